@@ -1,0 +1,91 @@
+#include "curve/uCurve.h"
+
+#include "geometry/Urgn.h"
+#include "handles/uPointerForm.h"
+
+namespace {
+
+// The factor that turns the saved extent into the current one; an axis whose
+// saved extent is empty stays unscaled rather than dividing by zero.
+float Factor(LONG current, LONG saved)
+{
+    if (saved == 0)
+        return 1.0f;
+    return static_cast<float>(static_cast<long double>(current) / static_cast<long double>(saved));
+}
+
+} // namespace
+
+void _Curve::DragHandle(HWND Window, TPoint Current, TPoint Down)
+{
+    ActiveHandle = static_cast<BYTE>(HandleIndexOf(Window));
+    if (ActiveHandle == 255)
+        return;
+    const int k = ActiveHandle;
+    TPointerForm* h = Handles[k];
+    const TRect S = SavedBox;
+    const int dx = Current.x - Down.x;
+    const int dy = Current.y - Down.y;
+
+    // From the box that the previous step left: this step's edge counts
+    // from the next step on.
+    const float fy = Factor(Box.Bottom - Box.Top, S.Bottom - S.Top);
+    const float fx = Factor(Box.Right - Box.Left, S.Right - S.Left);
+
+    for (int i = 0; i < PointCount; ++i)
+        WorkPoints[i] = SavedPoints[i];
+
+    if (k <= 7) {
+        OffsetPoints(WorkPoints, PointCount, TPoint(-S.Left, -S.Top));
+        ScalePoints(WorkPoints, PointCount, fx, fy);
+        const bool top = k == 0 || k == 4 || k == 5;
+        const bool bottom = k == 1 || k == 6 || k == 7;
+        const bool left = k == 2 || k == 4 || k == 6;
+        const bool right = k == 3 || k == 5 || k == 7;
+        if (top)
+            Box.Top = h->SavedTop + dy;
+        if (bottom)
+            Box.Bottom = h->SavedTop + dy;
+        if (left)
+            Box.Left = h->SavedLeft + dx;
+        if (right)
+            Box.Right = h->SavedLeft + dx;
+        for (int i = 0; i < PointCount; ++i) {
+            const TPoint w = WorkPoints[i];
+            // Points keep their scaled distance from the edge that stays.
+            if (left)
+                Points[i].x = w.x + S.Left + dx;
+            else if (right)
+                Points[i].x = w.x + S.Right + dx - (Box.Right - Box.Left);
+            else
+                Points[i].x = w.x + S.Left;
+            if (top)
+                Points[i].y = w.y + S.Top + dy;
+            else if (bottom)
+                Points[i].y = w.y + S.Bottom + dy - (Box.Bottom - Box.Top);
+            else
+                Points[i].y = w.y + S.Top;
+            TPointerForm* pw = PointWindow(i);
+            pw->Left = Points[i].x - (pw->GlyphBox.Right - pw->GlyphBox.Left) / 2;
+            pw->Top = Points[i].y - (pw->GlyphBox.Bottom - pw->GlyphBox.Top) / 2;
+        }
+    } else {
+        // The centre handle turns the saved box and points about the saved
+        // box's centre, one degree per pixel to the right.
+        Quad[0] = TPoint(S.Left, S.Top);
+        Quad[1] = TPoint(S.Right, S.Top);
+        Quad[2] = TPoint(S.Right, S.Bottom);
+        Quad[3] = TPoint(S.Left, S.Bottom);
+        const TPoint c(S.Left + (S.Right - S.Left) / 2, S.Top + (S.Bottom - S.Top) / 2);
+        RotatePoints(Quad, 4, c, dx);
+        Box = QuadExtents(Quad);
+        RotatePoints(WorkPoints, PointCount, c, dx);
+        for (int i = 0; i < PointCount; ++i) {
+            Points[i] = WorkPoints[i];
+            TPointerForm* pw = PointWindow(i);
+            pw->Left = Points[i].x - (pw->GlyphBox.Right - pw->GlyphBox.Left) / 2;
+            pw->Top = Points[i].y - (pw->GlyphBox.Bottom - pw->GlyphBox.Top) / 2;
+        }
+    }
+    LayoutHandles();
+}

@@ -1,0 +1,103 @@
+#include "editor/uDravel.h"
+
+#include "curve/uCurve.h"
+
+_Dravel::_Dravel(TPanel* Panel) : TWinControl(nullptr)
+{
+    this->Panel = Panel;
+    Panel->DoubleBuffered = true;
+    OnPixel = nullptr;
+    Curves = new TStringList;
+    PanelDC = GetWindowDC(Panel->Handle);
+    PanelCanvas = new TCanvas;
+    PanelCanvas->Handle = PanelDC;
+    Application->OnMessage = TMessageEvent(this, &_Dravel::AppMessage);
+    HitCurve = -1;
+    HitPoint = -1;
+    HitHandle = 255;
+}
+
+_Dravel::~_Dravel()
+{
+    while (Curves->Count > 0) {
+        delete static_cast<_Curve*>(Curves->Objects[0]);
+        Curves->Delete(0);
+    }
+    delete Curves;
+    delete PanelCanvas;
+    ReleaseDC(Panel->Handle, PanelDC);
+    // No message may reach an editor that is gone.
+    if (Application->OnMessage == TMessageEvent(this, &_Dravel::AppMessage))
+        Application->OnMessage = nullptr;
+    if (DravelHook::DragTarget)
+        DravelHook::DragTarget = nullptr;
+}
+
+_Curve* _Dravel::CurveAt(int Index) const { return static_cast<_Curve*>(Curves->Objects[Index]); }
+
+void _Dravel::AddCurve(BYTE Kind)
+{
+    // Only lines and arcs have a list entry; any other kind would make a
+    // curve that nothing holds.
+    if (Kind == 0)
+        Curves->AddObject("Line0", new _Curve(Panel, static_cast<BYTE>(0)));
+    else if (Kind == 1)
+        Curves->AddObject("Arc0", new _Curve(Panel, static_cast<BYTE>(1)));
+}
+
+void _Dravel::AddBezier(int Segments)
+{
+    // A chain needs a segment to be drawn at all.
+    if (Segments < 1)
+        return;
+    Curves->AddObject("Bezier0", new _Curve(Panel, Segments, true));
+}
+
+void _Dravel::DeleteFirstCurve()
+{
+    if (Curves->Count > 0) {
+        _Curve* first = CurveAt(0);
+        if (DravelHook::DragTarget == first)
+            DravelHook::DragTarget = nullptr;
+        delete first;
+        Curves->Delete(0);
+    }
+    RedrawAll(Curves);
+}
+
+void _Dravel::RedrawAll(TStringList* List)
+{
+    Panel->Refresh();
+    for (int i = 0; i < List->Count; ++i)
+        static_cast<_Curve*>(List->Objects[i])->Draw();
+}
+
+int _Dravel::FindPointWindow(HWND Window, int& PointIndex, BYTE& HandleIndex)
+{
+    PointIndex = -1;
+    HandleIndex = 255;
+    for (int i = 0; i < Curves->Count; ++i) {
+        _Curve* c = CurveAt(i);
+        PointIndex = c->PointIndexOf(Window);
+        HandleIndex = static_cast<BYTE>(c->HandleIndexOf(Window));
+        if (PointIndex != -1)
+            return i;
+        if (HandleIndex != 255)
+            return i;
+    }
+    return -1;
+}
+
+int _Dravel::FindCurveAtPixel(TColor Colour, TPoint Pos)
+{
+    for (int i = 0; i < Curves->Count; ++i) {
+        _Curve* c = CurveAt(i);
+        if (c->HitBitmap->Canvas->Pixels[Pos.x][Pos.y] == Colour) {
+            c->Snapshot();
+            return i;
+        }
+    }
+    return -1;
+}
+
+void _Dravel::SetOnPixel(TPixelEvent Handler) { OnPixel = Handler; }

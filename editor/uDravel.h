@@ -1,0 +1,58 @@
+#pragma once
+
+// The editor: the ordered list of curves on the drawing panel, the commands
+// behind the buttons, the application-wide mouse hook and the drags.
+
+#include "platform/vcl.h"
+#include "platform/winapi.h"
+
+class _Curve;
+
+using TPixelEvent = TMethod<void(TColor, TPoint)>;
+
+class _Dravel : public TWinControl {
+public:
+    HDC PanelDC = nullptr;
+    TCanvas* PanelCanvas = nullptr;
+    TPanel* Panel = nullptr;
+    TStringList* Curves = nullptr;
+    int HitCurve = -1;
+    int HitPoint = -1;
+    BYTE HitHandle = 255;
+    TPixelEvent OnPixel;
+
+    explicit _Dravel(TPanel* Panel);
+    ~_Dravel() override;
+
+    void AddCurve(BYTE Kind);
+    void AddBezier(int Segments);
+    void DeleteFirstCurve();
+    void RedrawAll(TStringList* List);
+    int FindPointWindow(HWND Window, int& PointIndex, BYTE& HandleIndex);
+    int FindCurveAtPixel(TColor Colour, TPoint Pos);
+    void SetOnPixel(TPixelEvent Handler);
+
+    // The mouse hook, installed as the application's OnMessage.
+    void AppMessage(TMsg& Msg, bool& Handled);
+
+    // One step of a drag, from screen positions.
+    void DragCurve(int CurveIndex, TPoint Current, TPoint Down);
+    void DragPoint(int CurveIndex, int PointIndex, TPoint Pos);
+
+    // The curve at a list index; the list refuses an index outside it.
+    _Curve* CurveAt(int Index) const;
+};
+
+// The hook's state: static storage of the editor's unit, one set for the
+// process.
+namespace DravelHook {
+extern bool Started;
+extern BYTE DragMode;
+extern int LastX;
+extern int LastY;
+extern int DownX;
+extern int DownY;
+// The curve that the current drag started on, so that a drag never moves a
+// curve the user did not press when the list changes under it.
+extern _Curve* DragTarget;
+} // namespace DravelHook

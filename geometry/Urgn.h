@@ -1,0 +1,27 @@
+#pragma once
+
+// Point and angle arithmetic, and windows cut to the outline of a glyph.
+// Floating-point work is done in extended precision; every conversion to an
+// integer truncates toward zero.
+
+#include "platform/vcl.h"
+#include "platform/winapi.h"
+
+#include <string>
+
+long double DegToRad(double degrees);
+void OffsetPoints(TPoint* points, int count, TPoint delta);
+void ScalePoints(TPoint* points, int count, float sx, float sy);
+TPoint RotatePoint(TPoint point, TPoint centre, double angle);
+void RotatePoints(TPoint* points, int count, TPoint centre, double angle);
+
+// The outline of text in a font as a region; the caller owns it. None (and a
+// message box) when the outline cannot be made.
+HRGN GlyphRegion(TFont* font, const std::string& text);
+XFORM InitTransform(float m11, float m22, TPoint offset, BYTE mode);
+// Always deletes the region it is given; the caller owns the result.
+HRGN TransformRegion(HRGN region, XFORM transform);
+XFORM RotationTransform(float angle, TPoint centre, TPoint shift);
+// Scales and turns the region, sizes the window to it and centres the window
+// on centre; the window takes the region over. Returns the glyph box.
+TRect ShapeWindow(HWND window, HRGN region, TPoint centre, float angle, float sx, float sy);

@@ -1,0 +1,375 @@
+#include "internal.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace platform::detail;
+
+// ----- fonts, pens, brushes ------------------------------------------------
+
+TFont::TFont() = default;
+
+void TFont::Assign(const TPersistent* source)
+{
+    if (auto* f = dynamic_cast<const TFont*>(source)) {
+        FName = f->FName;
+        FHeight = f->FHeight;
+        FColor = f->FColor;
+        FCharset = f->FCharset;
+        FStyle = f->FStyle;
+        Changed();
+    }
+}
+
+void TFont::SetName(std::string v)
+{
+    FName = std::move(v);
+    Changed();
+}
+
+// Sizes are points at 96 pixels per inch: the height in pixels is the size
+// times 96/72, rounded, as a character height (negative).
+int TFont::GetSize() const
+{
+    return static_cast<int>(std::lround(-static_cast<double>(FHeight) * 72.0 / PixelsPerInch));
+}
+
+void TFont::SetSize(int v)
+{
+    FHeight = -static_cast<int>(std::lround(static_cast<double>(v) * PixelsPerInch / 72.0));
+    Changed();
+}
+
+void TFont::SetHeight(int v)
+{
+    FHeight = v;
+    Changed();
+}
+
+void TFont::SetColor(TColor v)
+{
+    FColor = v;
+    Changed();
+}
+
+void TFont::SetCharset(TFontCharset v)
+{
+    FCharset = v;
+    Changed();
+}
+
+void TFont::SetStyle(TFontStyles v)
+{
+    FStyle = v;
+    Changed();
+}
+
+void TPen::Assign(const TPersistent* source)
+{
+    if (auto* p = dynamic_cast<const TPen*>(source)) {
+        FColor = p->FColor;
+        FStyle = p->FStyle;
+        FWidth = p->FWidth;
+        FMode = p->FMode;
+        Changed();
+    }
+}
+
+void TPen::SetColor(TColor v)
+{
+    FColor = v;
+    Changed();
+}
+
+void TPen::SetStyle(TPenStyle v)
+{
+    FStyle = v;
+    Changed();
+}
+
+void TPen::SetWidth(int v)
+{
+    FWidth = std::max(v, 0);
+    Changed();
+}
+
+void TPen::SetMode(TPenMode v)
+{
+    FMode = v;
+    Changed();
+}
+
+void TBrush::Assign(const TPersistent* source)
+{
+    if (auto* b = dynamic_cast<const TBrush*>(source)) {
+        FColor = b->FColor;
+        FStyle = b->FStyle;
+        Changed();
+    }
+}
+
+void TBrush::SetColor(TColor v)
+{
+    FColor = v;
+    Changed();
+}
+
+void TBrush::SetStyle(TBrushStyle v)
+{
+    FStyle = v;
+    Changed();
+}
+
+// ----- canvas --------------------------------------------------------------
+
+TCanvas::TCanvas() : Pen(new TPen), Brush(new TBrush), Font(new TFont) {}
+
+TCanvas::~TCanvas()
+{
+    delete Pen;
+    delete Brush;
+    delete Font;
+}
+
+void TCanvas::SetHandle(HDC dc) { FHandle = dc; }
+
+namespace {
+
+PenSpec SpecOf(const TPen& pen) { return PenSpec { ToRgb(pen.GetColor()), pen.GetStyle(), pen.GetWidth(), pen.GetMode() }; }
+
+} // namespace
+
+TPoint TCanvas::GetPenPos() const
+{
+    DCObject* d = DCFromHandle(FHandle);
+    return d ? TPoint(d->pos.x(), d->pos.y()) : TPoint();
+}
+
+void TCanvas::SetPenPos(TPoint p) { MoveTo(p.x, p.y); }
+
+void TCanvas::MoveTo(int x, int y)
+{
+    DCObject* d = DCFromHandle(FHandle);
+    if (!d)
+        return;
+    d->pos = QPoint(x, y);
+    d->dashPhase = 0;
+    if (d->inPath)
+        d->path.moveTo(x, y);
+}
+
+void TCanvas::LineTo(int x, int y)
+{
+    DCObject* d = DCFromHandle(FHandle);
+    if (!d)
+        return;
+    if (d->inPath) {
+        d->path.lineTo(x, y);
+    } else {
+        DrawPolyline(*d, { QPointF(d->pos), QPointF(x, y) }, SpecOf(*Pen), true);
+    }
+    d->pos = QPoint(x, y);
+}
+
+void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    DCObject* d = DCFromHandle(FHandle);
+    if (!d)
+        return;
+    std::vector<QPointF> pts = FlattenArc(x1, y1, x2, y2, x3, y3, x4, y4);
+    if (d->inPath) {
+        d->path.moveTo(pts.front());
+        for (const QPointF& p : pts)
+            d->path.lineTo(p);
+        return;
+    }
+    // The arc is drawn in one run with its own dash phase; the pen position
+    // stays where it was.
+    DrawPolyline(*d, pts, SpecOf(*Pen), false);
+}
+
+void TCanvas::PolyBezierTo(const TPoint* points, int count)
+{
+    DCObject* d = DCFromHandle(FHandle);
+    if (!d || !points || count <= 0 || count % 3 != 0)
+        return;
+    std::vector<QPointF> pts = FlattenBeziers(QPointF(d->pos), points, count);
+    if (d->inPath) {
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            d->path.lineTo(pts[i]);
+    } else {
+        DrawPolyline(*d, pts, SpecOf(*Pen), true);
+    }
+    d->pos = QPoint(points[count - 1].x, points[count - 1].y);
+}
+
+void TCanvas::FillRect(const TRect& rect)
+{
+    DCObject* d = DCFromHandle(FHandle);
+    if (!d || Brush->Style() == bsClear)
+        return;
+    QImage* img = TargetImage(*d);
+    if (!img)
+        return;
+    QRect r = QRect(QPoint(std::min(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom)),
+                  QPoint(std::max(rect.Left, rect.Right) - 1, std::max(rect.Top, rect.Bottom) - 1))
+        & img->rect();
+    if (r.isEmpty())
+        return;
+    QRgb colour = ToRgb(Brush->Color);
+    if (d->kind == DCObject::Bitmap && d->bitmap && r == img->rect()) {
+        // Clearing a whole bitmap to one colour: only what was drawn since
+        // the last such clear needs painting over.
+        TBitmap::Impl& b = *d->bitmap;
+        QRect todo = (b.uniform && b.uniformColour == colour) ? b.dirty & r : r;
+        if (!todo.isEmpty()) {
+            QPainter p(img);
+            p.fillRect(todo, QColor::fromRgb(colour));
+        }
+        b.uniform = true;
+        b.uniformColour = colour;
+        b.dirty = QRect();
+        return;
+    }
+    {
+        QPainter p(img);
+        p.fillRect(r, QColor::fromRgb(colour));
+    }
+    TargetChanged(*d, r);
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
+{
+    FillRect(TRect(x1, y1, x2, y2));
+    int px = PenPos().x, py = PenPos().y;
+    MoveTo(x1, y1);
+    LineTo(x2 - 1, y1);
+    LineTo(x2 - 1, y2 - 1);
+    LineTo(x1, y2 - 1);
+    LineTo(x1, y1);
+    MoveTo(px, py);
+}
+
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
+{
+    DCObject* d = DCFromHandle(FHandle);
+    if (!d)
+        return;
+    QImage* img = TargetImage(*d);
+    if (!img)
+        return;
+    QRect r(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+    {
+        QPainter p(img);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QColor::fromRgb(ToRgb(Pen->Color)));
+        if (Brush->Style() == bsSolid)
+            p.setBrush(QColor::fromRgb(ToRgb(Brush->Color)));
+        p.drawEllipse(r);
+    }
+    TargetChanged(*d, r.adjusted(-1, -1, 1, 1));
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text)
+{
+    DCObject* d = DCFromHandle(FHandle);
+    if (!d)
+        return;
+    QFont font = ToQFont(*Font);
+    QString s = QString::fromStdString(text);
+    QFontMetricsF m(font);
+    if (d->inPath) {
+        // The outlines of the text, with the top-left of its cell at (x, y).
+        d->path.addText(QPointF(x, y + m.ascent()), font, s);
+        return;
+    }
+    QImage* img = TargetImage(*d);
+    if (!img)
+        return;
+    QRect cell(x, y, static_cast<int>(std::ceil(m.horizontalAdvance(s))), static_cast<int>(std::ceil(m.height())));
+    {
+        QPainter p(img);
+        if (d->bkMode == OPAQUE && Brush->Style() == bsSolid)
+            p.fillRect(cell, QColor::fromRgb(ToRgb(Brush->Color)));
+        font.setStyleStrategy(QFont::NoAntialias);
+        p.setFont(font);
+        p.setPen(QColor::fromRgb(ToRgb(Font->Color)));
+        p.drawText(QPointF(x, y + m.ascent()), s);
+    }
+    TargetChanged(*d, cell & img->rect());
+}
+
+TColor TCanvas::GetPixel(int x, int y) const { return static_cast<TColor>(::GetPixel(FHandle, x, y)); }
+
+void TCanvas::SetPixel(int x, int y, TColor colour)
+{
+    DCObject* d = DCFromHandle(FHandle);
+    if (!d)
+        return;
+    QImage* img = TargetImage(*d);
+    if (!img || !img->valid(x, y))
+        return;
+    img->setPixel(x, y, ToRgb(colour));
+    TargetChanged(*d, QRect(x, y, 1, 1));
+}
+
+// ----- bitmap ----------------------------------------------------------------
+
+TBitmap::TBitmap() : FImpl(std::make_unique<Impl>()) {}
+
+TBitmap::~TBitmap()
+{
+    delete FCanvas;
+    if (FImpl->dc)
+        UnregisterDC(FImpl->dc);
+}
+
+int TBitmap::GetWidth() const { return FImpl->width; }
+int TBitmap::GetHeight() const { return FImpl->height; }
+
+namespace {
+
+// Bitmaps of every pixel format are kept as 32-bit RGB inside: it draws
+// fastest, and each pixel still holds exactly one 24-bit colour.
+void Resize(TBitmap::Impl& b, int w, int h)
+{
+    w = std::max(w, 0);
+    h = std::max(h, 0);
+    if (w == b.width && h == b.height)
+        return;
+    b.width = w;
+    b.height = h;
+    QImage next;
+    if (w > 0 && h > 0) {
+        next = QImage(w, h, QImage::Format_RGB32);
+        next.fill(0xFF000000u);
+        if (!b.image.isNull()) {
+            QPainter p(&next);
+            p.drawImage(0, 0, b.image);
+        }
+    }
+    b.image = std::move(next);
+    b.uniform = false;
+    b.dirty = b.image.rect();
+}
+
+} // namespace
+
+void TBitmap::SetWidth(int v) { Resize(*FImpl, v, FImpl->height); }
+void TBitmap::SetHeight(int v) { Resize(*FImpl, FImpl->width, v); }
+
+TCanvas* TBitmap::GetCanvas() const
+{
+    if (!FCanvas) {
+        FCanvas = new TCanvas;
+        auto dc = std::make_unique<DCObject>();
+        dc->kind = DCObject::Bitmap;
+        dc->bitmap = FImpl.get();
+        FImpl->dc = RegisterDC(std::move(dc));
+        FCanvas->Handle = FImpl->dc;
+    }
+    return FCanvas;
+}

@@ -1,0 +1,905 @@
+#include "internal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+
+using namespace platform::detail;
+
+namespace {
+
+// The outer frame that a bordered top-level form had on the original
+// platform: stored form sizes are outer sizes, and the client area is what
+// remains inside this frame.
+constexpr int FrameWidth = 8;
+constexpr int FrameHeight = 34;
+constexpr int FrameLeft = 4;
+constexpr int FrameTop = 30;
+
+// Links a widget back to its control; cleared when the control goes first.
+struct ControlLink {
+    TControl* control = nullptr;
+};
+
+template <class Base>
+class Hooked : public Base, public ControlLink {
+public:
+    template <class... A>
+    explicit Hooked(TControl* c, A&&... args) : Base(std::forward<A>(args)...)
+    {
+        control = c;
+        this->setMouseTracking(true);
+    }
+
+protected:
+    // Each mouse message goes to the application's hook first, exactly once,
+    // then to the widget's own handling unless the hook marked it handled.
+    bool Before(QMouseEvent* e)
+    {
+        if (!control)
+            return false;
+        return !HookMouse(control, this, e);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        Guard g;
+        QPointer<QWidget> self(this);
+        if (Before(e) && self && control)
+            Base::mousePressEvent(e);
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        Guard g;
+        QPointer<QWidget> self(this);
+        if (Before(e) && self && control)
+            Base::mouseReleaseEvent(e);
+        e->accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        Guard g;
+        QPointer<QWidget> self(this);
+        if (Before(e) && self && control)
+            Base::mouseDoubleClickEvent(e);
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        Guard g;
+        QPointer<QWidget> self(this);
+        if (Before(e) && self && control)
+            Base::mouseMoveEvent(e);
+        e->accept();
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        Base::resizeEvent(e);
+        if (!control)
+            return;
+        TControlImpl* impl = control->Impl();
+        if (impl->hasSurface)
+            impl->RepaintSurface();
+        if (auto* wc = dynamic_cast<TWinControl*>(control))
+            wc->Realign();
+    }
+    void closeEvent(QCloseEvent* e) override
+    {
+        Base::closeEvent(e);
+        if (control && Application && control == Application->MainForm())
+            Application->Terminate();
+    }
+
+    struct Guard {
+        Guard() { ++DispatchDepth; }
+        ~Guard() { --DispatchDepth; }
+    };
+};
+
+// The plain window of forms and panels: shows its surface, or paints its
+// own look when nothing has drawn on it.
+class SurfaceWidget : public Hooked<QWidget> {
+public:
+    SurfaceWidget(TControl* c, QWidget* parent) : Hooked<QWidget>(c, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (control)
+            PaintControl(control, this, e);
+    }
+};
+
+class ButtonWidget : public Hooked<QPushButton> {
+public:
+    ButtonWidget(TControl* c, QWidget* parent) : Hooked<QPushButton>(c, parent) {}
+};
+
+class LabelWidget : public Hooked<QLabel> {
+public:
+    LabelWidget(TControl* c, QWidget* parent) : Hooked<QLabel>(c, parent) {}
+};
+
+// A shape has no window of its own on the original platform; its widget
+// lets the mouse through to the window beneath.
+class ShapeWidget : public QWidget, public ControlLink {
+public:
+    ShapeWidget(TControl* c, QWidget* parent) : QWidget(parent)
+    {
+        control = c;
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!control)
+            return;
+        QPainter p(this);
+        control->PaintBackground(&p);
+    }
+};
+
+} // namespace
+
+namespace platform::detail {
+
+int DispatchDepth = 0;
+
+void DisposeWidget(QWidget* widget)
+{
+    if (!widget)
+        return;
+    if (auto* link = dynamic_cast<ControlLink*>(widget))
+        link->control = nullptr;
+    widget->disconnect();
+    widget->hide();
+    if (DispatchDepth > 0)
+        widget->deleteLater();
+    else
+        delete widget;
+}
+
+void PaintControl(TControl* control, QWidget* widget, QPaintEvent* event)
+{
+    QPainter p(widget);
+    TControlImpl* impl = control->Impl();
+    if (impl->hasSurface) {
+        QRect r = event ? event->rect() : widget->rect();
+        p.drawImage(r.topLeft(), impl->surface, r);
+    } else {
+        control->PaintBackground(&p);
+    }
+}
+
+} // namespace platform::detail
+
+// ----- TControlImpl ------------------------------------------------------
+
+QImage& TControlImpl::Surface()
+{
+    QSize size = widget ? widget->size() : QSize();
+    if (!hasSurface || surface.size() != size) {
+        hasSurface = true;
+        surface = QImage(size, QImage::Format_RGB32);
+        RepaintSurface();
+    }
+    return surface;
+}
+
+void TControlImpl::RepaintSurface()
+{
+    if (!widget)
+        return;
+    if (surface.size() != widget->size())
+        surface = QImage(widget->size(), QImage::Format_RGB32);
+    if (surface.isNull())
+        return;
+    QPainter p(&surface);
+    control->PaintBackground(&p);
+}
+
+// ----- TComponent --------------------------------------------------------
+
+void TPersistent::Assign(const TPersistent*) {}
+
+TComponent::TComponent(TComponent* owner)
+{
+    if (owner)
+        owner->InsertComponent(this);
+}
+
+TComponent::~TComponent()
+{
+    // What a component owns goes with it, the last created first.
+    while (!FComponents.empty())
+        DestroyComponent(FComponents.back());
+    if (FOwner)
+        FOwner->RemoveComponent(this);
+}
+
+void DestroyComponent(TComponent* component)
+{
+    if (!component)
+        return;
+    component->BeforeDestruction();
+    delete component;
+}
+
+TComponent* TComponent::Components(int index) const
+{
+    if (index < 0 || index >= ComponentCount())
+        throw EInvalidOperation("Component index out of bounds (" + std::to_string(index) + ")");
+    return FComponents[static_cast<std::size_t>(index)];
+}
+
+TComponent* TComponent::FindComponent(const std::string& name) const
+{
+    for (TComponent* c : FComponents)
+        if (!name.empty() && c->Name == name)
+            return c;
+    return nullptr;
+}
+
+bool TComponent::SetEvent(const std::string&, TNotifyEvent) { return false; }
+
+void TComponent::InsertComponent(TComponent* c)
+{
+    c->FOwner = this;
+    FComponents.push_back(c);
+}
+
+void TComponent::RemoveComponent(TComponent* c)
+{
+    auto it = std::find(FComponents.begin(), FComponents.end(), c);
+    if (it != FComponents.end())
+        FComponents.erase(it);
+    c->FOwner = nullptr;
+}
+
+// ----- TControl ------------------------------------------------------------
+
+TControl::TControl(TComponent* owner) : TComponent(owner), Font(new TFont), FImpl(std::make_unique<TControlImpl>())
+{
+    FImpl->control = this;
+    Font->OnChange = [this] {
+        if (FImpl->widget)
+            FImpl->widget->setFont(ToQFont(*Font));
+    };
+}
+
+TControl::~TControl()
+{
+    if (FParent) {
+        auto& list = FParent->FControls;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        FParent = nullptr;
+    }
+    if (FImpl->region) {
+        UnregisterRegion(FImpl->region);
+        FImpl->region = nullptr;
+    }
+    if (FImpl->handle) {
+        UnregisterWindow(FImpl->handle);
+        FImpl->handle = nullptr;
+    }
+    DisposeWidget(FImpl->widget);
+    delete Font;
+}
+
+void TControl::EnsureWidget()
+{
+    if (FImpl->widget || !WantsWidget())
+        return;
+    if (FParent) {
+        FParent->EnsureWidget();
+        if (!FParent->FImpl->widget)
+            return;
+    }
+    CreateWidget();
+    QWidget* w = FImpl->widget;
+    if (!w)
+        return;
+    FImpl->handle = RegisterWindow(this);
+    w->setFont(ToQFont(*Font));
+    ApplyGeometry();
+    if (FCursor != crDefault)
+        w->setCursor(ToCursorShape(FCursor));
+    SetCaption(FCaption);
+    w->setVisible(FVisible);
+}
+
+void TControl::CreateWidget()
+{
+    QWidget* parent = FParent ? FParent->FImpl->widget.data() : nullptr;
+    FImpl->widget = new SurfaceWidget(this, parent);
+}
+
+void TControl::ApplyGeometry()
+{
+    if (QWidget* w = FImpl->widget) {
+        int fw = HasFrame() ? FrameWidth : 0, fh = HasFrame() ? FrameHeight : 0;
+        w->setGeometry(FLeft, FTop, std::max(0, FWidth - fw), std::max(0, FHeight - fh));
+    }
+}
+
+void TControl::SetParent(TWinControl* parent)
+{
+    if (parent == FParent)
+        return;
+    if (FParent) {
+        auto& list = FParent->FControls;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    TWinControl* old = FParent;
+    FParent = parent;
+    if (parent) {
+        parent->FControls.push_back(this);
+        if (!dynamic_cast<TForm*>(this))
+            Font->Assign(parent->Font);
+    }
+    if (QWidget* w = FImpl->widget) {
+        bool shown = !w->isHidden();
+        QPoint pos = w->pos();
+        if (parent) {
+            parent->EnsureWidget();
+            w->setParent(parent->FImpl->widget);
+        } else {
+            w->setParent(nullptr);
+        }
+        w->move(pos);
+        w->setVisible(shown);
+    } else if (parent) {
+        EnsureWidget();
+    }
+    if (old)
+        old->Realign();
+    if (parent)
+        parent->Realign();
+}
+
+int TControl::GetLeft() const { return FImpl->widget ? FImpl->widget->x() : FLeft; }
+int TControl::GetTop() const { return FImpl->widget ? FImpl->widget->y() : FTop; }
+int TControl::GetWidth() const
+{
+    return FImpl->widget ? FImpl->widget->width() + (HasFrame() ? FrameWidth : 0) : FWidth;
+}
+int TControl::GetHeight() const
+{
+    return FImpl->widget ? FImpl->widget->height() + (HasFrame() ? FrameHeight : 0) : FHeight;
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    FLeft = left;
+    FTop = top;
+    FWidth = width;
+    FHeight = height;
+    ApplyGeometry();
+    if (FParent && FAlign != alNone)
+        FParent->Realign();
+}
+
+void TControl::SetLeft(int v) { SetBounds(v, GetTop(), GetWidth(), GetHeight()); }
+void TControl::SetTop(int v) { SetBounds(GetLeft(), v, GetWidth(), GetHeight()); }
+void TControl::SetWidth(int v) { SetBounds(GetLeft(), GetTop(), v, GetHeight()); }
+void TControl::SetHeight(int v) { SetBounds(GetLeft(), GetTop(), GetWidth(), v); }
+
+int TControl::GetClientWidth() const { return FImpl->widget ? FImpl->widget->width() : std::max(0, FWidth - (HasFrame() ? FrameWidth : 0)); }
+int TControl::GetClientHeight() const { return FImpl->widget ? FImpl->widget->height() : std::max(0, FHeight - (HasFrame() ? FrameHeight : 0)); }
+TRect TControl::GetClientRect() const { return TRect(0, 0, GetClientWidth(), GetClientHeight()); }
+
+// Visible is the window's own state: whatever showed or hid the window last
+// (a property, Show, SetWindowPos) is what Visible reads.
+bool TControl::GetVisible() const { return FImpl->widget ? !FImpl->widget->isHidden() : FVisible; }
+
+void TControl::SetVisible(bool v)
+{
+    FVisible = v;
+    if (QWidget* w = FImpl->widget) {
+        w->setVisible(v);
+        if (v && dynamic_cast<TForm*>(this) && w->isWindow())
+            w->raise();
+    } else if (v) {
+        EnsureWidget();
+    }
+}
+
+void TControl::SetAlign(TAlign v)
+{
+    FAlign = v;
+    if (FParent)
+        FParent->Realign();
+}
+
+void TControl::SetColor(TColor v)
+{
+    FColor = v;
+    Invalidate();
+}
+
+void TControl::SetCursor(TCursor v)
+{
+    FCursor = v;
+    if (QWidget* w = FImpl->widget) {
+        if (v == crDefault)
+            w->unsetCursor();
+        else
+            w->setCursor(ToCursorShape(v));
+    }
+}
+
+void TControl::SetCaption(std::string v)
+{
+    FCaption = std::move(v);
+    QWidget* w = FImpl->widget;
+    if (!w)
+        return;
+    QString text = QString::fromStdString(FCaption);
+    if (auto* b = dynamic_cast<QPushButton*>(w)) {
+        b->setText(text);
+    } else if (auto* l = dynamic_cast<QLabel*>(w)) {
+        l->setText(text);
+        auto* st = dynamic_cast<TStaticText*>(this);
+        if (st && st->AutoSize) {
+            int width = l->fontMetrics().horizontalAdvance(text) + 2;
+            l->resize(std::max(width, 1), l->height());
+            FWidth = l->width();
+        }
+    } else if (w->isWindow()) {
+        w->setWindowTitle(text);
+    }
+}
+
+void TControl::BringToFront()
+{
+    QWidget* w = FImpl->widget;
+    if (!w)
+        return;
+    w->raise();
+    // Stay-on-top forms among the siblings keep their place above the rest.
+    auto* form = dynamic_cast<TForm*>(this);
+    if (FParent && !(form && form->FormStyle == fsStayOnTop)) {
+        for (TControl* sibling : FParent->FControls) {
+            auto* f = dynamic_cast<TForm*>(sibling);
+            if (f && f->FormStyle == fsStayOnTop && f->FImpl->widget)
+                f->FImpl->widget->raise();
+        }
+    }
+}
+
+void TControl::SendToBack()
+{
+    if (QWidget* w = FImpl->widget)
+        w->lower();
+}
+
+void TControl::Refresh()
+{
+    QWidget* w = FImpl->widget;
+    if (!w)
+        return;
+    if (FImpl->hasSurface)
+        FImpl->RepaintSurface();
+    if (w->isVisible())
+        w->repaint();
+}
+
+void TControl::Invalidate()
+{
+    if (FImpl->hasSurface)
+        FImpl->RepaintSurface();
+    if (QWidget* w = FImpl->widget)
+        w->update();
+}
+
+bool TControl::SetEvent(const std::string& event, TNotifyEvent handler)
+{
+    if (event == "OnClick") {
+        OnClick = handler;
+        return true;
+    }
+    return false;
+}
+
+void TControl::PaintBackground(void* painter)
+{
+    auto* p = static_cast<QPainter*>(painter);
+    p->fillRect(QRect(QPoint(0, 0), p->device() ? QSize(p->device()->width(), p->device()->height()) : QSize()), QColor::fromRgb(ToRgb(FColor)));
+}
+
+void TControl::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+// ----- TWinControl ---------------------------------------------------------
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl()
+{
+    // Children outlive their parent's window only as windows of their own;
+    // their owners delete them.
+    while (!FControls.empty())
+        FControls.back()->SetParent(nullptr);
+}
+
+HWND TWinControl::GetHandle()
+{
+    if (!FImpl->widget) {
+        if (FParent)
+            EnsureWidget();
+        if (!FImpl->widget) {
+            CreateWidget();
+            if (FImpl->widget) {
+                FImpl->handle = RegisterWindow(this);
+                ApplyGeometry();
+                FImpl->widget->setVisible(false);
+            }
+        }
+    }
+    return FImpl->handle;
+}
+
+bool TWinControl::HandleAllocated() const { return FImpl->handle != nullptr; }
+
+TRect TWinControl::AlignRect() const { return GetClientRect(); }
+
+void TWinControl::Realign()
+{
+    static thread_local int depth = 0;
+    if (depth > 8)
+        return;
+    ++depth;
+    TRect r = AlignRect();
+    auto place = [&](TAlign which) {
+        for (TControl* c : FControls) {
+            if (c->FAlign != which || !c->GetVisible())
+                continue;
+            switch (which) {
+            case alTop:
+                c->SetBounds(r.Left, r.Top, r.Width(), c->GetHeight());
+                r.Top += c->GetHeight();
+                break;
+            case alBottom:
+                c->SetBounds(r.Left, r.Bottom - c->GetHeight(), r.Width(), c->GetHeight());
+                r.Bottom -= c->GetHeight();
+                break;
+            case alLeft:
+                c->SetBounds(r.Left, r.Top, c->GetWidth(), r.Height());
+                r.Left += c->GetWidth();
+                break;
+            case alRight:
+                c->SetBounds(r.Right - c->GetWidth(), r.Top, c->GetWidth(), r.Height());
+                r.Right -= c->GetWidth();
+                break;
+            case alClient:
+                c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+                break;
+            default:
+                break;
+            }
+        }
+    };
+    // Aligned children take their places in the class library's order.
+    for (TAlign a : { alTop, alBottom, alLeft, alRight, alClient })
+        place(a);
+    --depth;
+}
+
+// ----- TPanel ------------------------------------------------------------
+
+TPanel::TPanel(TComponent* owner) : TWinControl(owner) {}
+
+void TPanel::SetBevelInner(TBevelCut v)
+{
+    FBevelInner = v;
+    Invalidate();
+    Realign();
+}
+
+void TPanel::SetBevelOuter(TBevelCut v)
+{
+    FBevelOuter = v;
+    Invalidate();
+    Realign();
+}
+
+TRect TPanel::AlignRect() const
+{
+    TRect r = GetClientRect();
+    int inset = (FBevelOuter != bvNone ? BevelWidth : 0) + (FBevelInner != bvNone ? BevelWidth : 0);
+    InflateRect(&r, -inset, -inset);
+    return r;
+}
+
+void TPanel::PaintBackground(void* painter)
+{
+    auto* p = static_cast<QPainter*>(painter);
+    QRect all(0, 0, GetClientWidth(), GetClientHeight());
+    p->fillRect(all, QColor::fromRgb(ToRgb(FColor)));
+    auto bevel = [&](QRect r, TBevelCut cut) {
+        if (cut == bvNone)
+            return;
+        QColor light = QColor::fromRgb(ToRgb(clBtnHighlight)), dark = QColor::fromRgb(ToRgb(clBtnShadow));
+        if (cut == bvLowered)
+            std::swap(light, dark);
+        if (cut == bvSpace)
+            light = dark = QColor::fromRgb(ToRgb(FColor));
+        for (int i = 0; i < BevelWidth; ++i) {
+            QRect b = r.adjusted(i, i, -i, -i);
+            p->fillRect(QRect(b.left(), b.top(), b.width(), 1), light);
+            p->fillRect(QRect(b.left(), b.top(), 1, b.height()), light);
+            p->fillRect(QRect(b.left(), b.bottom(), b.width(), 1), dark);
+            p->fillRect(QRect(b.right(), b.top(), 1, b.height()), dark);
+        }
+    };
+    bevel(all, FBevelOuter);
+    int outer = FBevelOuter != bvNone ? BevelWidth : 0;
+    bevel(all.adjusted(outer, outer, -outer, -outer), FBevelInner);
+}
+
+// ----- TButton, TStaticText ----------------------------------------------
+
+TButton::TButton(TComponent* owner) : TWinControl(owner) {}
+
+void TButton::CreateWidget()
+{
+    auto* b = new ButtonWidget(this, FParent ? FParent->Impl()->widget.data() : nullptr);
+    b->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(b, &QPushButton::clicked, [this] { SafeCall([this] { Click(); }); });
+    FImpl->widget = b;
+}
+
+TStaticText::TStaticText(TComponent* owner) : TWinControl(owner) {}
+
+void TStaticText::CreateWidget()
+{
+    auto* l = new LabelWidget(this, FParent ? FParent->Impl()->widget.data() : nullptr);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FImpl->widget = l;
+}
+
+// ----- TShape --------------------------------------------------------------
+
+TShape::TShape(TComponent* owner) : TGraphicControl(owner), Pen(new TPen), Brush(new TBrush)
+{
+    FWidth = 65;
+    FHeight = 65;
+    Pen->OnChange = [this] { Invalidate(); };
+    Brush->OnChange = [this] { Invalidate(); };
+}
+
+TShape::~TShape()
+{
+    delete Pen;
+    delete Brush;
+}
+
+void TShape::SetShape(TShapeType v)
+{
+    FShape = v;
+    Invalidate();
+}
+
+void TShape::CreateWidget()
+{
+    FImpl->widget = new ShapeWidget(this, FParent ? FParent->Impl()->widget.data() : nullptr);
+}
+
+void TShape::PaintBackground(void* painter)
+{
+    auto* out = static_cast<QPainter*>(painter);
+    int w = GetClientWidth(), h = GetClientHeight();
+    if (w <= 0 || h <= 0)
+        return;
+    // Drawn off-screen over the parent's colour so that the pen's raster
+    // operation has pixels to work on.
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(ToRgb(FParent ? FParent->Color : clBtnFace));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QRect r(0, 0, w, h);
+    if (FShape == stCircle || FShape == stSquare || FShape == stRoundSquare) {
+        int d = std::min(w, h);
+        r = QRect((w - d) / 2, (h - d) / 2, d, d);
+    }
+    int pw = std::max(1, Pen->Width());
+    QRect inner = r.adjusted(pw / 2, pw / 2, -(pw + 1) / 2, -(pw + 1) / 2);
+    bool ellipse = FShape == stCircle || FShape == stEllipse;
+    if (Brush->Style() == bsSolid) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgb(ToRgb(Brush->Color)));
+        if (ellipse)
+            p.drawEllipse(inner);
+        else
+            p.drawRect(inner);
+    }
+    if (Pen->Style() != psClear) {
+        QPen pen(QColor::fromRgb(ToRgb(Pen->Color)));
+        pen.setWidth(pw);
+        switch (Pen->Style()) {
+        case psDash:
+            pen.setDashPattern({ 6, 2 });
+            break;
+        case psDot:
+            pen.setDashPattern({ 1, 1 });
+            break;
+        case psDashDot:
+            pen.setDashPattern({ 3, 2, 1, 2 });
+            break;
+        case psDashDotDot:
+            pen.setDashPattern({ 3, 1, 1, 1, 1, 1 });
+            break;
+        default:
+            break;
+        }
+        switch (Pen->Mode()) {
+        case pmMergePenNot:
+            p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
+            break;
+        case pmMask:
+            p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+            break;
+        case pmXor:
+            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            break;
+        case pmNot:
+            p.setCompositionMode(QPainter::RasterOp_NotDestination);
+            break;
+        default:
+            break;
+        }
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        if (ellipse)
+            p.drawEllipse(inner);
+        else
+            p.drawRect(inner);
+    }
+    p.end();
+    out->drawImage(0, 0, img);
+}
+
+// ----- TForm -------------------------------------------------------------
+
+TForm::TForm(TComponent* owner, const char* resource) : TWinControl(owner)
+{
+    FVisible = false;
+    FColor = clBtnFace;
+    FWidth = 320;
+    FHeight = 240;
+    EnsureWidget();
+    if (resource)
+        ReadFormResource(this, resource);
+}
+
+TForm::~TForm() { TForm::BeforeDestruction(); }
+
+void TForm::BeforeDestruction()
+{
+    if (FDestroying)
+        return;
+    FDestroying = true;
+    if (OnDestroy)
+        SafeCall([this] { OnDestroy(this); });
+}
+
+bool TForm::HasFrame() const
+{
+    QWidget* w = FImpl->widget;
+    bool topLevel = w ? w->isWindow() : FParent == nullptr;
+    return topLevel && FBorderStyle != bsNone;
+}
+
+void TForm::CreateWidget()
+{
+    QWidget* parent = FParent ? FParent->Impl()->widget.data() : nullptr;
+    FImpl->widget = new SurfaceWidget(this, parent);
+    if (!parent && FBorderStyle == bsNone)
+        FImpl->widget->setWindowFlag(Qt::FramelessWindowHint, true);
+}
+
+void TForm::SetParent(TWinControl* parent)
+{
+    // Keep the outer size across the change of frame.
+    int w = GetWidth(), h = GetHeight();
+    TControl::SetParent(parent);
+    FWidth = w;
+    FHeight = h;
+    ApplyGeometry();
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle v)
+{
+    int w = GetWidth(), h = GetHeight();
+    FBorderStyle = v;
+    QWidget* widget = FImpl->widget;
+    if (widget && widget->isWindow()) {
+        bool shown = !widget->isHidden();
+        widget->setWindowFlag(Qt::FramelessWindowHint, v == bsNone);
+        widget->setVisible(shown);
+    }
+    FLeft = GetLeft();
+    FTop = GetTop();
+    FWidth = w;
+    FHeight = h;
+    ApplyGeometry();
+}
+
+void TForm::SetFormStyle(TFormStyle v)
+{
+    FFormStyle = v;
+    QWidget* w = FImpl->widget;
+    if (!w)
+        return;
+    if (w->isWindow()) {
+        bool shown = !w->isHidden();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, v == fsStayOnTop);
+        w->setVisible(shown);
+    } else if (v == fsStayOnTop) {
+        w->raise();
+    }
+}
+
+void TForm::SetTransparentColor(bool v)
+{
+    FTransparentColor = v;
+    Invalidate();
+}
+
+void TForm::SetTransparentColorValue(TColor v)
+{
+    FTransparentColorValue = v;
+    Invalidate();
+}
+
+void TForm::SetAlphaBlend(bool v)
+{
+    FAlphaBlend = v;
+    if (QWidget* w = FImpl->widget; w && w->isWindow())
+        w->setWindowOpacity(v ? FAlphaBlendValue / 255.0 : 1.0);
+}
+
+void TForm::SetAlphaBlendValue(BYTE v)
+{
+    FAlphaBlendValue = v;
+    SetAlphaBlend(FAlphaBlend);
+}
+
+void TForm::PaintBackground(void* painter)
+{
+    // With the colour key on, pixels of the key colour are see-through: a
+    // form of that colour paints nothing and its parent shows instead.
+    if (FTransparentColor && ColorToRGB(FColor) == ColorToRGB(FTransparentColorValue) && FParent)
+        return;
+    TControl::PaintBackground(painter);
+}
+
+void TForm::Close()
+{
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+    else
+        Hide();
+}
+
+bool TForm::SetEvent(const std::string& event, TNotifyEvent handler)
+{
+    if (event == "OnDestroy") {
+        OnDestroy = handler;
+        return true;
+    }
+    if (event == "OnCreate") {
+        OnCreate = handler;
+        return true;
+    }
+    return TControl::SetEvent(event, handler);
+}

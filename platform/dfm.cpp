@@ -1,0 +1,419 @@
+#include "internal.h"
+
+#include <QString>
+
+#include <cctype>
+#include <map>
+#include <sstream>
+
+using namespace platform::detail;
+
+namespace {
+
+// One property value of the plain-text form format.
+struct Value {
+    enum Kind { Integer, Identifier, String, Set } kind = Integer;
+    long long number = 0;
+    std::string text;
+    std::vector<std::string> items;
+};
+
+class Reader {
+public:
+    explicit Reader(const char* text) : Src(text) {}
+
+    void ReadForm(TForm* form)
+    {
+        SkipSpace();
+        Expect("object");
+        std::string name = Identifier();
+        Expect(":");
+        Identifier(); // the form's class: the caller already constructed it
+        form->Name = name;
+        ReadBody(form, form);
+        SkipSpace();
+        if (Pos < Src.size())
+            Fail("text after the end of the form");
+    }
+
+private:
+    void ReadBody(TComponent* target, TForm* root)
+    {
+        while (true) {
+            SkipSpace();
+            if (Pos >= Src.size())
+                Fail("missing 'end'");
+            std::string word = PeekWord();
+            if (word == "end") {
+                Pos += 3;
+                return;
+            }
+            if (word == "object") {
+                Pos += 6;
+                std::string name = Identifier();
+                Expect(":");
+                std::string cls = Identifier();
+                TComponent* child = Create(cls, root);
+                child->Name = name;
+                if (auto* control = dynamic_cast<TControl*>(child)) {
+                    if (auto* parent = dynamic_cast<TWinControl*>(target))
+                        control->Parent = parent;
+                }
+                ReadBody(child, root);
+                continue;
+            }
+            std::string prop = DottedName();
+            Expect("=");
+            Value v = ReadValue();
+            Apply(target, root, prop, v);
+        }
+    }
+
+    TComponent* Create(const std::string& cls, TForm* owner)
+    {
+        if (cls == "TPanel")
+            return new TPanel(owner);
+        if (cls == "TButton")
+            return new TButton(owner);
+        if (cls == "TStaticText")
+            return new TStaticText(owner);
+        if (cls == "TShape")
+            return new TShape(owner);
+        Fail("class " + cls + " not found");
+    }
+
+    static bool Ident(const Value& v, const std::map<std::string, int>& names, int& out)
+    {
+        if (v.kind != Value::Identifier)
+            return false;
+        auto it = names.find(v.text);
+        if (it == names.end())
+            return false;
+        out = it->second;
+        return true;
+    }
+
+    int Int(const Value& v, const std::string& prop)
+    {
+        static const std::map<std::string, int> constants = {
+            { "clBlack", clBlack }, { "clWhite", clWhite }, { "clRed", clRed }, { "clLime", clLime }, { "clMedGray", clMedGray },
+            { "clBtnFace", clBtnFace }, { "clWindowText", clWindowText }, { "clWindow", clWindow }, { "clGray", clGray },
+            { "clSilver", clSilver }, { "clBlue", clBlue }, { "clYellow", clYellow }, { "clNone", clNone },
+            { "DEFAULT_CHARSET", DEFAULT_CHARSET }, { "ANSI_CHARSET", ANSI_CHARSET }, { "CHINESEBIG5_CHARSET", CHINESEBIG5_CHARSET },
+            { "crDefault", crDefault }, { "crHandPoint", crHandPoint }, { "crSizeNS", crSizeNS }, { "crSizeWE", crSizeWE },
+            { "crSizeNWSE", crSizeNWSE }, { "crSizeNESW", crSizeNESW }, { "crSizeAll", crSizeAll }, { "crArrow", crArrow },
+        };
+        if (v.kind == Value::Integer)
+            return static_cast<int>(v.number);
+        int out = 0;
+        if (Ident(v, constants, out))
+            return out;
+        Fail("invalid value for " + prop);
+    }
+
+    bool Bool(const Value& v, const std::string& prop)
+    {
+        if (v.kind == Value::Identifier && v.text == "True")
+            return true;
+        if (v.kind == Value::Identifier && v.text == "False")
+            return false;
+        Fail("invalid value for " + prop);
+    }
+
+    int Enum(const Value& v, const std::map<std::string, int>& names, const std::string& prop)
+    {
+        int out = 0;
+        if (!Ident(v, names, out))
+            Fail("invalid value for " + prop);
+        return out;
+    }
+
+    std::string Str(const Value& v, const std::string& prop)
+    {
+        if (v.kind != Value::String)
+            Fail("invalid value for " + prop);
+        return v.text;
+    }
+
+    void Apply(TComponent* target, TForm* root, const std::string& prop, const Value& v)
+    {
+        static const std::map<std::string, int> aligns = { { "alNone", alNone }, { "alTop", alTop }, { "alBottom", alBottom },
+            { "alLeft", alLeft }, { "alRight", alRight }, { "alClient", alClient } };
+        static const std::map<std::string, int> bevels = { { "bvNone", bvNone }, { "bvLowered", bvLowered }, { "bvRaised", bvRaised },
+            { "bvSpace", bvSpace } };
+        static const std::map<std::string, int> shapes = { { "stRectangle", stRectangle }, { "stSquare", stSquare },
+            { "stRoundRect", stRoundRect }, { "stRoundSquare", stRoundSquare }, { "stEllipse", stEllipse }, { "stCircle", stCircle } };
+        static const std::map<std::string, int> penModes = { { "pmBlack", pmBlack }, { "pmWhite", pmWhite }, { "pmNop", pmNop },
+            { "pmNot", pmNot }, { "pmCopy", pmCopy }, { "pmNotCopy", pmNotCopy }, { "pmMergePenNot", pmMergePenNot },
+            { "pmMaskPenNot", pmMaskPenNot }, { "pmMergeNotPen", pmMergeNotPen }, { "pmMaskNotPen", pmMaskNotPen },
+            { "pmMerge", pmMerge }, { "pmNotMerge", pmNotMerge }, { "pmMask", pmMask }, { "pmNotMask", pmNotMask },
+            { "pmXor", pmXor }, { "pmNotXor", pmNotXor } };
+        static const std::map<std::string, int> penStyles = { { "psSolid", psSolid }, { "psDash", psDash }, { "psDot", psDot },
+            { "psDashDot", psDashDot }, { "psDashDotDot", psDashDotDot }, { "psClear", psClear } };
+        static const std::map<std::string, int> borders = { { "bsNone", bsNone }, { "bsSingle", bsSingle }, { "bsSizeable", bsSizeable },
+            { "bsDialog", bsDialog }, { "bsToolWindow", bsToolWindow }, { "bsSizeToolWin", bsSizeToolWin } };
+        static const std::map<std::string, int> formStyles = { { "fsNormal", fsNormal }, { "fsStayOnTop", fsStayOnTop } };
+
+        auto* control = dynamic_cast<TControl*>(target);
+        auto* form = dynamic_cast<TForm*>(target);
+        auto* panel = dynamic_cast<TPanel*>(target);
+        auto* shape = dynamic_cast<TShape*>(target);
+
+        if (prop.size() > 2 && prop.compare(0, 2, "On") == 0 && v.kind == Value::Identifier) {
+            root->AddPendingEvent(target, prop, v.text);
+            return;
+        }
+        if (prop == "Tag") {
+            target->Tag = Int(v, prop);
+            return;
+        }
+        if (control) {
+            if (prop == "Left")
+                return void(control->Left = Int(v, prop));
+            if (prop == "Top")
+                return void(control->Top = Int(v, prop));
+            if (prop == "Width")
+                return void(control->Width = Int(v, prop));
+            if (prop == "Height")
+                return void(control->Height = Int(v, prop));
+            if (prop == "Caption")
+                return void(control->Caption = Str(v, prop));
+            if (prop == "Color")
+                return void(control->Color = Int(v, prop));
+            if (prop == "Visible")
+                return void(control->Visible = Bool(v, prop));
+            if (prop == "Cursor")
+                return void(control->Cursor = Int(v, prop));
+            if (prop == "Align")
+                return void(control->Align = static_cast<TAlign>(Enum(v, aligns, prop)));
+            if (prop == "TabOrder") {
+                if (auto* b = dynamic_cast<TButton*>(target))
+                    b->TabOrder = Int(v, prop);
+                return;
+            }
+            if (prop == "Font.Name")
+                return void(control->Font->Name = Str(v, prop));
+            if (prop == "Font.Height")
+                return void(control->Font->Height = Int(v, prop));
+            if (prop == "Font.Size")
+                return void(control->Font->Size = Int(v, prop));
+            if (prop == "Font.Color")
+                return void(control->Font->Color = Int(v, prop));
+            if (prop == "Font.Charset")
+                return void(control->Font->Charset = static_cast<TFontCharset>(Int(v, prop)));
+            if (prop == "Font.Style") {
+                if (v.kind != Value::Set)
+                    Fail("invalid value for " + prop);
+                static const std::map<std::string, int> styles = { { "fsBold", fsBold }, { "fsItalic", fsItalic },
+                    { "fsUnderline", fsUnderline }, { "fsStrikeOut", fsStrikeOut } };
+                int s = 0;
+                for (const std::string& item : v.items) {
+                    auto it = styles.find(item);
+                    if (it == styles.end())
+                        Fail("invalid value for " + prop);
+                    s |= it->second;
+                }
+                return void(control->Font->Style = s);
+            }
+        }
+        if (form) {
+            if (prop == "BorderStyle")
+                return void(form->BorderStyle = static_cast<TFormBorderStyle>(Enum(v, borders, prop)));
+            if (prop == "FormStyle")
+                return void(form->FormStyle = static_cast<TFormStyle>(Enum(v, formStyles, prop)));
+            if (prop == "OldCreateOrder")
+                return void(form->OldCreateOrder = Bool(v, prop));
+            if (prop == "PixelsPerInch")
+                return void(form->PixelsPerInch = Int(v, prop));
+            if (prop == "TextHeight")
+                return void(form->TextHeight = Int(v, prop));
+            if (prop == "TransparentColor")
+                return void(form->TransparentColor = Bool(v, prop));
+            if (prop == "TransparentColorValue")
+                return void(form->TransparentColorValue = Int(v, prop));
+            if (prop == "AlphaBlend")
+                return void(form->AlphaBlend = Bool(v, prop));
+            if (prop == "AlphaBlendValue")
+                return void(form->AlphaBlendValue = static_cast<BYTE>(Int(v, prop)));
+        }
+        if (panel) {
+            if (prop == "BevelInner")
+                return void(panel->BevelInner = static_cast<TBevelCut>(Enum(v, bevels, prop)));
+            if (prop == "BevelOuter")
+                return void(panel->BevelOuter = static_cast<TBevelCut>(Enum(v, bevels, prop)));
+            if (prop == "BevelWidth")
+                return void(panel->BevelWidth = Int(v, prop));
+        }
+        if (shape) {
+            if (prop == "Shape")
+                return void(shape->Shape = static_cast<TShapeType>(Enum(v, shapes, prop)));
+            if (prop == "Pen.Mode")
+                return void(shape->Pen->Mode = static_cast<TPenMode>(Enum(v, penModes, prop)));
+            if (prop == "Pen.Style")
+                return void(shape->Pen->Style = static_cast<TPenStyle>(Enum(v, penStyles, prop)));
+            if (prop == "Pen.Color")
+                return void(shape->Pen->Color = Int(v, prop));
+            if (prop == "Pen.Width")
+                return void(shape->Pen->Width = Int(v, prop));
+            if (prop == "Brush.Color")
+                return void(shape->Brush->Color = Int(v, prop));
+        }
+        if (auto* st = dynamic_cast<TStaticText*>(target); st && prop == "AutoSize")
+            return void(st->AutoSize = Bool(v, prop));
+        Fail("property " + prop + " does not exist");
+    }
+
+    // ----- lexing -----
+
+    [[noreturn]] void Fail(const std::string& why)
+    {
+        int line = 1;
+        for (std::size_t i = 0; i < Pos && i < Src.size(); ++i)
+            if (Src[i] == '\n')
+                ++line;
+        throw EReadError("Error reading form resource, line " + std::to_string(line) + ": " + why);
+    }
+
+    void SkipSpace()
+    {
+        while (Pos < Src.size() && std::isspace(static_cast<unsigned char>(Src[Pos])))
+            ++Pos;
+    }
+
+    std::string PeekWord()
+    {
+        std::size_t p = Pos;
+        while (p < Src.size() && (std::isalnum(static_cast<unsigned char>(Src[p])) || Src[p] == '_'))
+            ++p;
+        std::size_t end = p;
+        if (p < Src.size() && (Src[p] == '.' || Src[p] == '_'))
+            return "";
+        return Src.substr(Pos, end - Pos);
+    }
+
+    void Expect(const std::string& token)
+    {
+        SkipSpace();
+        if (Src.compare(Pos, token.size(), token) != 0)
+            Fail("'" + token + "' expected");
+        Pos += token.size();
+    }
+
+    std::string Identifier()
+    {
+        SkipSpace();
+        std::size_t start = Pos;
+        while (Pos < Src.size() && (std::isalnum(static_cast<unsigned char>(Src[Pos])) || Src[Pos] == '_'))
+            ++Pos;
+        if (Pos == start)
+            Fail("name expected");
+        return Src.substr(start, Pos - start);
+    }
+
+    std::string DottedName()
+    {
+        std::string name = Identifier();
+        while (Pos < Src.size() && Src[Pos] == '.') {
+            ++Pos;
+            name += "." + Identifier();
+        }
+        return name;
+    }
+
+    Value ReadValue()
+    {
+        SkipSpace();
+        Value v;
+        if (Pos >= Src.size())
+            Fail("value expected");
+        char c = Src[Pos];
+        if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
+            std::size_t start = Pos++;
+            while (Pos < Src.size() && std::isdigit(static_cast<unsigned char>(Src[Pos])))
+                ++Pos;
+            v.kind = Value::Integer;
+            try {
+                v.number = std::stoll(Src.substr(start, Pos - start));
+            } catch (...) {
+                Fail("number expected");
+            }
+            return v;
+        }
+        if (c == '\'' || c == '#') {
+            v.kind = Value::String;
+            v.text = ReadString();
+            return v;
+        }
+        if (c == '[') {
+            ++Pos;
+            v.kind = Value::Set;
+            SkipSpace();
+            while (Pos < Src.size() && Src[Pos] != ']') {
+                v.items.push_back(Identifier());
+                SkipSpace();
+                if (Pos < Src.size() && Src[Pos] == ',')
+                    ++Pos;
+                SkipSpace();
+            }
+            Expect("]");
+            return v;
+        }
+        v.kind = Value::Identifier;
+        v.text = DottedName();
+        return v;
+    }
+
+    // 'text' with '' for a quote, and #nnn for a character by its code;
+    // pieces follow one another without space.
+    std::string ReadString()
+    {
+        QString out;
+        while (Pos < Src.size()) {
+            if (Src[Pos] == '\'') {
+                ++Pos;
+                std::string piece;
+                while (true) {
+                    if (Pos >= Src.size())
+                        Fail("unterminated string");
+                    if (Src[Pos] == '\'') {
+                        if (Pos + 1 < Src.size() && Src[Pos + 1] == '\'') {
+                            piece += '\'';
+                            Pos += 2;
+                            continue;
+                        }
+                        ++Pos;
+                        break;
+                    }
+                    piece += Src[Pos++];
+                }
+                out += QString::fromStdString(piece);
+            } else if (Src[Pos] == '#') {
+                ++Pos;
+                std::size_t start = Pos;
+                while (Pos < Src.size() && std::isdigit(static_cast<unsigned char>(Src[Pos])))
+                    ++Pos;
+                if (Pos == start || Pos - start > 7)
+                    Fail("character code expected");
+                unsigned long code = std::stoul(Src.substr(start, Pos - start));
+                if (code == 0 || code > 0x10FFFF)
+                    Fail("character code out of range");
+                char32_t ch = static_cast<char32_t>(code);
+                out += QString::fromUcs4(&ch, 1);
+            } else {
+                break;
+            }
+        }
+        return out.toStdString();
+    }
+
+    std::string Src;
+    std::size_t Pos = 0;
+};
+
+} // namespace
+
+namespace platform::detail {
+
+void ReadFormResource(TForm* form, const char* text) { Reader(text).ReadForm(form); }
+
+} // namespace platform::detail

@@ -1,0 +1,899 @@
+#include "internal.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace platform::detail;
+
+// ----- colours, fonts, cursors ---------------------------------------------
+
+TColor ColorToRGB(TColor colour)
+{
+    if ((static_cast<std::uint32_t>(colour) & 0xFF000000u) == 0xFF000000u && colour != -1) {
+        switch (colour & 0xFF) {
+        case 5: // window
+            return 0xFFFFFF;
+        case 8: // window text
+            return 0x000000;
+        case 15: // button face
+            return 0xF0F0F0;
+        case 16: // button shadow
+            return 0xA0A0A0;
+        case 20: // button highlight
+            return 0xFFFFFF;
+        default:
+            return 0x000000;
+        }
+    }
+    return colour & 0xFFFFFF;
+}
+
+namespace platform::detail {
+
+QRgb ToRgb(TColor colour)
+{
+    TColor c = ColorToRGB(colour);
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+TColor FromRgb(QRgb rgb) { return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
+
+namespace {
+
+bool HasGlyphs(const QString& family, const QString& glyphs)
+{
+    QFont f(family);
+    f.setPixelSize(19);
+    QFontMetricsF m(f);
+    if (QFontInfo(f).family() != family)
+        return false;
+    for (QChar ch : glyphs)
+        if (!m.inFont(ch))
+            return false;
+    return true;
+}
+
+QString GlyphFamily()
+{
+    static QString chosen = [] {
+        const QString glyphs = QString::fromUtf8("■◆◤◢◥◣⊙");
+        const QStringList families = QFontDatabase::families();
+        for (const char* name : { "Noto Sans CJK TC", "Noto Sans CJK SC", "Noto Sans CJK JP", "WenQuanYi Zen Hei", "DejaVu Sans" })
+            if (families.contains(name) && HasGlyphs(name, glyphs))
+                return QString(name);
+        for (const QString& f : families)
+            if (HasGlyphs(f, glyphs))
+                return f;
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    return chosen;
+}
+
+QString SansFamily()
+{
+    static QString chosen = [] {
+        const QStringList families = QFontDatabase::families();
+        for (const char* name : { "DejaVu Sans", "Noto Sans", "Liberation Sans", "FreeSans" })
+            if (families.contains(name))
+                return QString(name);
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    return chosen;
+}
+
+} // namespace
+
+QString MapFontFamily(const std::string& face)
+{
+    if (face == "微軟正黑體" || face == "Microsoft JhengHei")
+        return GlyphFamily();
+    if (face == "MS Sans Serif" || face == "Tahoma" || face == "Arial" || face == "Segoe UI" || face.empty())
+        return SansFamily();
+    return QString::fromStdString(face);
+}
+
+QFont ToQFont(const TFont& font)
+{
+    QFont f(MapFontFamily(font.GetName()));
+    int h = font.GetHeight();
+    // A negative height is the character height; a positive one the cell
+    // height, of which the character takes about this share.
+    f.setPixelSize(std::max(1, h < 0 ? -h : h * 4 / 5));
+    f.setBold(font.GetStyle() & fsBold);
+    f.setItalic(font.GetStyle() & fsItalic);
+    f.setUnderline(font.GetStyle() & fsUnderline);
+    f.setStrikeOut(font.GetStyle() & fsStrikeOut);
+    return f;
+}
+
+Qt::CursorShape ToCursorShape(TCursor cursor)
+{
+    switch (cursor) {
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    case crSizeNS:
+        return Qt::SizeVerCursor;
+    case crSizeWE:
+        return Qt::SizeHorCursor;
+    case crSizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case crSizeNESW:
+        return Qt::SizeBDiagCursor;
+    case crSizeAll:
+        return Qt::SizeAllCursor;
+    case crCross:
+        return Qt::CrossCursor;
+    case crIBeam:
+        return Qt::IBeamCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+// ----- drawing targets -----------------------------------------------------
+
+QImage* TargetImage(DCObject& dc)
+{
+    switch (dc.kind) {
+    case DCObject::Window: {
+        TControl* c = ControlFromHandle(dc.wnd);
+        if (!c || !c->Impl()->widget)
+            return nullptr;
+        QImage& s = c->Impl()->Surface();
+        return s.isNull() ? nullptr : &s;
+    }
+    case DCObject::Bitmap:
+        return dc.bitmap && !dc.bitmap->image.isNull() ? &dc.bitmap->image : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void TargetChanged(DCObject& dc, const QRect& area)
+{
+    if (area.isEmpty())
+        return;
+    if (dc.kind == DCObject::Window) {
+        if (TControl* c = ControlFromHandle(dc.wnd))
+            if (QWidget* w = c->Impl()->widget)
+                w->update(area);
+    } else if (dc.kind == DCObject::Bitmap && dc.bitmap) {
+        dc.bitmap->dirty |= area;
+        dc.bitmap->uniform = false;
+    }
+}
+
+namespace {
+
+inline QRgb Rop(TPenMode mode, QRgb pen, QRgb dst)
+{
+    QRgb p = pen & 0xFFFFFF, d = dst & 0xFFFFFF, r;
+    switch (mode) {
+    case pmBlack:
+        r = 0;
+        break;
+    case pmWhite:
+        r = 0xFFFFFF;
+        break;
+    case pmNop:
+        r = d;
+        break;
+    case pmNot:
+        r = ~d;
+        break;
+    case pmNotCopy:
+        r = ~p;
+        break;
+    case pmMergePenNot:
+        r = p | ~d;
+        break;
+    case pmMaskPenNot:
+        r = p & ~d;
+        break;
+    case pmMergeNotPen:
+        r = ~p | d;
+        break;
+    case pmMaskNotPen:
+        r = ~p & d;
+        break;
+    case pmMerge:
+        r = p | d;
+        break;
+    case pmNotMerge:
+        r = ~(p | d);
+        break;
+    case pmMask:
+        r = p & d;
+        break;
+    case pmNotMask:
+        r = ~(p & d);
+        break;
+    case pmXor:
+        r = p ^ d;
+        break;
+    case pmNotXor:
+        r = ~(p ^ d);
+        break;
+    default:
+        r = p;
+        break;
+    }
+    return 0xFF000000u | (r & 0xFFFFFF);
+}
+
+// Dash patterns of one-pixel pens, in pixels: on, off, on, off...
+const std::vector<int>& DashPattern(TPenStyle style)
+{
+    static const std::vector<int> solid {}, dash { 18, 6 }, dot { 3, 3 }, dashDot { 9, 6, 3, 6 }, dashDotDot { 9, 3, 3, 3, 3, 3 };
+    switch (style) {
+    case psDash:
+        return dash;
+    case psDot:
+        return dot;
+    case psDashDot:
+        return dashDot;
+    case psDashDotDot:
+        return dashDotDot;
+    default:
+        return solid;
+    }
+}
+
+bool DashOn(const std::vector<int>& pattern, int phase)
+{
+    if (pattern.empty())
+        return true;
+    int total = 0;
+    for (int n : pattern)
+        total += n;
+    int p = phase % total;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (p < pattern[i])
+            return i % 2 == 0;
+        p -= pattern[i];
+    }
+    return true;
+}
+
+// One-pixel line from a to b, leaving out b, with the pen's dash pattern and
+// raster operation applied pixel by pixel.
+void PlotLine(QImage& img, QPoint a, QPoint b, const PenSpec& pen, int& phase, QRect& touched)
+{
+    const auto& pattern = DashPattern(pen.style);
+    int x = a.x(), y = a.y();
+    int dx = std::abs(b.x() - x), dy = std::abs(b.y() - y);
+    int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
+    int err = dx - dy;
+    const int w = img.width(), h = img.height();
+    while (x != b.x() || y != b.y()) {
+        if (DashOn(pattern, phase) && x >= 0 && y >= 0 && x < w && y < h) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            line[x] = Rop(pen.mode, pen.colour, line[x]);
+            touched |= QRect(x, y, 1, 1);
+        }
+        ++phase;
+        int e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            x += sx;
+        }
+        if (e2 < dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+QPainter::CompositionMode CompositionFor(TPenMode mode)
+{
+    switch (mode) {
+    case pmMask:
+        return QPainter::RasterOp_SourceAndDestination;
+    case pmMergePenNot:
+        return QPainter::RasterOp_SourceOrNotDestination;
+    case pmMerge:
+        return QPainter::RasterOp_SourceOrDestination;
+    case pmXor:
+        return QPainter::RasterOp_SourceXorDestination;
+    case pmNot:
+        return QPainter::RasterOp_NotDestination;
+    case pmNotCopy:
+        return QPainter::RasterOp_NotSource;
+    default:
+        return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+} // namespace
+
+void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenSpec& pen, bool continueFromPen)
+{
+    if (points.size() < 2 || pen.style == psClear)
+        return;
+    QImage* img = TargetImage(dc);
+    if (!img)
+        return;
+    if (!continueFromPen)
+        dc.dashPhase = 0;
+    QRect touched;
+    if (pen.width <= 1) {
+        QPoint prev = points.front().toPoint();
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            QPoint next = points[i].toPoint();
+            if (next == prev)
+                continue;
+            PlotLine(*img, prev, next, pen, dc.dashPhase, touched);
+            prev = next;
+        }
+    } else {
+        // Wide pens: round ends and joins, no antialiasing, pixel centres on
+        // the integer coordinates.
+        QPainterPath path(points.front() + QPointF(0.5, 0.5));
+        for (std::size_t i = 1; i < points.size(); ++i)
+            path.lineTo(points[i] + QPointF(0.5, 0.5));
+        QPainter p(img);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setCompositionMode(CompositionFor(pen.mode));
+        QPen qp(QColor::fromRgb(pen.colour), pen.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(qp);
+        p.setBrush(Qt::NoBrush);
+        if (path.elementCount() == 2 && points.front() == points.back())
+            p.drawPoint(points.front() + QPointF(0.5, 0.5));
+        else
+            p.drawPath(path);
+        p.end();
+        int m = pen.width / 2 + 2;
+        touched = path.boundingRect().toAlignedRect().adjusted(-m, -m, m, m) & img->rect();
+    }
+    TargetChanged(dc, touched);
+}
+
+std::vector<QPointF> FlattenBeziers(QPointF start, const TPoint* points, int count)
+{
+    std::vector<QPointF> out { start };
+    QPointF p0 = start;
+    for (int i = 0; i + 2 < count; i += 3) {
+        QPointF p1(points[i].x, points[i].y), p2(points[i + 1].x, points[i + 1].y), p3(points[i + 2].x, points[i + 2].y);
+        double len = QLineF(p0, p1).length() + QLineF(p1, p2).length() + QLineF(p2, p3).length();
+        int steps = std::clamp(static_cast<int>(len / 2.0), 1, 1024);
+        for (int s = 1; s <= steps; ++s) {
+            double t = double(s) / steps, u = 1 - t;
+            QPointF q = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+            out.push_back(QPointF(std::floor(q.x() + 0.5), std::floor(q.y() + 0.5)));
+        }
+        out.back() = p3;
+        p0 = p3;
+    }
+    return out;
+}
+
+std::vector<QPointF> FlattenArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    double l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
+    // The ellipse fills the rectangle without its right and bottom edges.
+    double rx = (r - l - 1) / 2.0, ry = (b - t - 1) / 2.0;
+    double cx = l + rx, cy = t + ry;
+    if (rx < 0)
+        rx = 0;
+    if (ry < 0)
+        ry = 0;
+    // Angles as the user sees them: counter-clockwise on the screen is
+    // increasing angle with y pointing up.
+    double a0 = std::atan2(-(y3 - cy), x3 - cx), a1 = std::atan2(-(y4 - cy), x4 - cx);
+    double sweep = a1 - a0;
+    while (sweep <= 0)
+        sweep += 2 * M_PI;
+    double radius = std::max(rx, ry);
+    int steps = std::clamp(static_cast<int>(sweep * radius / 2.0), 4, 2048);
+    std::vector<QPointF> out;
+    out.reserve(static_cast<std::size_t>(steps) + 1);
+    for (int s = 0; s <= steps; ++s) {
+        double a = a0 + sweep * s / steps;
+        out.push_back(QPointF(std::floor(cx + rx * std::cos(a) + 0.5), std::floor(cy - ry * std::sin(a) + 0.5)));
+    }
+    return out;
+}
+
+QRegion RegionFromPath(const QPainterPath& source)
+{
+    QPainterPath path = source;
+    path.setFillRule(Qt::OddEvenFill);
+    QRect box = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (box.isEmpty() || path.isEmpty())
+        return QRegion();
+    QImage img(box.size(), QImage::Format_ARGB32);
+    img.fill(0);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.translate(-box.topLeft());
+        p.fillPath(path, QColor(0, 0, 0));
+    }
+    // Runs of filled pixels, row by row; equal neighbouring rows share one
+    // band so that the region stays compact.
+    std::vector<QRect> rects;
+    std::vector<std::pair<int, int>> prevRuns;
+    int bandTop = 0;
+    auto flush = [&](int bottom) {
+        for (auto [x0, x1] : prevRuns)
+            rects.emplace_back(box.left() + x0, box.top() + bandTop, x1 - x0, bottom - bandTop);
+    };
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 0; x < img.width();) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            int start = x;
+            while (x < img.width() && qAlpha(line[x]) != 0)
+                ++x;
+            runs.emplace_back(start, x);
+        }
+        if (runs != prevRuns) {
+            flush(y);
+            prevRuns = std::move(runs);
+            bandTop = y;
+        }
+    }
+    flush(img.height());
+    QRegion region;
+    if (!rects.empty())
+        region.setRects(rects.data(), static_cast<int>(rects.size()));
+    return region;
+}
+
+} // namespace platform::detail
+
+// ----- window functions ------------------------------------------------------
+
+namespace {
+
+bool IsTopLevelWithFrame(TControl* c)
+{
+    auto* f = dynamic_cast<TForm*>(c);
+    return f && c->Impl()->widget && c->Impl()->widget->isWindow() && f->BorderStyle != bsNone;
+}
+
+} // namespace
+
+HDC GetWindowDC(HWND wnd)
+{
+    TControl* c = ControlFromHandle(wnd);
+    if (!c)
+        return nullptr;
+    auto dc = std::make_unique<DCObject>();
+    dc->kind = DCObject::Window;
+    dc->wnd = wnd;
+    return RegisterDC(std::move(dc));
+}
+
+int ReleaseDC(HWND, HDC dc)
+{
+    DCObject* d = DCFromHandle(dc);
+    if (!d || d->kind != DCObject::Window) {
+        SetLastError(ERROR_DC_NOT_FOUND);
+        return 0;
+    }
+    UnregisterDC(dc);
+    return 1;
+}
+
+BOOL GetWindowRect(HWND wnd, RECT* rect)
+{
+    QWidget* w = WidgetFromHandle(wnd);
+    if (!w)
+        return FALSE;
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    QPoint origin = w->mapToGlobal(QPoint(0, 0));
+    *rect = TRect(origin.x(), origin.y(), origin.x() + w->width(), origin.y() + w->height());
+    if (IsTopLevelWithFrame(ControlFromHandle(wnd))) {
+        rect->Left -= 4;
+        rect->Top -= 30;
+        rect->Right += 4;
+        rect->Bottom += 4;
+    }
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND wnd, RECT* rect)
+{
+    QWidget* w = WidgetFromHandle(wnd);
+    if (!w)
+        return FALSE;
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *rect = TRect(0, 0, w->width(), w->height());
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND wnd, POINT* point)
+{
+    QWidget* w = WidgetFromHandle(wnd);
+    if (!w || !point)
+        return FALSE;
+    QPoint p = w->mapFromGlobal(QPoint(point->x, point->y));
+    *point = TPoint(p.x(), p.y());
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND wnd, POINT* point)
+{
+    QWidget* w = WidgetFromHandle(wnd);
+    if (!w || !point)
+        return FALSE;
+    QPoint p = w->mapToGlobal(QPoint(point->x, point->y));
+    *point = TPoint(p.x(), p.y());
+    return TRUE;
+}
+
+BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    TControl* c = ControlFromHandle(wnd);
+    if (!c || !c->Impl()->widget)
+        return FALSE;
+    if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
+        int left = (flags & SWP_NOMOVE) ? c->GetLeft() : x;
+        int top = (flags & SWP_NOMOVE) ? c->GetTop() : y;
+        int width = (flags & SWP_NOSIZE) ? c->GetWidth() : cx;
+        int height = (flags & SWP_NOSIZE) ? c->GetHeight() : cy;
+        c->SetBounds(left, top, width, height);
+    }
+    if (!(flags & SWP_NOZORDER)) {
+        if (insertAfter == HWND_BOTTOM)
+            c->SendToBack();
+        else
+            c->BringToFront();
+    }
+    if (flags & SWP_SHOWWINDOW)
+        c->Impl()->widget->show();
+    if (flags & SWP_HIDEWINDOW)
+        c->Impl()->widget->hide();
+    return TRUE;
+}
+
+int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw)
+{
+    TControl* c = ControlFromHandle(wnd);
+    if (!c || !c->Impl()->widget)
+        return 0;
+    RegionObject* r = nullptr;
+    if (rgn) {
+        r = RegionFromHandle(rgn);
+        if (!r)
+            return 0;
+        if (r->owner) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+    }
+    TControlImpl* impl = c->Impl();
+    if (impl->region)
+        UnregisterRegion(impl->region);
+    impl->region = rgn;
+    QWidget* w = impl->widget;
+    if (r) {
+        r->owner = wnd;
+        // An empty region leaves nothing of the window to see or to hit.
+        w->setMask(r->region.isEmpty() ? QRegion(-1, -1, 1, 1) : r->region);
+    } else {
+        w->clearMask();
+    }
+    if (redraw)
+        w->update();
+    return 1;
+}
+
+BOOL IsWindow(HWND wnd) { return ControlFromHandle(wnd) != nullptr; }
+
+BOOL IsWindowVisible(HWND wnd)
+{
+    QWidget* w = WidgetFromHandle(wnd);
+    return w && w->isVisible();
+}
+
+BOOL InflateRect(RECT* rect, int dx, int dy)
+{
+    if (!rect)
+        return FALSE;
+    rect->Left -= dx;
+    rect->Top -= dy;
+    rect->Right += dx;
+    rect->Bottom += dy;
+    return TRUE;
+}
+
+BOOL OffsetRect(RECT* rect, int dx, int dy)
+{
+    if (!rect)
+        return FALSE;
+    rect->Left += dx;
+    rect->Right += dx;
+    rect->Top += dy;
+    rect->Bottom += dy;
+    return TRUE;
+}
+
+BOOL PtInRect(const RECT* rect, POINT pt)
+{
+    return rect && pt.x >= rect->Left && pt.x < rect->Right && pt.y >= rect->Top && pt.y < rect->Bottom;
+}
+
+// ----- device contexts -------------------------------------------------------
+
+HDC CreateDC(const char* driver, const char*, const char*, const void*)
+{
+    if (!driver || strcasecmp(driver, "DISPLAY") != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto dc = std::make_unique<DCObject>();
+    dc->kind = DCObject::Display;
+    return RegisterDC(std::move(dc));
+}
+
+BOOL DeleteDC(HDC dc)
+{
+    DCObject* d = DCFromHandle(dc);
+    if (!d)
+        return FALSE;
+    // Window DCs are released, and a bitmap's DC goes with its bitmap.
+    if (d->kind != DCObject::Display) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    UnregisterDC(dc);
+    return TRUE;
+}
+
+int SetBkMode(HDC dc, int mode)
+{
+    DCObject* d = DCFromHandle(dc);
+    if (!d || (mode != TRANSPARENT && mode != OPAQUE)) {
+        if (d)
+            SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    int old = d->bkMode;
+    d->bkMode = mode;
+    return old;
+}
+
+int GetBkMode(HDC dc)
+{
+    DCObject* d = DCFromHandle(dc);
+    return d ? d->bkMode : 0;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y)
+{
+    DCObject* d = DCFromHandle(dc);
+    if (!d)
+        return CLR_INVALID;
+    QImage* img = TargetImage(*d);
+    if (!img || !img->valid(x, y))
+        return CLR_INVALID;
+    return static_cast<COLORREF>(FromRgb(img->pixel(x, y)));
+}
+
+// ----- paths and regions -----------------------------------------------------
+
+BOOL BeginPath(HDC dc)
+{
+    DCObject* d = DCFromHandle(dc);
+    if (!d)
+        return FALSE;
+    d->inPath = true;
+    d->pathReady = false;
+    d->path = QPainterPath();
+    return TRUE;
+}
+
+BOOL EndPath(HDC dc)
+{
+    DCObject* d = DCFromHandle(dc);
+    if (!d)
+        return FALSE;
+    if (!d->inPath) {
+        SetLastError(ERROR_CAN_NOT_COMPLETE);
+        return FALSE;
+    }
+    d->inPath = false;
+    d->pathReady = true;
+    return TRUE;
+}
+
+HRGN PathToRegion(HDC dc)
+{
+    DCObject* d = DCFromHandle(dc);
+    if (!d)
+        return nullptr;
+    if (!d->pathReady) {
+        SetLastError(ERROR_CAN_NOT_COMPLETE);
+        return nullptr;
+    }
+    d->pathReady = false;
+    QRegion region = RegionFromPath(d->path);
+    d->path = QPainterPath();
+    return RegisterRegion(std::move(region));
+}
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom)
+{
+    QRect r(QPoint(std::min(left, right), std::min(top, bottom)), QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
+    return RegisterRegion(r.isValid() ? QRegion(r) : QRegion());
+}
+
+namespace {
+
+int RegionType(const QRegion& r)
+{
+    if (r.isEmpty())
+        return NULLREGION;
+    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+} // namespace
+
+int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode)
+{
+    RegionObject* d = RegionFromHandle(dest);
+    RegionObject* a = RegionFromHandle(src1);
+    RegionObject* b = mode == RGN_COPY ? a : RegionFromHandle(src2);
+    if (!d || !a || !b)
+        return ERROR;
+    switch (mode) {
+    case RGN_AND:
+        d->region = a->region.intersected(b->region);
+        break;
+    case RGN_OR:
+        d->region = a->region.united(b->region);
+        break;
+    case RGN_XOR:
+        d->region = a->region.xored(b->region);
+        break;
+    case RGN_DIFF:
+        d->region = a->region.subtracted(b->region);
+        break;
+    case RGN_COPY:
+        d->region = a->region;
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return ERROR;
+    }
+    return RegionType(d->region);
+}
+
+DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* data)
+{
+    RegionObject* r = RegionFromHandle(rgn);
+    if (!r)
+        return 0;
+    const DWORD rectBytes = static_cast<DWORD>(r->region.rectCount()) * sizeof(RECT);
+    const DWORD size = sizeof(RGNDATAHEADER) + rectBytes;
+    if (!data)
+        return size;
+    if (count < size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    QRect b = r->region.boundingRect();
+    data->rdh.dwSize = sizeof(RGNDATAHEADER);
+    data->rdh.iType = RDH_RECTANGLES;
+    data->rdh.nCount = static_cast<DWORD>(r->region.rectCount());
+    data->rdh.nRgnSize = rectBytes;
+    data->rdh.rcBound = b.isEmpty() ? TRect() : TRect(b.left(), b.top(), b.right() + 1, b.bottom() + 1);
+    char* out = data->Buffer;
+    for (const QRect& q : r->region) {
+        RECT rc(q.left(), q.top(), q.right() + 1, q.bottom() + 1);
+        std::memcpy(out, &rc, sizeof rc);
+        out += sizeof rc;
+    }
+    return size;
+}
+
+HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data)
+{
+    if (!data || count < sizeof(RGNDATAHEADER) || data->rdh.dwSize != sizeof(RGNDATAHEADER) || data->rdh.iType != RDH_RECTANGLES
+        || data->rdh.nCount > (count - sizeof(RGNDATAHEADER)) / sizeof(RECT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    QRegion region;
+    const char* in = data->Buffer;
+    for (DWORD i = 0; i < data->rdh.nCount; ++i, in += sizeof(RECT)) {
+        RECT rc;
+        std::memcpy(&rc, in, sizeof rc);
+        if (rc.Right > rc.Left && rc.Bottom > rc.Top)
+            region += QRect(rc.Left, rc.Top, rc.Right - rc.Left, rc.Bottom - rc.Top);
+    }
+    if (xform) {
+        const XFORM& x = *xform;
+        bool finite = std::isfinite(x.eM11) && std::isfinite(x.eM12) && std::isfinite(x.eM21) && std::isfinite(x.eM22) && std::isfinite(x.eDx) && std::isfinite(x.eDy);
+        // A transform that collapses the plane onto a line or a point makes
+        // no region.
+        if (!finite || double(x.eM11) * x.eM22 - double(x.eM12) * x.eM21 == 0.0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        QTransform t(x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy);
+        if (!t.isIdentity())
+            region = t.map(region);
+    }
+    return RegisterRegion(std::move(region));
+}
+
+int GetRgnBox(HRGN rgn, RECT* rect)
+{
+    RegionObject* r = RegionFromHandle(rgn);
+    if (!r || !rect)
+        return ERROR;
+    QRect b = r->region.boundingRect();
+    *rect = r->region.isEmpty() ? TRect() : TRect(b.left(), b.top(), b.right() + 1, b.bottom() + 1);
+    return RegionType(r->region);
+}
+
+int OffsetRgn(HRGN rgn, int dx, int dy)
+{
+    RegionObject* r = RegionFromHandle(rgn);
+    if (!r)
+        return ERROR;
+    if (r->owner) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return ERROR;
+    }
+    r->region.translate(dx, dy);
+    return RegionType(r->region);
+}
+
+BOOL PtInRegion(HRGN rgn, int x, int y)
+{
+    RegionObject* r = RegionFromHandle(rgn);
+    return r && r->region.contains(QPoint(x, y));
+}
+
+BOOL DeleteObject(HGDIOBJ object)
+{
+    auto rgn = static_cast<HRGN>(object);
+    RegionObject* r = RegionFromHandle(rgn);
+    if (!r)
+        return FALSE;
+    // A region that a window has taken over is the window's to free.
+    if (r->owner) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    UnregisterRegion(rgn);
+    return TRUE;
+}
+
+BOOL CombineTransform(XFORM* result, const XFORM* a, const XFORM* b)
+{
+    if (!result || !a || !b) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    XFORM t;
+    t.eM11 = a->eM11 * b->eM11 + a->eM12 * b->eM21;
+    t.eM12 = a->eM11 * b->eM12 + a->eM12 * b->eM22;
+    t.eM21 = a->eM21 * b->eM11 + a->eM22 * b->eM21;
+    t.eM22 = a->eM21 * b->eM12 + a->eM22 * b->eM22;
+    t.eDx = a->eDx * b->eM11 + a->eDy * b->eM21 + b->eDx;
+    t.eDy = a->eDx * b->eM12 + a->eDy * b->eM22 + b->eDy;
+    *result = t;
+    return TRUE;
+}

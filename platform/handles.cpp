@@ -1,0 +1,132 @@
+#include "internal.h"
+
+#include <unordered_map>
+
+namespace platform::detail {
+namespace {
+
+thread_local DWORD LastError = ERROR_SUCCESS;
+
+// Handle values carry their kind in the high bits and a serial number that
+// is never reused, so a stale handle can never name a newer object and a
+// handle of one kind is never taken for another.
+enum Kind : std::uint64_t { WindowKind = 1, DCKind = 2, RegionKind = 3 };
+constexpr int KindShift = 40;
+
+template <class T>
+class Table {
+public:
+    explicit Table(Kind k) : kind(k) {}
+    std::uint64_t Add(T value)
+    {
+        std::uint64_t key = (std::uint64_t(kind) << KindShift) | ++serial;
+        items.emplace(key, std::move(value));
+        return key;
+    }
+    T* Find(std::uint64_t key)
+    {
+        auto it = items.find(key);
+        return it == items.end() ? nullptr : &it->second;
+    }
+    bool Remove(std::uint64_t key) { return items.erase(key) > 0; }
+    int Count() const { return static_cast<int>(items.size()); }
+
+private:
+    Kind kind;
+    std::uint64_t serial = 0;
+    std::unordered_map<std::uint64_t, T> items;
+};
+
+Table<TControl*>& Windows()
+{
+    static Table<TControl*> t(WindowKind);
+    return t;
+}
+Table<std::unique_ptr<DCObject>>& DCs()
+{
+    static Table<std::unique_ptr<DCObject>> t(DCKind);
+    return t;
+}
+Table<std::unique_ptr<RegionObject>>& Regions()
+{
+    static Table<std::unique_ptr<RegionObject>> t(RegionKind);
+    return t;
+}
+
+template <class H>
+std::uint64_t Key(H h)
+{
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(h));
+}
+
+} // namespace
+
+HWND RegisterWindow(TControl* control) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(Windows().Add(control))); }
+void UnregisterWindow(HWND wnd) { Windows().Remove(Key(wnd)); }
+
+TControl* ControlFromHandle(HWND wnd)
+{
+    TControl** c = Windows().Find(Key(wnd));
+    if (!c) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    return *c;
+}
+
+QWidget* WidgetFromHandle(HWND wnd)
+{
+    TControl* c = ControlFromHandle(wnd);
+    if (!c || !c->Impl() || !c->Impl()->widget) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    return c->Impl()->widget;
+}
+
+HDC RegisterDC(std::unique_ptr<DCObject> dc) { return reinterpret_cast<HDC>(static_cast<std::uintptr_t>(DCs().Add(std::move(dc)))); }
+
+DCObject* DCFromHandle(HDC dc)
+{
+    auto* p = DCs().Find(Key(dc));
+    if (!p) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return p->get();
+}
+
+void UnregisterDC(HDC dc) { DCs().Remove(Key(dc)); }
+
+HRGN RegisterRegion(QRegion region)
+{
+    auto obj = std::make_unique<RegionObject>();
+    obj->region = std::move(region);
+    return reinterpret_cast<HRGN>(static_cast<std::uintptr_t>(Regions().Add(std::move(obj))));
+}
+
+RegionObject* RegionFromHandle(HRGN rgn)
+{
+    auto* p = Regions().Find(Key(rgn));
+    if (!p) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return p->get();
+}
+
+void UnregisterRegion(HRGN rgn) { Regions().Remove(Key(rgn)); }
+
+DWORD GetLastErrorImpl() { return LastError; }
+void SetLastErrorImpl(DWORD code) { LastError = code; }
+
+} // namespace platform::detail
+
+DWORD GetLastError() { return platform::detail::GetLastErrorImpl(); }
+void SetLastError(DWORD code) { platform::detail::SetLastErrorImpl(code); }
+
+namespace platform {
+int LiveWindows() { return detail::Windows().Count(); }
+int LiveDCs() { return detail::DCs().Count(); }
+int LiveRegions() { return detail::Regions().Count(); }
+} // namespace platform

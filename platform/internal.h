@@ -1,0 +1,126 @@
+#pragma once
+
+// The layer's inside: handle tables, window surfaces and the Qt widgets
+// behind the controls. Only the layer's own sources include this.
+
+#include "vcl.h"
+#include "winapi.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+class QMouseEvent;
+
+namespace platform::detail {
+
+// ----- handle tables -------------------------------------------------------
+
+struct DCObject {
+    enum Kind { Window, Display, Bitmap } kind = Display;
+    HWND wnd = nullptr;
+    TBitmap::Impl* bitmap = nullptr;
+    int bkMode = OPAQUE;
+    QPoint pos;
+    int dashPhase = 0;
+    bool inPath = false;
+    bool pathReady = false;
+    QPainterPath path;
+};
+
+struct RegionObject {
+    QRegion region;
+    HWND owner = nullptr; // set once a window has taken the region over
+};
+
+HWND RegisterWindow(TControl* control);
+void UnregisterWindow(HWND wnd);
+TControl* ControlFromHandle(HWND wnd); // sets the last error when stale
+QWidget* WidgetFromHandle(HWND wnd);
+
+HDC RegisterDC(std::unique_ptr<DCObject> dc);
+DCObject* DCFromHandle(HDC dc);
+void UnregisterDC(HDC dc);
+
+HRGN RegisterRegion(QRegion region);
+RegionObject* RegionFromHandle(HRGN rgn);
+void UnregisterRegion(HRGN rgn);
+
+// ----- conversions ----------------------------------------------------------
+
+QRgb ToRgb(TColor colour);
+TColor FromRgb(QRgb rgb);
+QFont ToQFont(const TFont& font);
+Qt::CursorShape ToCursorShape(TCursor cursor);
+
+// ----- drawing ------------------------------------------------------------
+
+// The image a device context draws on, or null for the display; marks the
+// window for repainting when it is one.
+QImage* TargetImage(DCObject& dc);
+void TargetChanged(DCObject& dc, const QRect& area);
+
+struct PenSpec {
+    QRgb colour;
+    TPenStyle style;
+    int width;
+    TPenMode mode;
+};
+
+void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenSpec& pen, bool continueFromPen);
+std::vector<QPointF> FlattenBeziers(QPointF start, const TPoint* points, int count);
+std::vector<QPointF> FlattenArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+QRegion RegionFromPath(const QPainterPath& path);
+
+// ----- bitmaps -------------------------------------------------------------
+
+} // namespace platform::detail
+
+struct TBitmap::Impl {
+    int width = 0;
+    int height = 0;
+    QImage image; // null until both sides are above zero
+    HDC dc = nullptr;
+    // Everything drawn since the bitmap was last cleared to one colour lies
+    // inside dirty; a clear then only has to repaint that part.
+    bool uniform = true;
+    QRgb uniformColour = 0xFF000000;
+    QRect dirty;
+};
+
+// ----- controls ------------------------------------------------------------
+
+struct TControlImpl {
+    TControl* control = nullptr;
+    QPointer<QWidget> widget;
+    HWND handle = nullptr;
+    // What GetWindowDC draws on: the window's own pixels, kept between
+    // paints. Allocated the first time something draws on the window.
+    QImage surface;
+    bool hasSurface = false;
+    HRGN region = nullptr;
+
+    QImage& Surface();
+    void RepaintSurface();
+};
+
+namespace platform::detail {
+
+// Hands a mouse event to the application's hook; true when handled.
+bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* event);
+void PaintControl(TControl* control, QWidget* widget, QPaintEvent* event);
+// Deletes a widget now, or later if it is delivering an event.
+void DisposeWidget(QWidget* widget);
+extern int DispatchDepth;
+
+// Creates the components a form resource describes and sets their
+// properties; event handlers are bound later by the form's own table.
+void ReadFormResource(TForm* form, const char* text);
+
+// The family that stands in for a font face that Linux does not have.
+QString MapFontFamily(const std::string& face);
+
+} // namespace platform::detail

@@ -1,0 +1,212 @@
+#pragma once
+
+// The window and drawing services the editor stands on: window handles,
+// device contexts, regions, world transforms and mouse messages. Handles are
+// opaque numbers issued from the layer's own tables; a stale or foreign handle
+// is refused (the call fails and GetLastError says why), never dereferenced.
+
+#include <cstddef>
+#include <cstdint>
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using UINT = unsigned int;
+using LONG = std::int32_t;
+using BOOL = int;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using COLORREF = DWORD;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+// Handles are distinct pointer types so that one kind cannot be passed where
+// another is expected; their values are table keys, never addresses.
+using HWND = struct HWND__*;
+using HDC = struct HDC__*;
+using HRGN = struct HRGN__*;
+using HGDIOBJ = void*;
+
+struct TPoint {
+    LONG x = 0;
+    LONG y = 0;
+    constexpr TPoint() = default;
+    constexpr TPoint(LONG ax, LONG ay) : x(ax), y(ay) {}
+    friend constexpr bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+struct TRect {
+    LONG Left = 0;
+    LONG Top = 0;
+    LONG Right = 0;
+    LONG Bottom = 0;
+    constexpr TRect() = default;
+    constexpr TRect(LONG l, LONG t, LONG r, LONG b) : Left(l), Top(t), Right(r), Bottom(b) {}
+    constexpr LONG Width() const { return Right - Left; }
+    constexpr LONG Height() const { return Bottom - Top; }
+    friend constexpr bool operator==(const TRect&, const TRect&) = default;
+};
+
+using POINT = TPoint;
+using RECT = TRect;
+
+// The world transform: a point (x, y) maps to
+// (x*eM11 + y*eM21 + eDx, x*eM12 + y*eM22 + eDy).
+struct XFORM {
+    float eM11 = 0;
+    float eM12 = 0;
+    float eM21 = 0;
+    float eM22 = 0;
+    float eDx = 0;
+    float eDy = 0;
+};
+
+// One queued message as the application's message hook sees it.
+struct TMsg {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    DWORD time = 0;
+    TPoint pt;
+};
+using MSG = TMsg;
+
+// Region data, as GetRegionData writes it and ExtCreateRegion reads it: a
+// header followed by nCount rectangles (RECT, left-top inclusive, right-bottom
+// exclusive), sorted top to bottom, then left to right. dwSize is the size of
+// the header, iType is RDH_RECTANGLES, nRgnSize the size of the rectangles in
+// bytes and rcBound their bounding box.
+struct RGNDATAHEADER {
+    DWORD dwSize;
+    DWORD iType;
+    DWORD nCount;
+    DWORD nRgnSize;
+    RECT rcBound;
+};
+struct RGNDATA {
+    RGNDATAHEADER rdh;
+    char Buffer[1];
+};
+constexpr DWORD RDH_RECTANGLES = 1;
+
+// Mouse messages.
+constexpr UINT WM_PAINT = 0x000F;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
+
+// Key and button state carried in wParam of a mouse message.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+
+constexpr LPARAM MAKELPARAM(int lo, int hi)
+{
+    return static_cast<LPARAM>(static_cast<DWORD>((static_cast<DWORD>(lo) & 0xFFFF) | ((static_cast<DWORD>(hi) & 0xFFFF) << 16)));
+}
+constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<std::int16_t>(l & 0xFFFF); }
+constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<std::int16_t>((l >> 16) & 0xFFFF); }
+
+// SetWindowPos.
+#define HWND_TOP (reinterpret_cast<HWND>(0))
+#define HWND_BOTTOM (reinterpret_cast<HWND>(1))
+#define HWND_TOPMOST (reinterpret_cast<HWND>(-1))
+#define HWND_NOTOPMOST (reinterpret_cast<HWND>(-2))
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
+
+// Background modes.
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+
+// Region results.
+constexpr int ERROR = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr int COMPLEXREGION = 3;
+
+// CombineRgn modes.
+constexpr int RGN_AND = 1;
+constexpr int RGN_OR = 2;
+constexpr int RGN_XOR = 3;
+constexpr int RGN_DIFF = 4;
+constexpr int RGN_COPY = 5;
+
+// The colour a pixel read returns where there is no pixel.
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+// Error codes that the layer reports through GetLastError.
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_CAN_NOT_COMPLETE = 1003;
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr DWORD ERROR_DC_NOT_FOUND = 1425;
+
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+// Windows.
+HDC GetWindowDC(HWND wnd);
+int ReleaseDC(HWND wnd, HDC dc);
+BOOL GetWindowRect(HWND wnd, RECT* rect);
+BOOL GetClientRect(HWND wnd, RECT* rect);
+BOOL ScreenToClient(HWND wnd, POINT* point);
+BOOL ClientToScreen(HWND wnd, POINT* point);
+BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw);
+BOOL IsWindow(HWND wnd);
+BOOL IsWindowVisible(HWND wnd);
+BOOL InflateRect(RECT* rect, int dx, int dy);
+BOOL OffsetRect(RECT* rect, int dx, int dy);
+BOOL PtInRect(const RECT* rect, POINT pt);
+
+// Device contexts.
+HDC CreateDC(const char* driver, const char* device, const char* output, const void* initData);
+BOOL DeleteDC(HDC dc);
+int SetBkMode(HDC dc, int mode);
+int GetBkMode(HDC dc);
+COLORREF GetPixel(HDC dc, int x, int y);
+
+// Paths and regions.
+BOOL BeginPath(HDC dc);
+BOOL EndPath(HDC dc);
+HRGN PathToRegion(HDC dc);
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
+DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* data);
+HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data);
+int GetRgnBox(HRGN rgn, RECT* rect);
+int OffsetRgn(HRGN rgn, int dx, int dy);
+BOOL PtInRegion(HRGN rgn, int x, int y);
+BOOL DeleteObject(HGDIOBJ object);
+BOOL CombineTransform(XFORM* result, const XFORM* first, const XFORM* second);
+
+// The layer's own accounting of what is alive, so that tests can show that
+// an object frees everything it made.
+namespace platform {
+int LiveWindows();
+int LiveDCs();
+int LiveRegions();
+} // namespace platform
