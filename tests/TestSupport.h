@@ -1,0 +1,29 @@
+#pragma once
+
+// Helpers shared by the headless tests.
+
+#include "platform/vcl.h"
+#include "platform/winapi.h"
+
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct RecordedBox {
+    std::string Text;
+    std::string Caption;
+    UINT Flags;
+};
+
+// Every message box shown since the last clear.
+extern std::vector<RecordedBox> MessageBoxes;
+
+// The layer's live handle counts at one moment.
+struct Counts {
+    int Windows, DCs, Regions;
+    static Counts Now() { return { platform::LiveWindows(), platform::LiveDCs(), platform::LiveRegions() }; }
+    friend bool operator==(const Counts&, const Counts&) = default;
+};
+
+} // namespace test

@@ -1,0 +1,22 @@
+// Runs the headless tests on Qt's offscreen platform, with message boxes
+// recorded instead of shown.
+
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+std::vector<test::RecordedBox> test::MessageBoxes;
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testing::InitGoogleTest(&argc, argv);
+    Application->Initialize();
+    Application->MessageBoxHook = [](const std::string& text, const std::string& caption, UINT flags) {
+        test::MessageBoxes.push_back({ text, caption, flags });
+        return IDOK;
+    };
+    return RUN_ALL_TESTS();
+}
