@@ -39,17 +39,21 @@ public:
 protected:
     // Each mouse message goes to the application's hook first, exactly once,
     // then to the widget's own handling unless the hook marked it handled.
-    bool Before(QMouseEvent* e)
+    // A double click that the base class turns into a second press call
+    // reaches mousePressEvent with its own type; it was hooked already.
+    bool Before(QMouseEvent* e, QEvent::Type expected)
     {
         if (!control)
             return false;
+        if (e->type() != expected)
+            return true;
         return !HookMouse(control, this, e);
     }
     void mousePressEvent(QMouseEvent* e) override
     {
         Guard g;
         QPointer<QWidget> self(this);
-        if (Before(e) && self && control)
+        if (Before(e, QEvent::MouseButtonPress) && self && control)
             Base::mousePressEvent(e);
         e->accept();
     }
@@ -57,7 +61,7 @@ protected:
     {
         Guard g;
         QPointer<QWidget> self(this);
-        if (Before(e) && self && control)
+        if (Before(e, QEvent::MouseButtonRelease) && self && control)
             Base::mouseReleaseEvent(e);
         e->accept();
     }
@@ -65,7 +69,7 @@ protected:
     {
         Guard g;
         QPointer<QWidget> self(this);
-        if (Before(e) && self && control)
+        if (Before(e, QEvent::MouseButtonDblClick) && self && control)
             Base::mouseDoubleClickEvent(e);
         e->accept();
     }
@@ -73,7 +77,7 @@ protected:
     {
         Guard g;
         QPointer<QWidget> self(this);
-        if (Before(e) && self && control)
+        if (Before(e, QEvent::MouseMove) && self && control)
             Base::mouseMoveEvent(e);
         e->accept();
     }

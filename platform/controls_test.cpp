@@ -1,1 +1,390 @@
+// Windows, forms, the message hook and form resources, driven through real
+// Qt event delivery on the offscreen platform.
+
+#include "platform/internal.h"
+#include "tests/TestSupport.h"
+
+#include <QTest>
+#include <QWindow>
+
 #include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Records every message the application's hook sees.
+struct Recorder : TObject {
+    std::vector<TMsg> Seen;
+    bool Swallow = false;
+    void Hook(TMsg& msg, bool& handled)
+    {
+        Seen.push_back(msg);
+        if (Swallow)
+            handled = true;
+    }
+    std::vector<UINT> Kinds(HWND only = nullptr) const
+    {
+        std::vector<UINT> out;
+        for (const TMsg& m : Seen)
+            if (!only || m.hwnd == only)
+                out.push_back(m.message);
+        return out;
+    }
+};
+
+// A borderless top-level form with a grey panel filling it.
+class Fixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application->OnMessage = TMessageEvent(&rec, &Recorder::Hook);
+        form = new TForm(nullptr);
+        form->BorderStyle = bsNone;
+        form->Left = 50;
+        form->Top = 40;
+        form->Width = 300;
+        form->Height = 200;
+        panel = new TPanel(form);
+        panel->Parent = form;
+        panel->Align = alClient;
+        panel->Color = clMedGray;
+        form->Show();
+        window = form->Impl()->widget->windowHandle();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override
+    {
+        Application->OnMessage = nullptr;
+        delete form;
+    }
+    // A red child form cut to a 20 x 20 square whose top-left quarter is
+    // missing, at (x, y) on the panel.
+    TForm* ShapedChild(int x, int y)
+    {
+        auto* f = new TForm(panel);
+        f->Parent = panel;
+        f->BorderStyle = bsNone;
+        f->Color = clRed;
+        SetWindowPos(f->Handle, HWND_TOP, x, y, 20, 20, SWP_SHOWWINDOW);
+        HRGN whole = CreateRectRgn(0, 0, 20, 20), corner = CreateRectRgn(0, 0, 10, 10);
+        CombineRgn(whole, whole, corner, RGN_DIFF);
+        DeleteObject(corner);
+        SetWindowRgn(f->Handle, whole, TRUE);
+        return f;
+    }
+    Recorder rec;
+    TForm* form = nullptr;
+    TPanel* panel = nullptr;
+    QWindow* window = nullptr;
+};
+
+using Messages = Fixture;
+
+TEST_F(Messages, PressDragReleaseAndDoubleClickReachTheHookOnceEachInOrder)
+{
+    QTest::mouseMove(window, QPoint(100, 100));
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(window, QPoint(120, 110));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(120, 110));
+    const HWND p = panel->Handle;
+    EXPECT_EQ(rec.Kinds(), (std::vector<UINT> { WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP }));
+    for (const TMsg& m : rec.Seen)
+        EXPECT_EQ(m.hwnd, p);
+    const TMsg& drag = rec.Seen[2];
+    EXPECT_EQ(drag.wParam, MK_LBUTTON);
+    EXPECT_EQ(GET_X_LPARAM(drag.lParam), 120);
+    EXPECT_EQ(GET_Y_LPARAM(drag.lParam), 110);
+    TPoint client = drag.pt;
+    ScreenToClient(p, &client);
+    EXPECT_EQ(client, TPoint(120, 110)) << "pt is the screen position of the same spot";
+    EXPECT_EQ(rec.Seen[3].wParam, 0u) << "the button is up in its own release";
+
+    rec.Seen.clear();
+    QTest::mouseMove(window, QPoint(60, 60));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(60, 60));
+    std::vector<UINT> clicks;
+    for (UINT k : rec.Kinds())
+        if (k != WM_MOUSEMOVE)
+            clicks.push_back(k);
+    EXPECT_EQ(clicks, (std::vector<UINT> { WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP }));
+}
+
+TEST_F(Messages, ModifierKeysAndOtherButtonsShowInTheKeyState)
+{
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(30, 30));
+    QTest::mouseMove(window, QPoint(31, 30));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(31, 30));
+    QTest::mousePress(window, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier, QPoint(40, 30));
+    QTest::mouseRelease(window, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier, QPoint(40, 30));
+    std::vector<UINT> kinds = rec.Kinds();
+    ASSERT_GE(kinds.size(), 5u);
+    EXPECT_EQ(rec.Seen[rec.Seen.size() - 2].message, WM_RBUTTONDOWN);
+    EXPECT_EQ(rec.Seen[rec.Seen.size() - 2].wParam, MK_RBUTTON | MK_SHIFT | MK_CONTROL);
+    EXPECT_EQ(rec.Seen.back().message, WM_RBUTTONUP);
+}
+
+TEST_F(Messages, APressOutsideAShapedWindowsRegionGoesToTheWindowBeneath)
+{
+    TForm* child = ShapedChild(100, 60);
+    // Inside the region: bottom-right quarter of the square.
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(115, 75));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(115, 75));
+    // Inside the square's box but in the cut-away corner.
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(103, 63));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(103, 63));
+    std::vector<TMsg> downs;
+    for (const TMsg& m : rec.Seen)
+        if (m.message == WM_LBUTTONDOWN)
+            downs.push_back(m);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].hwnd, static_cast<HWND>(child->Handle));
+    EXPECT_EQ(downs[1].hwnd, static_cast<HWND>(panel->Handle));
+    delete child;
+}
+
+TEST_F(Messages, TheWindowPressedKeepsTheMouseUntilTheRelease)
+{
+    TForm* child = ShapedChild(100, 60);
+    QTest::mouseMove(window, QPoint(115, 75));
+    rec.Seen.clear();
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(115, 75));
+    QTest::mouseMove(window, QPoint(250, 150));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(250, 150));
+    QTest::mouseMove(window, QPoint(251, 150));
+    const HWND c = child->Handle;
+    ASSERT_EQ(rec.Seen.size(), 4u);
+    EXPECT_EQ(rec.Seen[1].hwnd, c) << "a move far outside still goes to the pressed window";
+    EXPECT_EQ(rec.Seen[2].hwnd, c);
+    EXPECT_EQ(rec.Seen[3].hwnd, static_cast<HWND>(panel->Handle)) << "and after the release the window beneath gets it";
+    delete child;
+}
+
+TEST_F(Messages, AHandledMessageStopsAtTheHook)
+{
+    auto* button = new TButton(form);
+    button->Parent = panel;
+    button->SetBounds(10, 10, 60, 25);
+    button->Show();
+    int clicks = 0;
+    struct Counter : TObject {
+        int* n;
+        void Click(TObject*) { ++*n; }
+    } counter;
+    counter.n = &clicks;
+    button->OnClick = TNotifyEvent(&counter, &Counter::Click);
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(30, 20));
+    EXPECT_EQ(clicks, 1);
+    rec.Swallow = true;
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(30, 20));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(rec.Kinds(button->Handle).back(), WM_LBUTTONUP);
+}
+
+TEST_F(Messages, AnExceptionInTheHookIsReportedAndTheProgramGoesOn)
+{
+    struct Thrower : TObject {
+        void Hook(TMsg&, bool&) { throw EConvertError("'x' is not a valid integer value"); }
+    } thrower;
+    Application->OnMessage = TMessageEvent(&thrower, &Thrower::Hook);
+    test::MessageBoxes.clear();
+    QTest::mouseMove(window, QPoint(70, 70));
+    ASSERT_EQ(test::MessageBoxes.size(), 1u);
+    EXPECT_EQ(test::MessageBoxes[0].Text, "'x' is not a valid integer value");
+    EXPECT_TRUE(test::MessageBoxes[0].Flags & MB_ICONSTOP);
+}
+
+using Windows = Fixture;
+
+TEST_F(Windows, GeometryReadsTheRealWindowAtOnce)
+{
+    TForm* child = ShapedChild(100, 60);
+    EXPECT_EQ(child->Left(), 100);
+    EXPECT_EQ(child->Top(), 60);
+    EXPECT_EQ(child->Width(), 20);
+    EXPECT_TRUE(child->Visible) << "SWP_SHOWWINDOW shows it";
+    SetWindowPos(child->Handle, HWND_TOP, 5, 7, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(child->Left(), 5);
+    EXPECT_EQ(child->Top(), 7);
+    EXPECT_EQ(child->Height(), 20);
+    child->Left = -30;
+    RECT r;
+    GetWindowRect(child->Handle, &r);
+    TPoint corner(r.Left, r.Top);
+    ScreenToClient(panel->Handle, &corner);
+    EXPECT_EQ(corner, TPoint(-30, 7)) << "screen rectangle and client conversion agree";
+    child->Visible = false;
+    EXPECT_FALSE(child->Visible);
+    SetWindowPos(child->Handle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    EXPECT_TRUE(child->Visible);
+    EXPECT_EQ(child->Left(), -30);
+    delete child;
+}
+
+TEST_F(Windows, AlignedChildrenShareTheClientArea)
+{
+    auto* host = new TForm(nullptr);
+    host->BorderStyle = bsNone;
+    host->Width = 837;
+    host->Height = 488;
+    auto* client = new TPanel(host);
+    client->Parent = host;
+    client->Align = alClient;
+    auto* left = new TPanel(host);
+    left->Parent = host;
+    left->Width = 137;
+    left->Align = alLeft;
+    auto* strip = new TPanel(host);
+    strip->Parent = left;
+    strip->Height = 33;
+    strip->Align = alTop;
+    EXPECT_EQ(TRect(client->Left, client->Top, client->Left + client->Width, client->Top + client->Height), TRect(137, 0, 837, 488));
+    EXPECT_EQ(TRect(left->Left, left->Top, left->Width, left->Height), TRect(0, 0, 137, 488));
+    EXPECT_EQ(TRect(strip->Left, strip->Top, strip->Width, strip->Height), TRect(1, 1, 135, 33)) << "inside the raised bevel";
+    delete host;
+}
+
+TEST_F(Windows, StayOnTopChildrenRemainAboveTheirSiblings)
+{
+    TForm* top = ShapedChild(10, 10);
+    top->FormStyle = fsStayOnTop;
+    auto* plain = new TForm(panel);
+    plain->Parent = panel;
+    plain->BorderStyle = bsNone;
+    SetWindowPos(plain->Handle, HWND_TOP, 0, 0, 50, 50, SWP_SHOWWINDOW);
+    plain->BringToFront();
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(25, 25));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(25, 25));
+    ASSERT_FALSE(rec.Seen.empty());
+    EXPECT_EQ(rec.Seen[0].hwnd, static_cast<HWND>(top->Handle));
+    delete plain;
+    delete top;
+}
+
+TEST_F(Windows, OwnersDeleteWhatTheyOwnUnlessItWentFirst)
+{
+    const test::Counts before = test::Counts::Now();
+    auto* owner = new TPanel(panel);
+    owner->Parent = panel;
+    auto* a = new TForm(owner);
+    a->Parent = owner;
+    auto* b = new TForm(owner);
+    b->Parent = owner;
+    EXPECT_EQ(owner->ComponentCount(), 2);
+    delete a;
+    EXPECT_EQ(owner->ComponentCount(), 1);
+    EXPECT_EQ(owner->Components(0), b);
+    delete owner;
+    EXPECT_EQ(test::Counts::Now(), before);
+}
+
+TEST_F(Windows, FormsKeepTheirOuterSizeAroundAFrame)
+{
+    auto* framed = new TForm(nullptr);
+    framed->Width = 845;
+    framed->Height = 522;
+    EXPECT_EQ(framed->Width(), 845);
+    EXPECT_EQ(framed->ClientWidth(), 837);
+    EXPECT_EQ(framed->ClientHeight(), 488);
+    framed->Parent = panel;
+    framed->BorderStyle = bsNone;
+    EXPECT_EQ(framed->Width(), 845) << "a borderless child is all client";
+    EXPECT_EQ(framed->ClientWidth(), 845);
+    delete framed;
+}
+
+// ----- form resources ------------------------------------------------------
+
+class TResourceForm : public TForm {
+public:
+    TPanel* Strip = nullptr;
+    TButton* Go = nullptr;
+    int Clicks = 0;
+    int Destroyed = 0;
+    void GoClick(TObject*) { ++Clicks; }
+    void FormDestroy(TObject*) { ++Destroyed; }
+    TResourceForm(TComponent* owner, const char* text) : TForm(owner, text) {}
+};
+
+const char* const GoodResource = R"(object F: TResourceForm
+  Left = 10
+  Top = 20
+  Width = 208
+  Height = 134
+  Caption = 'Caf'#233' ''A'''
+  Font.Name = 'Tahoma'
+  Font.Height = -11
+  Font.Style = [fsBold]
+  OnDestroy = FormDestroy
+  object Strip: TPanel
+    Left = 0
+    Top = 0
+    Width = 200
+    Height = 30
+    Align = alTop
+    Color = clMedGray
+    BevelOuter = bvLowered
+    object Go: TButton
+      Tag = 7
+      Left = 4
+      Top = 2
+      Width = 40
+      Height = 20
+      Caption = 'Go'
+      OnClick = GoClick
+    end
+  end
+end
+)";
+
+TEST(FormResources, CreateComponentsSetPropertiesAndBindHandlersByName)
+{
+    auto* form = new TResourceForm(nullptr, GoodResource);
+    TForm::TPublished<TResourceForm> table;
+    table.Field("Strip", &TResourceForm::Strip).Field("Go", &TResourceForm::Go).Handler("GoClick", &TResourceForm::GoClick).Handler("FormDestroy", &TResourceForm::FormDestroy);
+    table.Bind(*form);
+    ASSERT_NE(form->Strip, nullptr);
+    ASSERT_NE(form->Go, nullptr);
+    EXPECT_EQ(form->Caption(), "Café 'A'");
+    EXPECT_EQ(form->Left(), 10);
+    EXPECT_EQ(form->Width(), 208);
+    EXPECT_EQ(form->ClientWidth(), 200);
+    EXPECT_EQ(form->Strip->Width(), 200);
+    EXPECT_EQ(form->Strip->Color(), clMedGray);
+    EXPECT_EQ(form->Go->Tag, 7);
+    EXPECT_EQ(form->Go->Parent(), form->Strip);
+    EXPECT_EQ(form->Go->Font->Style(), fsBold) << "children take their parent's font";
+    form->Go->Click();
+    EXPECT_EQ(form->Clicks, 1);
+    int* destroyed = &form->Destroyed;
+    form->BeforeDestruction();
+    EXPECT_EQ(*destroyed, 1);
+    delete form;
+}
+
+TEST(FormResources, MistakesAreReportedNotIgnored)
+{
+    const test::Counts before = test::Counts::Now();
+    const char* bad[] = {
+        "object F: TForm\n  Widht = 5\nend\n",
+        "object F: TForm\n  object X: TNoSuchClass\n  end\nend\n",
+        "object F: TForm\n  Caption = 'unterminated\nend\n",
+        "object F: TForm\n  Align = alSideways\nend\n",
+        "object F: TForm\n  Width = 5\n",
+    };
+    for (const char* text : bad) {
+        TForm* made = nullptr;
+        EXPECT_THROW(made = new TForm(nullptr, text), EReadError) << text;
+        delete made;
+    }
+    EXPECT_EQ(test::Counts::Now(), before) << "nothing is left behind by a failed load";
+
+    auto* form = new TResourceForm(nullptr, "object F: TResourceForm\n  OnDestroy = NoSuchHandler\nend\n");
+    TForm::TPublished<TResourceForm> table;
+    table.Handler("FormDestroy", &TResourceForm::FormDestroy);
+    EXPECT_THROW(table.Bind(*form), EReadError);
+    delete form;
+}
+
+} // namespace

@@ -1,1 +1,396 @@
+// Drawing, regions, transforms and handle accounting of the layer.
+
+#include "platform/vcl.h"
+#include "tests/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A white bitmap to draw on, read back pixel by pixel.
+struct Surface {
+    TBitmap bitmap;
+    explicit Surface(int w = 64, int h = 32, TColor fill = clWhite)
+    {
+        bitmap.PixelFormat = pf24bit;
+        bitmap.Width = w;
+        bitmap.Height = h;
+        bitmap.Canvas->Brush->Color = fill;
+        bitmap.Canvas->FillRect(TRect(0, 0, w, h));
+    }
+    TCanvas* Canvas() { return bitmap.Canvas; }
+    TColor At(int x, int y) { return bitmap.Canvas->Pixels[x][y]; }
+    // The row y from x0 to x1 as '#' for colour c and '.' for anything else.
+    std::string Row(int y, int x0, int x1, TColor c)
+    {
+        std::string s;
+        for (int x = x0; x <= x1; ++x)
+            s += At(x, y) == c ? '#' : '.';
+        return s;
+    }
+};
+
+TEST(LineDrawing, OnePixelLinesLeaveOutTheirLastPixelInTheDrawingDirection)
+{
+    struct Case {
+        const char* name;
+        TPoint from, to;
+        TPoint drawnEnd, missing;
+    } cases[] = {
+        { "left to right", { 2, 3 }, { 10, 3 }, { 9, 3 }, { 10, 3 } },
+        { "right to left", { 10, 5 }, { 2, 5 }, { 3, 5 }, { 2, 5 } },
+        { "top to bottom", { 4, 1 }, { 4, 9 }, { 4, 8 }, { 4, 9 } },
+        { "bottom to top", { 6, 9 }, { 6, 1 }, { 6, 2 }, { 6, 1 } },
+        { "diagonal", { 1, 1 }, { 8, 8 }, { 7, 7 }, { 8, 8 } },
+    };
+    for (const Case& c : cases) {
+        Surface s;
+        s.Canvas()->Pen->Color = clBlack;
+        s.Canvas()->MoveTo(c.from.x, c.from.y);
+        s.Canvas()->LineTo(c.to.x, c.to.y);
+        EXPECT_EQ(s.At(c.from.x, c.from.y), clBlack) << c.name;
+        EXPECT_EQ(s.At(c.drawnEnd.x, c.drawnEnd.y), clBlack) << c.name;
+        EXPECT_EQ(s.At(c.missing.x, c.missing.y), clWhite) << c.name;
+        EXPECT_EQ(s.Canvas()->PenPos().x, c.to.x) << c.name;
+    }
+}
+
+TEST(LineDrawing, ASlantedLineTakesOnePixelPerColumn)
+{
+    Surface s;
+    s.Canvas()->Pen->Color = clBlack;
+    s.Canvas()->MoveTo(0, 0);
+    s.Canvas()->LineTo(10, 4);
+    for (int x = 0; x < 10; ++x) {
+        int inColumn = 0;
+        for (int y = 0; y < 8; ++y)
+            inColumn += s.At(x, y) == clBlack;
+        EXPECT_EQ(inColumn, 1) << "column " << x;
+    }
+}
+
+TEST(LineDrawing, DashPatternsRepeatAlongTheLine)
+{
+    struct Case {
+        TPenStyle style;
+        const char* row;
+    } cases[] = {
+        { psSolid, "############################################" },
+        { psDashDot, "#########......###......#########......###.." },
+        { psDashDotDot, "#########...###...###...#########...###...##" },
+    };
+    for (const Case& c : cases) {
+        Surface s;
+        s.Canvas()->Pen->Color = clBlack;
+        s.Canvas()->Pen->Style = c.style;
+        s.Canvas()->MoveTo(0, 2);
+        s.Canvas()->LineTo(50, 2);
+        EXPECT_EQ(s.Row(2, 0, 43, clBlack), c.row) << c.style;
+    }
+}
+
+TEST(LineDrawing, PenModesAreRasterOperationsOnTheScreen)
+{
+    const TColor grey = RGB(160, 160, 164);
+    struct Case {
+        TPenMode mode;
+        TColor pen, screen, result;
+    } cases[] = {
+        { pmCopy, clLime, grey, clLime },
+        { pmMask, clBlack, grey, clBlack },
+        { pmMask, clWhite, grey, grey },
+        { pmMask, RGB(0x0F, 0xF0, 0xFF), RGB(0x33, 0x33, 0x33), RGB(0x03, 0x30, 0x33) },
+        { pmMergePenNot, clBlack, grey, RGB(95, 95, 91) },
+        { pmMergePenNot, RGB(1, 0, 0), RGB(0, 255, 255), RGB(255, 0, 0) },
+        { pmXor, clWhite, grey, RGB(95, 95, 91) },
+    };
+    for (const Case& c : cases) {
+        Surface s(16, 4, c.screen);
+        s.Canvas()->Pen->Color = c.pen;
+        s.Canvas()->Pen->Mode = c.mode;
+        s.Canvas()->MoveTo(0, 1);
+        s.Canvas()->LineTo(10, 1);
+        EXPECT_EQ(s.At(5, 1), c.result) << "mode " << c.mode;
+        EXPECT_EQ(s.At(5, 2), c.screen) << "mode " << c.mode;
+    }
+}
+
+TEST(LineDrawing, WidePensDrawPureColourWithRoundEnds)
+{
+    Surface s(40, 20, clBlack);
+    s.Canvas()->Pen->Color = clLime;
+    s.Canvas()->Pen->Width = 4;
+    s.Canvas()->MoveTo(10, 10);
+    s.Canvas()->LineTo(30, 10);
+    int lime = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            TColor c = s.At(x, y);
+            ASSERT_TRUE(c == clLime || c == clBlack) << x << "," << y;
+            lime += c == clLime;
+        }
+    // About 4 pixels across the whole length, plus the round ends.
+    EXPECT_GE(lime, 4 * 20);
+    EXPECT_LE(lime, 4 * 20 + 40);
+    EXPECT_EQ(s.At(20, 10), clLime);
+    EXPECT_EQ(s.At(20, 15), clBlack);
+}
+
+TEST(CurveDrawing, ArcRunsCounterClockwiseFromStartRayToEndRay)
+{
+    // Top half of a circle: from the ray through the right to the ray
+    // through the left, counter-clockwise, passes over the top.
+    Surface s(64, 64);
+    s.Canvas()->Pen->Color = clBlack;
+    s.Canvas()->Arc(10, 10, 51, 51, 60, 30, 0, 30);
+    auto inkInRows = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = 0; x < 64; ++x)
+                n += s.At(x, y) == clBlack;
+        return n;
+    };
+    EXPECT_GT(inkInRows(8, 12), 5);
+    EXPECT_EQ(inkInRows(40, 63), 0);
+    EXPECT_EQ(s.Canvas()->PenPos(), TPoint(0, 0)) << "the arc leaves the pen where it was";
+}
+
+TEST(CurveDrawing, PolyBezierToStartsAtThePenAndEndsOnTheLastPoint)
+{
+    Surface s(64, 64);
+    s.Canvas()->Pen->Color = clBlack;
+    s.Canvas()->MoveTo(5, 5);
+    const TPoint pts[3] = { { 5, 5 }, { 50, 5 }, { 50, 50 } };
+    s.Canvas()->PolyBezierTo(pts, 3);
+    EXPECT_EQ(s.At(5, 5), clBlack);
+    EXPECT_EQ(s.Canvas()->PenPos(), TPoint(50, 50));
+    // Only whole segments: a count that is not a multiple of 3 draws nothing.
+    Surface t(64, 64);
+    t.Canvas()->MoveTo(5, 5);
+    t.Canvas()->PolyBezierTo(pts, 2);
+    EXPECT_EQ(t.At(5, 5), clWhite);
+}
+
+TEST(Bitmap, PixelsOutsideMatchNoColour)
+{
+    Surface s(8, 8, clLime);
+    EXPECT_EQ(s.At(3, 3), clLime);
+    for (TPoint p : { TPoint(-1, 0), TPoint(0, -1), TPoint(8, 0), TPoint(0, 8), TPoint(100000, 5) })
+        EXPECT_EQ(static_cast<COLORREF>(s.At(p.x, p.y)), CLR_INVALID);
+}
+
+TEST(Bitmap, ClearingToOneColourRemovesEverythingDrawnSince)
+{
+    Surface s(50, 50, clBlack);
+    s.Canvas()->Pen->Color = clLime;
+    s.Canvas()->Pen->Width = 4;
+    for (int round = 0; round < 3; ++round) {
+        s.Canvas()->Brush->Color = clBlack;
+        s.Canvas()->FillRect(TRect(0, 0, 50, 50));
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 50; ++x)
+                ASSERT_EQ(s.At(x, y), clBlack) << "round " << round << " at " << x << "," << y;
+        s.Canvas()->MoveTo(5 + round * 10, 5);
+        s.Canvas()->LineTo(5 + round * 10, 45);
+    }
+}
+
+// ----- regions -------------------------------------------------------------
+
+HRGN TextRegion(const char* face, int size, const std::string& text)
+{
+    TCanvas canvas;
+    canvas.Font->Name = face;
+    canvas.Font->Size = size;
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    canvas.Handle = dc;
+    SetBkMode(dc, TRANSPARENT);
+    BeginPath(dc);
+    canvas.TextOut(0, 0, text);
+    EndPath(dc);
+    HRGN rgn = PathToRegion(dc);
+    DeleteDC(dc);
+    return rgn;
+}
+
+TEST(Regions, SquareGlyphAtFourteenPointsIsAFifteenPixelSquare)
+{
+    HRGN rgn = TextRegion("微軟正黑體", 14, "■");
+    ASSERT_NE(rgn, nullptr);
+    TRect box;
+    EXPECT_EQ(GetRgnBox(rgn, &box), SIMPLEREGION);
+    EXPECT_EQ(box.Width(), 15);
+    EXPECT_EQ(box.Height(), 15);
+    EXPECT_GT(box.Left, 0) << "the glyph sits inside its text cell";
+    EXPECT_TRUE(DeleteObject(rgn));
+}
+
+TEST(Regions, GlyphOutlinesAreFilledEvenOdd)
+{
+    // The circled dot: a ring with a dot inside, holes left open.
+    HRGN rgn = TextRegion("微軟正黑體", 24, "⊙");
+    ASSERT_NE(rgn, nullptr);
+    TRect box;
+    GetRgnBox(rgn, &box);
+    const int cx = (box.Left + box.Right) / 2, cy = (box.Top + box.Bottom) / 2;
+    EXPECT_TRUE(PtInRegion(rgn, cx, cy)) << "the dot";
+    int gaps = 0;
+    for (int x = cx; x < box.Right; ++x)
+        gaps += !PtInRegion(rgn, x, cy);
+    EXPECT_GT(gaps, 0) << "the space between dot and ring";
+    DeleteObject(rgn);
+}
+
+TEST(Regions, DataRoundTripsAndARotationTurnsEachRectangle)
+{
+    HRGN square = CreateRectRgn(0, 0, 20, 20);
+    const DWORD size = GetRegionData(square, 0, nullptr);
+    ASSERT_EQ(size, sizeof(RGNDATAHEADER) + sizeof(RECT));
+    std::vector<char> buffer(size);
+    auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+    ASSERT_EQ(GetRegionData(square, size, data), size);
+    EXPECT_EQ(data->rdh.nCount, 1u);
+    EXPECT_EQ(data->rdh.rcBound, TRect(0, 0, 20, 20));
+    EXPECT_EQ(GetRegionData(square, size - 1, data), 0u) << "a short buffer is refused";
+
+    const float c = std::cos(static_cast<float>(M_PI / 4)), s = std::sin(static_cast<float>(M_PI / 4));
+    XFORM turn { c, s, -s, c, 0, 0 };
+    HRGN turned = ExtCreateRegion(&turn, size, data);
+    ASSERT_NE(turned, nullptr);
+    TRect box;
+    EXPECT_EQ(GetRgnBox(turned, &box), COMPLEXREGION);
+    // The square's corners go to (0,0), (14,14), (0,28), (-14,14).
+    EXPECT_NEAR(box.Left, -14, 1);
+    EXPECT_NEAR(box.Right, 14, 1);
+    EXPECT_NEAR(box.Top, 0, 1);
+    EXPECT_NEAR(box.Bottom, 28, 1);
+    EXPECT_TRUE(PtInRegion(turned, 0, 14));
+    EXPECT_FALSE(PtInRegion(turned, 12, 3));
+    DeleteObject(square);
+    DeleteObject(turned);
+}
+
+TEST(Regions, ExtCreateRegionRefusesBadDataAndFlatTransforms)
+{
+    SetLastError(0);
+    EXPECT_EQ(ExtCreateRegion(nullptr, 0, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+    RGNDATAHEADER lying { sizeof(RGNDATAHEADER), RDH_RECTANGLES, 1000, 0, TRect() };
+    EXPECT_EQ(ExtCreateRegion(nullptr, sizeof lying, reinterpret_cast<RGNDATA*>(&lying)), nullptr) << "more rectangles than bytes";
+
+    HRGN r = CreateRectRgn(0, 0, 5, 5);
+    std::vector<char> buffer(GetRegionData(r, 0, nullptr));
+    GetRegionData(r, static_cast<DWORD>(buffer.size()), reinterpret_cast<RGNDATA*>(buffer.data()));
+    XFORM zero {};
+    SetLastError(0);
+    EXPECT_EQ(ExtCreateRegion(&zero, static_cast<DWORD>(buffer.size()), reinterpret_cast<RGNDATA*>(buffer.data())), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(SysErrorMessage(GetLastError()).empty());
+    DeleteObject(r);
+}
+
+TEST(Transforms, CombineTransformAppliesTheFirstThenTheSecond)
+{
+    XFORM scale { 2, 0, 0, 3, 0, 0 };
+    XFORM quarter { 0, 1, -1, 0, 10, 20 }; // (x, y) -> (-y + 10, x + 20)
+    XFORM t;
+    ASSERT_TRUE(CombineTransform(&t, &scale, &quarter));
+    // (1, 1) scales to (2, 3), then turns to (7, 22).
+    EXPECT_FLOAT_EQ(1 * t.eM11 + 1 * t.eM21 + t.eDx, 7);
+    EXPECT_FLOAT_EQ(1 * t.eM12 + 1 * t.eM22 + t.eDy, 22);
+}
+
+TEST(Handles, StaleAndForeignHandlesAreRefused)
+{
+    HRGN r = CreateRectRgn(0, 0, 4, 4);
+    ASSERT_TRUE(DeleteObject(r));
+    TRect box;
+    SetLastError(0);
+    EXPECT_EQ(GetRgnBox(r, &box), ERROR);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(DeleteObject(r));
+
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetRgnBox(reinterpret_cast<HRGN>(dc), &box), ERROR) << "a DC is no region";
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_FALSE(DeleteDC(dc));
+    EXPECT_EQ(static_cast<COLORREF>(GetPixel(dc, 0, 0)), CLR_INVALID);
+
+    auto* form = new TForm(nullptr);
+    HWND wnd = form->Handle;
+    delete form;
+    SetLastError(0);
+    EXPECT_FALSE(GetWindowRect(wnd, &box));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(GetWindowDC(wnd), nullptr);
+    EXPECT_FALSE(SysErrorMessage(ERROR_INVALID_WINDOW_HANDLE).empty());
+    EXPECT_EQ(GetWindowDC(reinterpret_cast<HWND>(0x1234)), nullptr) << "a made-up number";
+}
+
+TEST(Handles, CountsReturnToTheirStartWhenEverythingIsFreed)
+{
+    const test::Counts before = test::Counts::Now();
+    {
+        auto* form = new TForm(nullptr);
+        auto* panel = new TPanel(form);
+        panel->Parent = form;
+        auto* child = new TForm(panel);
+        child->Parent = panel;
+        HDC dc = GetWindowDC(panel->Handle);
+        HRGN kept = CreateRectRgn(0, 0, 10, 10);
+        SetWindowRgn(child->Handle, kept, TRUE);
+        EXPECT_FALSE(DeleteObject(kept)) << "the window owns it now";
+        HRGN loose = CreateRectRgn(0, 0, 3, 3);
+        TBitmap* bmp = new TBitmap;
+        bmp->Width = 10;
+        bmp->Height = 10;
+        bmp->Canvas->Pixels[1][1] = clRed;
+        const test::Counts during = test::Counts::Now();
+        EXPECT_EQ(during.Windows, before.Windows + 3);
+        EXPECT_EQ(during.DCs, before.DCs + 2);
+        EXPECT_EQ(during.Regions, before.Regions + 2);
+        delete bmp;
+        DeleteObject(loose);
+        ReleaseDC(panel->Handle, dc);
+        delete child;
+        delete form;
+    }
+    EXPECT_EQ(test::Counts::Now(), before);
+}
+
+// ----- the window device context -----------------------------------------
+
+TEST(WindowDC, DrawsOnTheWindowsOwnPixelsUntilItRepaints)
+{
+    auto* form = new TForm(nullptr);
+    form->BorderStyle = bsNone;
+    form->Width = 100;
+    form->Height = 80;
+    auto* panel = new TPanel(form);
+    panel->Parent = form;
+    panel->Align = alClient;
+    panel->Color = clMedGray;
+    panel->BevelOuter = bvNone;
+    form->Show();
+    HDC dc = GetWindowDC(panel->Handle);
+    TCanvas canvas;
+    canvas.Handle = dc;
+    EXPECT_EQ(canvas.Pixels[50][40], clMedGray);
+    canvas.Pen->Color = clLime;
+    canvas.MoveTo(10, 10);
+    canvas.LineTo(60, 10);
+    EXPECT_EQ(canvas.Pixels[30][10], clLime) << "read back at once";
+    EXPECT_EQ(static_cast<COLORREF>(canvas.Pixels[-1][10]), CLR_INVALID);
+    EXPECT_EQ(static_cast<COLORREF>(canvas.Pixels[100][10]), CLR_INVALID);
+    panel->Refresh();
+    EXPECT_EQ(canvas.Pixels[30][10], clMedGray) << "a repaint wipes the drawing";
+    ReleaseDC(panel->Handle, dc);
+    delete form;
+}
+
+} // namespace
