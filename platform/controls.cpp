@@ -328,7 +328,10 @@ void TControl::ApplyGeometry()
 {
     if (QWidget* w = FImpl->widget) {
         int fw = HasFrame() ? FrameWidth : 0, fh = HasFrame() ? FrameHeight : 0;
-        w->setGeometry(FLeft, FTop, std::max(0, FWidth - fw), std::max(0, FHeight - fh));
+        // For a window, move() places the frame and x() reads it back, so
+        // Left and Top stay what they were set to.
+        w->resize(std::max(0, FWidth - fw), std::max(0, FHeight - fh));
+        w->move(FLeft, FTop);
     }
 }
 
@@ -353,18 +356,25 @@ void TControl::SetParent(TWinControl* parent)
         if (parent) {
             parent->EnsureWidget();
             w->setParent(parent->FImpl->widget);
+            w->move(pos);
+            w->setVisible(shown);
         } else {
+            // A control taken off its parent does not pop up as a window
+            // of its own.
             w->setParent(nullptr);
+            w->move(pos);
+            w->setVisible(false);
         }
-        w->move(pos);
-        w->setVisible(shown);
     } else if (parent) {
         EnsureWidget();
     }
-    if (old)
-        old->Realign();
-    if (parent)
-        parent->Realign();
+    // Only aligned controls change their siblings' layout.
+    if (FAlign != alNone) {
+        if (old)
+            old->Realign();
+        if (parent)
+            parent->Realign();
+    }
 }
 
 int TControl::GetLeft() const { return FImpl->widget ? FImpl->widget->x() : FLeft; }
@@ -465,16 +475,21 @@ void TControl::BringToFront()
     QWidget* w = FImpl->widget;
     if (!w)
         return;
-    w->raise();
-    // Stay-on-top forms among the siblings keep their place above the rest.
+    // Stay-on-top forms among the siblings keep their place above the rest:
+    // anything else comes to the front only as far as the lowest of them.
     auto* form = dynamic_cast<TForm*>(this);
-    if (FParent && !(form && form->FormStyle == fsStayOnTop)) {
-        for (TControl* sibling : FParent->FControls) {
-            auto* f = dynamic_cast<TForm*>(sibling);
-            if (f && f->FormStyle == fsStayOnTop && f->FImpl->widget)
-                f->FImpl->widget->raise();
+    QWidget* parent = w->parentWidget();
+    if (parent && !(form && form->FormStyle == fsStayOnTop)) {
+        for (QObject* o : parent->children()) {
+            auto* link = dynamic_cast<ControlLink*>(o);
+            auto* f = link ? dynamic_cast<TForm*>(link->control) : nullptr;
+            if (f && f != this && f->FormStyle == fsStayOnTop) {
+                w->stackUnder(static_cast<QWidget*>(o));
+                return;
+            }
         }
     }
+    w->raise();
 }
 
 void TControl::SendToBack()

@@ -279,6 +279,21 @@ TEST_F(Windows, OwnersDeleteWhatTheyOwnUnlessItWentFirst)
     EXPECT_EQ(test::Counts::Now(), before);
 }
 
+TEST_F(Windows, ChildrenOfADeletedParentDoNotPopUpAsWindows)
+{
+    auto* holder = new TPanel(form);
+    holder->Parent = panel;
+    auto* child = new TForm(form);
+    child->Parent = holder;
+    child->BorderStyle = bsNone;
+    child->Show();
+    ASSERT_TRUE(child->Visible);
+    delete holder;
+    EXPECT_EQ(child->Parent(), nullptr);
+    EXPECT_FALSE(child->Visible);
+    delete child;
+}
+
 TEST_F(Windows, FormsKeepTheirOuterSizeAroundAFrame)
 {
     auto* framed = new TForm(nullptr);
