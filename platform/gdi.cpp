@@ -166,7 +166,6 @@ void TargetChanged(DCObject& dc, const QRect& area)
                 w->update(area);
     } else if (dc.kind == DCObject::Bitmap && dc.bitmap) {
         dc.bitmap->dirty |= area;
-        dc.bitmap->uniform = false;
     }
 }
 
@@ -272,9 +271,11 @@ void PlotLine(QImage& img, QPoint a, QPoint b, const PenSpec& pen, int& phase, Q
     int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
     int err = dx - dy;
     const int w = img.width(), h = img.height();
+    uchar* const bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
     while (x != b.x() || y != b.y()) {
         if (DashOn(pattern, phase) && x >= 0 && y >= 0 && x < w && y < h) {
-            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
             line[x] = Rop(pen.mode, pen.colour, line[x]);
             touched |= QRect(x, y, 1, 1);
         }
@@ -332,9 +333,60 @@ void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenSpe
             PlotLine(*img, prev, next, pen, dc.dashPhase, touched);
             prev = next;
         }
+    } else if (pen.mode == pmCopy) {
+        // Wide copy pens stamp a disc of the pen's width on every pixel of
+        // the one-pixel path: round ends and joins, pure colour, and far
+        // cheaper than stroking a path of many short segments.
+        const int w = pen.width;
+        const double r = w / 2.0;
+        std::vector<QPoint> disc;
+        for (int dy = -w; dy <= w; ++dy)
+            for (int dx = -w; dx <= w; ++dx) {
+                const double fx = dx + 0.5 - (w % 2 ? 0.5 : 0.0), fy = dy + 0.5 - (w % 2 ? 0.5 : 0.0);
+                if (fx * fx + fy * fy <= r * r)
+                    disc.emplace_back(dx, dy);
+            }
+        const QRgb colour = 0xFF000000u | pen.colour;
+        const int iw = img->width(), ih = img->height();
+        uchar* const bits = img->bits();
+        const qsizetype stride = img->bytesPerLine();
+        auto stamp = [&](int x, int y) {
+            for (const QPoint& d : disc) {
+                const int px = x + d.x(), py = y + d.y();
+                if (px >= 0 && py >= 0 && px < iw && py < ih)
+                    reinterpret_cast<QRgb*>(bits + py * stride)[px] = colour;
+            }
+        };
+        QPoint prev = points.front().toPoint();
+        QRect box(prev, prev);
+        stamp(prev.x(), prev.y());
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const QPoint next = points[i].toPoint();
+            if (next == prev)
+                continue;
+            int x = prev.x(), y = prev.y();
+            const int dx = std::abs(next.x() - x), dy = std::abs(next.y() - y);
+            const int sx = x < next.x() ? 1 : -1, sy = y < next.y() ? 1 : -1;
+            int err = dx - dy;
+            while (x != next.x() || y != next.y()) {
+                const int e2 = 2 * err;
+                if (e2 > -dy) {
+                    err -= dy;
+                    x += sx;
+                }
+                if (e2 < dx) {
+                    err += dx;
+                    y += sy;
+                }
+                stamp(x, y);
+            }
+            box |= QRect(next, next);
+            prev = next;
+        }
+        touched = box.adjusted(-w, -w, w, w) & img->rect();
     } else {
-        // Wide pens: round ends and joins, no antialiasing, pixel centres on
-        // the integer coordinates.
+        // Other wide pens: round ends and joins, no antialiasing, pixel
+        // centres on the integer coordinates.
         QPainterPath path(points.front() + QPointF(0.5, 0.5));
         for (std::size_t i = 1; i < points.size(); ++i)
             path.lineTo(points[i] + QPointF(0.5, 0.5));
