@@ -1,0 +1,182 @@
+#include "Desktop.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace e2e {
+
+Settings& Config()
+{
+    static Settings settings;
+    return settings;
+}
+
+QByteArray Run(const QString& program, const QStringList& args, std::chrono::milliseconds limit)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(5000))
+        return {};
+    if (!p.waitForFinished(int(limit.count()))) {
+        p.kill();
+        p.waitForFinished(2000);
+        return {};
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+namespace Mouse {
+
+namespace {
+
+// A press close to the last one and sooner than the double-click interval
+// would be taken as a double click; keep plain presses apart.
+void KeepPressesApart(QPoint at)
+{
+    static QElapsedTimer last;
+    static QPoint lastAt;
+    constexpr int interval = 500, distance = 8;
+    if (last.isValid() && (at - lastAt).manhattanLength() <= distance && last.elapsed() < interval)
+        QThread::msleep(interval - last.elapsed());
+    last.start();
+    lastAt = at;
+}
+
+void Xdo(const QStringList& args) { Run("xdotool", args); }
+
+QStringList Move(QPoint p) { return { "mousemove", QString::number(p.x()), QString::number(p.y()) }; }
+
+} // namespace
+
+void MoveTo(QPoint screen) { Xdo(Move(screen)); }
+
+void Down(QPoint screen)
+{
+    KeepPressesApart(screen);
+    Xdo(Move(screen) << "mousedown" << "1");
+}
+
+void Up() { Xdo({ "mouseup", "1" }); }
+
+void Click(QPoint screen)
+{
+    KeepPressesApart(screen);
+    Xdo(Move(screen) << "click" << "1");
+}
+
+void DoubleClick(QPoint screen)
+{
+    KeepPressesApart(screen);
+    Xdo(Move(screen) << "click" << "--repeat" << "2" << "--delay" << "60" << "1");
+}
+
+} // namespace Mouse
+
+QRgb Shot::At(QPoint client) const
+{
+    QPoint p = FWindow + client;
+    return FScreen.valid(p) ? FScreen.pixel(p) : 0;
+}
+
+std::vector<QPoint> Shot::PanelPixels(QRect area, QRgb colour) const
+{
+    std::vector<QPoint> found;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (PanelAt({ x, y }) == colour)
+                found.push_back({ x, y });
+    return found;
+}
+
+::testing::AssertionResult EditorProcess::Start()
+{
+    // The editor's own diagnostics go to the test's log, and no pipe can
+    // fill up and stall it.
+    FProcess.setProcessChannelMode(QProcess::ForwardedChannels);
+    FProcess.start(Config().Editor, {});
+    if (!FProcess.waitForStarted(5000))
+        return ::testing::AssertionFailure() << "cannot start " << Config().Editor.toStdString();
+
+    const QString pid = QString::number(FProcess.processId());
+    QString window;
+    QElapsedTimer clock;
+    clock.start();
+    while (window.isEmpty() && clock.elapsed() < 10000) {
+        window = QString::fromUtf8(Run("xdotool", { "search", "--all", "--pid", pid, "--name", "^Form1$" })).section('\n', 0, 0);
+        if (window.isEmpty())
+            QThread::msleep(100);
+    }
+    if (window.isEmpty())
+        return ::testing::AssertionFailure() << "no window \"Form1\" of the editor appeared within 10 s";
+
+    QPoint at(-1, -1);
+    QSize size;
+    for (const QByteArray& line : Run("xdotool", { "getwindowgeometry", "--shell", window }).split('\n')) {
+        auto value = [&](const char* key) { return line.startsWith(key) ? line.mid(int(strlen(key))).toInt() : -1; };
+        if (line.startsWith("X="))
+            at.setX(value("X="));
+        else if (line.startsWith("Y="))
+            at.setY(value("Y="));
+        else if (line.startsWith("WIDTH="))
+            size.setWidth(value("WIDTH="));
+        else if (line.startsWith("HEIGHT="))
+            size.setHeight(value("HEIGHT="));
+    }
+    if (size != ClientSize)
+        return ::testing::AssertionFailure() << "the main window's client area is " << size.width() << "x" << size.height()
+                                             << ", not " << ClientSize.width() << "x" << ClientSize.height();
+    FWindow = at;
+    return ::testing::AssertionSuccess();
+}
+
+void EditorProcess::Stop()
+{
+    if (FProcess.state() == QProcess::NotRunning)
+        return;
+    FProcess.kill();
+    FProcess.waitForFinished(5000);
+}
+
+Shot EditorProcess::Grab() const
+{
+    QImage screen = QImage::fromData(Run("import", { "-window", "root", "png:-" }), "PNG");
+    return Shot(screen.convertToFormat(QImage::Format_RGB32), FWindow);
+}
+
+::testing::AssertionResult EditorProcess::Await(const char* what, const Check& check, Shot* passed,
+                                                std::chrono::milliseconds limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Shot shot;
+    ::testing::AssertionResult last = ::testing::AssertionFailure() << "no screenshot was taken";
+    for (;;) {
+        if (FProcess.state() == QProcess::NotRunning)
+            return ::testing::AssertionFailure() << "the editor ended (exit code " << FProcess.exitCode() << ") while waiting for "
+                                                 << what;
+        shot = Grab();
+        if (shot.Screen().isNull())
+            last = ::testing::AssertionFailure() << "import gave no screenshot";
+        else if ((last = check(shot)))
+            break;
+        if (clock.elapsed() >= limit.count())
+            break;
+        QThread::msleep(75);
+    }
+    if (last) {
+        if (passed)
+            *passed = shot;
+        return last;
+    }
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QDir().mkpath(Config().OutDir);
+    QString file = QDir(Config().OutDir).filePath(QString("%1.%2-%3.png").arg(test->test_suite_name(), test->name()).arg(++FFailures));
+    shot.Screen().save(file);
+    return ::testing::AssertionFailure() << "waited " << limit.count() << " ms for " << what << ": " << last.message()
+                                         << "\n  last screen: " << file.toStdString();
+}
+
+} // namespace e2e

@@ -1,0 +1,101 @@
+#pragma once
+
+// The end-to-end suite's view of the X display: the editor as a real
+// process, real pointer input through xdotool, and screenshots taken with
+// ImageMagick's import, read back pixel by pixel.
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// Set once by main from the command line.
+struct Settings {
+    QString Editor; // the built curve-editor
+    QString OutDir; // screenshots of failures and the README's picture
+};
+Settings& Config();
+
+// The main window's client area and its drawing panel, in pixels.
+inline constexpr QSize ClientSize { 837, 488 };
+inline constexpr QPoint PanelOffset { 137, 0 };
+inline constexpr QSize PanelSize { 700, 488 };
+
+inline constexpr QRgb Grey = 0xFFA0A0A4; // the panels' colour (160, 160, 164)
+inline constexpr QRgb Red = 0xFFFF0000;
+inline constexpr QRgb Lime = 0xFF00FF00;
+inline constexpr QRgb Black = 0xFF000000;
+inline constexpr QRgb White = 0xFFFFFFFF;
+
+// Runs a helper program to its end and returns what it wrote; the result
+// is empty if it failed to start, failed or overran.
+QByteArray Run(const QString& program, const QStringList& args, std::chrono::milliseconds limit = 10s);
+
+// Pointer input, in screen coordinates. Each call waits until xdotool has
+// handed the events to the server, so events reach the editor in call order.
+namespace Mouse {
+void MoveTo(QPoint screen);
+void Down(QPoint screen);
+void Up();
+void Click(QPoint screen);
+void DoubleClick(QPoint screen);
+} // namespace Mouse
+
+// One screenshot, addressed in the editor window's client coordinates or in
+// the drawing panel's.
+class Shot {
+public:
+    Shot() = default;
+    Shot(QImage screen, QPoint window) : FScreen(std::move(screen)), FWindow(window) {}
+
+    QRgb At(QPoint client) const;
+    QRgb PanelAt(QPoint p) const { return At(p + PanelOffset); }
+    // Panel points of exactly this colour inside the area (panel coordinates).
+    std::vector<QPoint> PanelPixels(QRect area, QRgb colour) const;
+    QImage Window() const { return FScreen.copy(QRect(FWindow, ClientSize)); }
+    const QImage& Screen() const { return FScreen; }
+
+private:
+    QImage FScreen;
+    QPoint FWindow;
+};
+
+using Check = std::function<::testing::AssertionResult(const Shot&)>;
+
+// The editor, started fresh for one test and killed at its end.
+class EditorProcess {
+public:
+    ~EditorProcess() { Stop(); }
+
+    // Starts the program and finds its main window "Form1".
+    ::testing::AssertionResult Start();
+    void Stop();
+
+    QPoint ClientToScreen(QPoint client) const { return FWindow + client; }
+    QPoint PanelToScreen(QPoint p) const { return FWindow + PanelOffset + p; }
+    Shot Grab() const;
+
+    // Takes screenshots until the check passes or the time is up. On a
+    // timeout the last screenshot is saved and named in the failure.
+    ::testing::AssertionResult Await(const char* what, const Check& check, Shot* passed = nullptr,
+                                     std::chrono::milliseconds limit = 8s);
+
+private:
+    QProcess FProcess;
+    QPoint FWindow;
+    int FFailures = 0;
+};
+
+} // namespace e2e

@@ -1,0 +1,628 @@
+// The editor as a user meets it: the built program on a real X display,
+// driven with real pointer input and judged by the pixels on the screen.
+
+#include "Desktop.h"
+
+#include <QDir>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <optional>
+
+using namespace e2e;
+using testing::AssertionFailure;
+using testing::AssertionResult;
+using testing::AssertionSuccess;
+
+namespace {
+
+// The drawing panel inside its one-pixel bevel, with a pixel to spare.
+const QRect Interior(2, 2, PanelSize.width() - 4, PanelSize.height() - 4);
+
+std::string Str(QPoint p) { return "(" + std::to_string(p.x()) + "," + std::to_string(p.y()) + ")"; }
+
+QRect Bounds(const std::vector<QPoint>& points)
+{
+    QRect r;
+    for (QPoint p : points)
+        r |= QRect(p, QSize(1, 1));
+    return r;
+}
+
+QPointF Centroid(const std::vector<QPoint>& points)
+{
+    QPointF sum;
+    for (QPoint p : points)
+        sum += p;
+    return sum / double(points.size());
+}
+
+// The point of the set closest to a target: a point that surely belongs to
+// the shape, unlike a centroid that may fall into a hole of it.
+QPoint Nearest(const std::vector<QPoint>& points, QPointF target)
+{
+    if (points.empty())
+        return target.toPoint();
+    QPoint best = points.front();
+    for (QPoint p : points)
+        if (QLineF(p, target).length() < QLineF(best, target).length())
+            best = p;
+    return best;
+}
+
+// A box by its four edges, as the editor keeps it.
+struct Edges {
+    int L, T, R, B;
+    int MidX() const { return L + (R - L) / 2; }
+    int MidY() const { return T + (B - T) / 2; }
+};
+
+// The editor's rounding of a turn about a centre (degrees, counter-clockwise
+// on the screen), so that predicted windows land on the exact pixels.
+QPoint Turned(QPoint p, QPoint c, double degrees)
+{
+    const double t = double((static_cast<long double>(degrees) * static_cast<long double>(std::numbers::pi)) * (1.0L / 180));
+    const long double cs = std::cos(static_cast<long double>(t)), sn = std::sin(static_cast<long double>(t));
+    const long double u = p.x() - c.x(), v = p.y() - c.y();
+    return { int(std::trunc((cs * u + c.x()) + sn * v)), int(std::trunc((c.y() - sn * u) + cs * v)) };
+}
+
+// A one-segment Bezier chain as the editor draws it: from P[0], with P[0]
+// and P[1] as its control points, to P[2].
+struct Curve {
+    std::array<QPoint, 3> P;
+
+    QPointF At(double t) const
+    {
+        const double s = 1 - t;
+        return (s * s * s + 3 * s * s * t) * QPointF(P[0]) + 3 * s * t * t * QPointF(P[1]) + t * t * t * QPointF(P[2]);
+    }
+    // Its box: the points' bounds widened by 15 pixels on every side.
+    Edges Box() const
+    {
+        Edges b { P[0].x(), P[0].y(), P[0].x(), P[0].y() };
+        for (QPoint p : P)
+            b = { std::min(b.L, p.x()), std::min(b.T, p.y()), std::max(b.R, p.x()), std::max(b.B, p.y()) };
+        return { b.L - 15, b.T - 15, b.R + 15, b.B + 15 };
+    }
+    Curve Moved(QPoint by) const { return { { P[0] + by, P[1] + by, P[2] + by } }; }
+};
+
+// Top-left corners of the nine transform handles on a box, by handle number:
+// top, bottom, left and right edge, the four corners, the centre.
+std::array<QPoint, 9> HandlePlaces(const Edges& b)
+{
+    return { { { b.MidX(), b.T }, { b.MidX(), b.B }, { b.L, b.MidY() }, { b.R, b.MidY() }, { b.L, b.T }, { b.R, b.T },
+               { b.L, b.B }, { b.R, b.B }, { b.MidX(), b.MidY() } } };
+}
+
+// ----- what the screen must show ------------------------------------------
+
+AssertionResult PanelEmpty(const Shot& s)
+{
+    for (int y = Interior.top(); y <= Interior.bottom(); ++y)
+        for (int x = Interior.left(); x <= Interior.right(); ++x)
+            if (s.PanelAt({ x, y }) != Grey)
+                return AssertionFailure() << "panel pixel " << Str({ x, y }) << " is #" << std::hex << (s.PanelAt({ x, y }) & 0xFFFFFF)
+                                          << ", not the panel's grey";
+    return AssertionSuccess();
+}
+
+AssertionResult NoneOf(const Shot& s, std::initializer_list<std::pair<QRgb, const char*>> colours)
+{
+    for (auto [colour, name] : colours)
+        if (auto found = s.PanelPixels(Interior, colour); !found.empty())
+            return AssertionFailure() << found.size() << " " << name << " pixels left on the panel, one at " << Str(found.front());
+    return AssertionSuccess();
+}
+
+// The lime curve: no lime pixel off the predicted path, and no gap in it
+// but where a window (a red point or a black handle) covers it.
+AssertionResult CurveShown(const Shot& s, const Curve& c)
+{
+    std::vector<QPointF> path;
+    for (int i = 0; i <= 2000; ++i)
+        path.push_back(c.At(i / 2000.0));
+    const auto lime = s.PanelPixels(Interior, Lime);
+    if (lime.empty())
+        return AssertionFailure() << "no lime curve on the panel";
+    for (QPoint q : lime) {
+        double off = 1e9;
+        for (QPointF p : path)
+            off = std::min(off, QLineF(q, p).length());
+        if (off > 2.5)
+            return AssertionFailure() << "lime pixel " << Str(q) << " lies " << off << " px off the expected curve";
+    }
+    for (int i = 0; i <= 100; ++i) {
+        const QPoint p = c.At(i / 100.0).toPoint();
+        const QRect near(p - QPoint(2, 2), QSize(5, 5));
+        if (s.PanelPixels(near, Lime).empty() && s.PanelPixels(near, Red).empty() && s.PanelPixels(near, Black).empty())
+            return AssertionFailure() << "the curve has a gap at " << Str(p);
+    }
+    return AssertionSuccess();
+}
+
+// A glyph window near a spot, centred on it as the editor centres its
+// windows: left = x - width / 2, top = y - height / 2.
+AssertionResult GlyphCentredOn(const Shot& s, QRgb colour, QPoint spot, QRect* glyph = nullptr)
+{
+    const auto pixels = s.PanelPixels(QRect(spot - QPoint(30, 30), QSize(61, 61)), colour);
+    if (pixels.empty())
+        return AssertionFailure() << "no window at " << Str(spot);
+    const QRect box = Bounds(pixels);
+    const QPoint want(spot.x() - box.width() / 2, spot.y() - box.height() / 2);
+    if (box.topLeft() != want)
+        return AssertionFailure() << "the " << box.width() << "x" << box.height() << " window near " << Str(spot) << " is at "
+                                  << Str(box.topLeft()) << ", not centred at " << Str(want);
+    if (glyph)
+        *glyph = box;
+    return AssertionSuccess();
+}
+
+AssertionResult PointWindowsOn(const Shot& s, const Curve& c)
+{
+    for (QPoint p : c.P)
+        if (auto r = GlyphCentredOn(s, Red, p); !r)
+            return r;
+    return AssertionSuccess();
+}
+
+// Black pixels of one handle: the frame lines are left out, as they cross
+// the handles' areas.
+std::vector<QPoint> HandlePixels(const Shot& s, const Edges& b, int k)
+{
+    auto onFrame = [&](QPoint p) {
+        return ((p.x() == b.L + 1 || p.x() == b.R - 1) && p.y() >= b.T + 1 && p.y() <= b.B - 1) ||
+               ((p.y() == b.T + 1 || p.y() == b.B - 1) && p.x() >= b.L + 1 && p.x() <= b.R - 1);
+    };
+    std::vector<QPoint> pixels;
+    for (QPoint p : s.PanelPixels(QRect(HandlePlaces(b)[k] - QPoint(4, 4), QSize(49, 49)), Black))
+        if (!onFrame(p))
+            pixels.push_back(p);
+    return pixels;
+}
+
+AssertionResult HandleOn(const Shot& s, const Edges& b, int k)
+{
+    const auto pixels = HandlePixels(s, b, k);
+    const QRect box = Bounds(pixels);
+    const QPoint place = HandlePlaces(b)[k];
+    if (pixels.size() < 30 || box.width() > 45 || box.height() > 45)
+        return AssertionFailure() << "no handle window " << k << " at " << Str(place);
+    if (box.topLeft() != place)
+        return AssertionFailure() << "handle " << k << " has its corner at " << Str(box.topLeft()) << ", not at " << Str(place);
+    return AssertionSuccess();
+}
+
+// The dashed frame one pixel inside the box, and the nine black handle
+// windows with their top-left corners on the box's edges, corners and centre.
+AssertionResult SelectionShown(const Shot& s, const Edges& b)
+{
+    struct Side {
+        const char* name;
+        bool horizontal;
+        int at, from, to; // a stretch of the line that no handle covers
+    };
+    const Side sides[] = { { "top", true, b.T + 1, b.L + 30, b.MidX() - 3 },
+                           { "bottom", true, b.B - 1, b.L + 30, b.MidX() - 3 },
+                           { "left", false, b.L + 1, b.T + 30, b.MidY() - 3 },
+                           { "right", false, b.R - 1, b.T + 30, b.MidY() - 3 } };
+    for (const Side& side : sides) {
+        for (int beside : { -1, 0, 1 }) {
+            int black = 0, changes = 0;
+            bool was = false;
+            for (int i = side.from; i <= side.to; ++i) {
+                const QPoint p = side.horizontal ? QPoint(i, side.at + beside) : QPoint(side.at + beside, i);
+                const bool is = s.PanelAt(p) == Black;
+                black += is;
+                changes += i > side.from && is != was;
+                was = is;
+            }
+            const double share = double(black) / (side.to - side.from + 1);
+            if (beside != 0 && black > 0)
+                return AssertionFailure() << "black beside the " << side.name << " edge of the frame, one pixel "
+                                          << (beside < 0 ? "outside" : "inside");
+            if (beside == 0 && (share < 0.3 || share > 0.95 || changes < 4))
+                return AssertionFailure() << "no dashed " << side.name << " edge of the frame on line " << side.at << " (" << black
+                                          << " black pixels, " << changes << " changes)";
+        }
+    }
+    for (int k = 0; k < 9; ++k)
+        if (auto r = HandleOn(s, b, k); !r)
+            return r;
+    return AssertionSuccess();
+}
+
+double DistanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double t = std::clamp(QPointF::dotProduct(p - a, ab) / QPointF::dotProduct(ab, ab), 0.0, 1.0);
+    return QLineF(p, a + t * ab).length();
+}
+
+// The turned quadrilateral's white outline: white along every side where no
+// handle covers it, and no white anywhere else.
+AssertionResult QuadShown(const Shot& s, const std::array<QPoint, 4>& q, const Edges& box)
+{
+    auto side = [&](int i) { return std::pair<QPointF, QPointF>(q[i], q[(i + 1) % 4]); };
+    for (QPoint w : s.PanelPixels(Interior, White)) {
+        double off = 1e9;
+        for (int i = 0; i < 4; ++i)
+            off = std::min(off, DistanceToSegment(w, side(i).first, side(i).second));
+        if (off > 1.5)
+            return AssertionFailure() << "white pixel " << Str(w) << " off the quadrilateral";
+    }
+    const auto handles = HandlePlaces(box);
+    for (int i = 0; i < 4; ++i) {
+        int looked = 0, white = 0;
+        for (int j = 0; j <= 200; ++j) {
+            const QPoint p = (side(i).first + (side(i).second - side(i).first) * (j / 200.0)).toPoint();
+            if (std::any_of(handles.begin(), handles.end(), [&](QPoint h) { return QRect(h - QPoint(2, 2), QSize(36, 36)).contains(p); }))
+                continue;
+            ++looked;
+            white += !s.PanelPixels(QRect(p - QPoint(1, 1), QSize(3, 3)), White).empty();
+        }
+        if (looked == 0 || white < looked / 5)
+            return AssertionFailure() << "side " << i << " of the quadrilateral from " << Str(q[i]) << " shows white at " << white << " of "
+                                      << looked << " places";
+    }
+    return AssertionSuccess();
+}
+
+// The caption as the editor's static text draws it: its font, black on the
+// strip's grey, aligned to the top left, two pixels wider than the text.
+const QImage& CaptionImage(const QString& text)
+{
+    static std::map<QString, QImage> rendered;
+    auto [it, added] = rendered.try_emplace(text);
+    if (added) {
+        QLabel label;
+        QFont font("DejaVu Sans");
+        font.setPixelSize(11);
+        label.setFont(font);
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::Window, QColor::fromRgb(Grey));
+        label.setPalette(palette);
+        label.setAutoFillBackground(true);
+        label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label.setText(text);
+        label.resize(label.fontMetrics().horizontalAdvance(text) + 2, 17);
+        it->second = label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    return it->second;
+}
+
+AssertionResult ReadoutShows(const Shot& s, const QString& text)
+{
+    // The readout strip lies at (1, 1) in the tool panel, the text at (31, 8) in it.
+    const QPoint at(32, 9);
+    const QImage& want = CaptionImage(text);
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width() + 10; ++x) {
+            const QRgb got = s.At(at + QPoint(x, y));
+            const QRgb expected = x < want.width() ? want.pixel(x, y) : Grey;
+            if (std::abs(qRed(got) - qRed(expected)) > 40 || std::abs(qGreen(got) - qGreen(expected)) > 40 ||
+                std::abs(qBlue(got) - qBlue(expected)) > 40)
+                return AssertionFailure() << "the readout does not read \"" << text.toStdString() << "\" (pixel " << Str({ x, y })
+                                          << " of the text differs)";
+        }
+    return AssertionSuccess();
+}
+
+AssertionResult SwatchShows(const Shot& s, QRgb colour)
+{
+    // The swatch circle is 25 pixels wide at (1, 1) in the readout strip.
+    const QRgb got = s.At({ 14, 14 });
+    if (got != colour)
+        return AssertionFailure() << "the swatch shows #" << std::hex << (got & 0xFFFFFF) << ", not #" << (colour & 0xFFFFFF);
+    return AssertionSuccess();
+}
+
+template <class... Checks>
+AssertionResult All(const Checks&... checks)
+{
+    AssertionResult result = AssertionSuccess();
+    ((result ? (void)(result = checks()) : (void)0), ...);
+    return result;
+}
+
+// ----- the suite ------------------------------------------------------------
+
+class EditorOnScreen : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Away from the window, so that no button shows its hover look.
+        Mouse::MoveTo({ 0, 0 });
+        ASSERT_TRUE(App.Start());
+        ASSERT_TRUE(App.Await("the empty drawing panel", PanelEmpty, &Last));
+    }
+    void TearDown() override { App.Stop(); }
+
+    QPoint Screen(QPoint panel) const { return App.PanelToScreen(panel); }
+
+    void Drag(QPoint from, QPoint to)
+    {
+        Mouse::Down(Screen(from));
+        Mouse::MoveTo(Screen((from + to) / 2));
+        Mouse::MoveTo(Screen(to));
+        Mouse::Up();
+    }
+
+    // "Bz1", then its three point windows dragged out of their stack one by
+    // one, top first: the last point's diamond, the middle point's diamond,
+    // then the first point's square. Leaves the curve in Drawn.
+    void DragOutNewCurve()
+    {
+        const QRect corner(0, 0, 70, 70);
+        const std::array<QPoint, 3> spots = { { { 380, 120 }, { 330, 330 }, { 150, 200 } } };
+
+        Mouse::Click(App.ClientToScreen({ 38 + 15, 35 + 12 }));
+        ASSERT_TRUE(App.Await("the three red windows of a new curve near the panel's corner", [&](const Shot& s) -> AssertionResult {
+            const auto red = s.PanelPixels(Interior, Red);
+            if (red.empty())
+                return AssertionFailure() << "no red window";
+            if (!corner.contains(Bounds(red)))
+                return AssertionFailure() << "red pixels outside the panel's corner, one at " << Str(red.back());
+            // The square of the first point, with its top-left corner at
+            // (its width, its height), and diamonds beside it.
+            const QRect square = SquareOf(s, red);
+            if (square.topLeft() != QPoint(square.width(), square.height()))
+                return AssertionFailure() << "the " << square.width() << "x" << square.height() << " square is at " << Str(square.topLeft());
+            if (int(red.size()) <= square.width() * square.height())
+                return AssertionFailure() << "no diamond beside the square";
+            return AssertionSuccess();
+        }, &Last));
+        const QRect stack = Bounds(Last.PanelPixels(corner, Red));
+
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE("dragging window " + std::to_string(i + 1) + " to " + Str(spots[i]));
+            Drag(Grip(Last, corner), spots[i]);
+            QRect glyph;
+            ASSERT_TRUE(App.Await("the dragged window centred on the cursor", [&](const Shot& s) -> AssertionResult {
+                if (auto r = GlyphCentredOn(s, Red, spots[i], &glyph); !r)
+                    return r;
+                const bool square = int(s.PanelPixels(glyph, Red).size()) == glyph.width() * glyph.height();
+                if (square != (i == 2))
+                    return AssertionFailure() << "a " << (square ? "square" : "diamond") << " was dragged, not a "
+                                              << (i == 2 ? "square" : "diamond");
+                if (s.PanelPixels(corner, Red).empty() != (i == 2))
+                    return AssertionFailure() << (i == 2 ? "red left in the corner" : "nothing left in the corner");
+                return AssertionSuccess();
+            }, &Last));
+            // A diamond's window was placed at (its width, its height) too.
+            if (i == 0) {
+                EXPECT_EQ(stack.bottomRight(), QPoint(2 * glyph.width() - 1, 2 * glyph.height() - 1));
+            }
+        }
+
+        Drawn = Curve { { spots[2], spots[1], spots[0] } };
+        ASSERT_TRUE(App.Await("a lime curve from the third spot to the first", [&](const Shot& s) {
+            return All([&] { return CurveShown(s, Drawn); }, [&] { return PointWindowsOn(s, Drawn); });
+        }, &Last));
+    }
+
+    // The first point's square in the stack: the solid block at its corner
+    // nearest the panel's origin.
+    static QRect SquareOf(const Shot& s, const std::vector<QPoint>& red)
+    {
+        if (red.empty())
+            return {};
+        QPoint c = *std::min_element(red.begin(), red.end(), [](QPoint a, QPoint b) { return a.manhattanLength() < b.manhattanLength(); });
+        int w = 0, h = 0;
+        while (s.PanelAt(c + QPoint(w, 0)) == Red)
+            ++w;
+        while (s.PanelAt(c + QPoint(0, h)) == Red)
+            ++h;
+        return QRect(c, QSize(w, h));
+    }
+
+    // Where to press the window on top of the stack: in the diamond that
+    // shows beside the square while one is left, else in the square.
+    static QPoint Grip(const Shot& s, QRect corner)
+    {
+        const auto red = s.PanelPixels(corner, Red);
+        const QRect square = SquareOf(s, red);
+        std::vector<QPoint> diamond;
+        for (QPoint p : red)
+            if (!square.contains(p))
+                diamond.push_back(p);
+        return diamond.empty() ? square.center() : Nearest(diamond, Centroid(diamond));
+    }
+
+    // A lime pixel of the curve near its middle.
+    QPoint OnLine() const { return Nearest(Last.PanelPixels(Interior, Lime), Drawn.At(0.5)); }
+
+    // A press and release on the line, which selects the curve.
+    void Select()
+    {
+        Mouse::Click(Screen(OnLine()));
+        ASSERT_TRUE(App.Await("the selection frame and the nine handles on the box around the points", [&](const Shot& s) {
+            return All([&] { return SelectionShown(s, Drawn.Box()); }, [&] { return PointWindowsOn(s, Drawn); });
+        }, &Last));
+    }
+
+    // Where to press handle k: one of its own black pixels.
+    QPoint HandleGrip(const Edges& box, int k) const
+    {
+        const auto pixels = HandlePixels(Last, box, k);
+        return Nearest(pixels, Centroid(pixels));
+    }
+
+    EditorProcess App;
+    Shot Last;
+    Curve Drawn;
+};
+
+TEST_F(EditorOnScreen, MainWindowShowsItsPanelsAndButtons)
+{
+    struct Button {
+        const char* caption;
+        QRect place; // in the tool panel, which starts at the client area's origin
+    };
+    const Button buttons[] = { { "Arc", { 5, 35, 30, 25 } },
+                               { "Bz1", { 38, 35, 30, 25 } },
+                               { "Bz2", { 71, 35, 30, 25 } },
+                               { "Bz3", { 104, 35, 30, 25 } },
+                               { "Delete", { 5, 64, 128, 25 } } };
+    const QRgb shadow = qRgb(160, 160, 160);
+    ASSERT_TRUE(App.Await("the tool panel with its buttons beside the drawing panel", [&](const Shot& s) -> AssertionResult {
+        // Both panels with their raised bevels: light on the top and left,
+        // shadow on the bottom and right.
+        for (auto [x0, x1] : { std::pair(0, 136), std::pair(137, 836) }) {
+            if (s.At({ x0, 300 }) != White || s.At({ (x0 + x1) / 2, 0 }) != White || s.At({ x1, 300 }) != shadow ||
+                s.At({ (x0 + x1) / 2, 487 }) != shadow)
+                return AssertionFailure() << "no raised bevel around the panel from x " << x0 << " to " << x1;
+            if (s.At({ (x0 + x1) / 2, 300 }) != Grey)
+                return AssertionFailure() << "the panel from x " << x0 << " is not grey";
+        }
+        for (const Button& b : buttons) {
+            const QRect r = b.place;
+            const int cx = r.center().x(), cy = r.center().y();
+            const QPoint edges[] = { { r.left(), cy }, { r.right(), cy }, { cx, r.top() }, { cx, r.bottom() } };
+            const QPoint outside[] = { { r.left() - 1, cy }, { r.right() + 1, cy }, { cx, r.top() - 1 }, { cx, r.bottom() + 1 } };
+            for (int i = 0; i < 4; ++i)
+                if (s.At(edges[i]) == Grey || s.At(outside[i]) != Grey)
+                    return AssertionFailure() << "the button \"" << b.caption << "\" does not end at " << Str(edges[i]);
+            if (qGray(s.At({ r.left() + 3, cy })) < 200)
+                return AssertionFailure() << "the button \"" << b.caption << "\" has no light face";
+        }
+        return ReadoutShows(s, "StaticText1");
+    }));
+}
+
+TEST_F(EditorOnScreen, NewCurvePointsAreDraggedOutAndJoinedByTheLine) { DragOutNewCurve(); }
+
+TEST_F(EditorOnScreen, PressOnTheLineSelectsTheCurve)
+{
+    ASSERT_NO_FATAL_FAILURE(DragOutNewCurve());
+    Select();
+}
+
+TEST_F(EditorOnScreen, HandlesStretchAndTurnTheCurve)
+{
+    ASSERT_NO_FATAL_FAILURE(DragOutNewCurve());
+    ASSERT_NO_FATAL_FAILURE(Select());
+
+    // Right edge, 60 pixels in three steps, each seen through before the next:
+    // a step scales the points by the box that the step before it left.
+    const Edges saved = Drawn.Box();
+    Edges box = saved;
+    Curve stretched = Drawn;
+    const QPoint grip = HandleGrip(box, 3);
+    Mouse::Down(Screen(grip));
+    for (int step = 1; step <= 3; ++step) {
+        const float fx = float(static_cast<long double>(box.R - box.L) / (saved.R - saved.L));
+        for (int i = 0; i < 3; ++i)
+            stretched.P[i].setX(saved.L + int(std::trunc((Drawn.P[i].x() - saved.L) * static_cast<long double>(fx))));
+        box.R = saved.R + 20 * step;
+        Mouse::MoveTo(Screen(grip + QPoint(20 * step, 0)));
+        ASSERT_TRUE(App.Await("the right-edge handle to follow the pointer", [&](const Shot& s) { return HandleOn(s, box, 3); }));
+    }
+    Mouse::Up();
+    // A press on a handle hides the point windows.
+    ASSERT_TRUE(App.Await("the curve stretched to the right", [&](const Shot& s) {
+        return All([&] { return SelectionShown(s, box); }, [&] { return NoneOf(s, { { Red, "red" } }); },
+                   [&] { return CurveShown(s, stretched); });
+    }, &Last));
+
+    // The centre handle 90 pixels to the right: a quarter turn counter-clockwise
+    // about the box's centre, with the turned box outlined in white.
+    const QPoint centre(box.MidX(), box.MidY());
+    std::array<QPoint, 4> quad = { { { box.L, box.T }, { box.R, box.T }, { box.R, box.B }, { box.L, box.B } } };
+    for (QPoint& corner : quad)
+        corner = Turned(corner, centre, 90);
+    Edges turnedBox { quad[0].x(), quad[0].y(), quad[0].x(), quad[0].y() };
+    for (QPoint p : quad)
+        turnedBox = { std::min(turnedBox.L, p.x()), std::min(turnedBox.T, p.y()), std::max(turnedBox.R, p.x()), std::max(turnedBox.B, p.y()) };
+    Curve turned = stretched;
+    for (QPoint& p : turned.P)
+        p = Turned(p, centre, 90);
+
+    const QPoint dot = HandleGrip(box, 8);
+    Mouse::Down(Screen(dot));
+    Mouse::MoveTo(Screen(dot + QPoint(45, 0)));
+    Mouse::MoveTo(Screen(dot + QPoint(90, 0)));
+    Mouse::Up();
+    ASSERT_TRUE(App.Await("the curve turned a quarter turn counter-clockwise", [&](const Shot& s) {
+        return All([&] { return SelectionShown(s, turnedBox); }, [&] { return CurveShown(s, turned); },
+                   [&] { return QuadShown(s, quad, turnedBox); });
+    }, &Last));
+
+    // Selected again from its line: the point windows are back on the turned
+    // points, the box fits the points again, and the quadrilateral stays, as
+    // the centre handle was the last one dragged.
+    Drawn = turned;
+    Mouse::Click(Screen(OnLine()));
+    ASSERT_TRUE(App.Await("the turned curve selected with its points", [&](const Shot& s) {
+        return All([&] { return SelectionShown(s, turned.Box()); }, [&] { return PointWindowsOn(s, turned); },
+                   [&] { return CurveShown(s, turned); }, [&] { return QuadShown(s, quad, turned.Box()); });
+    }, &Last));
+
+    // The README's picture of a shaped, selected curve.
+    QDir().mkpath(Config().OutDir);
+    EXPECT_TRUE(Last.Window().save(QDir(Config().OutDir).filePath("screenshot.png")));
+}
+
+TEST_F(EditorOnScreen, DraggingTheLineMovesTheWholeCurve)
+{
+    ASSERT_NO_FATAL_FAILURE(DragOutNewCurve());
+    const QPoint by(60, 40);
+    Drag(OnLine(), OnLine() + by);
+    const Curve moved = Drawn.Moved(by);
+    ASSERT_TRUE(App.Await("the whole curve moved with the pointer", [&](const Shot& s) {
+        return All([&] { return CurveShown(s, moved); }, [&] { return PointWindowsOn(s, moved); },
+                   [&] { return SelectionShown(s, moved.Box()); });
+    }));
+}
+
+TEST_F(EditorOnScreen, DoubleClickOnEmptySpaceHidesEveryWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(DragOutNewCurve());
+    ASSERT_NO_FATAL_FAILURE(Select());
+    Mouse::DoubleClick(Screen({ 600, 440 }));
+    ASSERT_TRUE(App.Await("only the curve left on the panel", [&](const Shot& s) {
+        return All([&] { return NoneOf(s, { { Red, "red" }, { Black, "black" }, { White, "white" } }); },
+                   [&] { return CurveShown(s, Drawn); });
+    }));
+}
+
+TEST_F(EditorOnScreen, ReadoutFollowsThePointer)
+{
+    ASSERT_NO_FATAL_FAILURE(DragOutNewCurve());
+    const QPoint onLine = OnLine();
+    struct Case {
+        QPoint at; // in the client area
+        QString text;
+        std::optional<QRgb> swatch;
+    };
+    const Case cases[] = {
+        { PanelOffset + QPoint(100, 50), "(100,50)", Grey },
+        { PanelOffset + onLine, QString("(%1,%2)").arg(onLine.x()).arg(onLine.y()), Lime },
+        // Over the tool panel, left of the drawing panel's origin.
+        { QPoint(100, 300), "(-37,300)", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        Mouse::MoveTo(App.ClientToScreen(c.at));
+        EXPECT_TRUE(App.Await("the readout to follow the pointer", [&](const Shot& s) {
+            return All([&] { return ReadoutShows(s, c.text); }, [&] { return c.swatch ? SwatchShows(s, *c.swatch) : AssertionSuccess(); });
+        }));
+    }
+}
+
+TEST_F(EditorOnScreen, DeleteRemovesTheCurveAndItsWindows)
+{
+    ASSERT_NO_FATAL_FAILURE(DragOutNewCurve());
+    ASSERT_NO_FATAL_FAILURE(Select());
+    Mouse::Click(App.ClientToScreen({ 5 + 64, 64 + 12 }));
+    ASSERT_TRUE(App.Await("an empty drawing panel", PanelEmpty));
+}
+
+} // namespace
