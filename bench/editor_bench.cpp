@@ -24,8 +24,11 @@ void EnsureCurves(int n)
         _Curve* c = Editor->CurveAt(i);
         for (int k = 0; k < c->PointCount; ++k)
             c->SetPoint(k, TPoint(20 + (i * 37) % 500 + k * 15, 30 + (i * 53) % 350 + (k % 3) * 25));
+        // As after a click: the event loop runs between commands.
+        Application->ProcessMessages();
     }
     Editor->RedrawAll(Editor->Curves);
+    Application->ProcessMessages();
 }
 
 // One whole-curve drag step: every point set again, then a full redraw.
@@ -37,6 +40,7 @@ void BM_DragCurveStep(benchmark::State& state)
     for (auto _ : state) {
         dx = (dx + 1) % 20;
         Editor->DragCurve(0, TPoint(dx, 0), TPoint(0, 0));
+        Application->ProcessMessages();
     }
     state.SetComplexityN(state.range(0));
 }
@@ -51,8 +55,9 @@ void BM_FindCurveAtPixel(benchmark::State& state)
 }
 BENCHMARK(BM_FindCurveAtPixel)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 
-// One curve's drawing with its hit bitmap cleared in part (what was drawn
-// since the last clear) against clearing it whole every time.
+// One curve's drawing: its hit bitmap holds only the curve's part, against
+// a bitmap that was drawn on in its far corner too, so that its stored part
+// spans nearly the whole panel.
 void BM_CurveDraw(benchmark::State& state)
 {
     EnsureCurves(1);
@@ -65,7 +70,7 @@ void BM_CurveDraw(benchmark::State& state)
         }
         c->Draw();
     }
-    state.SetLabel(whole ? "whole clear" : "partial clear");
+    state.SetLabel(whole ? "panel-wide bitmap" : "curve-sized bitmap");
 }
 BENCHMARK(BM_CurveDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -76,6 +81,7 @@ void BM_AddAndDeleteCurve(benchmark::State& state)
     for (auto _ : state) {
         Editor->AddBezier(static_cast<int>(state.range(0)));
         Editor->DeleteFirstCurve();
+        Application->ProcessMessages();
     }
 }
 BENCHMARK(BM_AddAndDeleteCurve)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);

@@ -211,34 +211,25 @@ void TCanvas::FillRect(const TRect& rect)
     DCObject* d = DCFromHandle(FHandle);
     if (!d || Brush->Style() == bsClear)
         return;
-    QImage* img = TargetImage(*d);
-    if (!img)
-        return;
-    QRect r = QRect(QPoint(std::min(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom)),
-                  QPoint(std::max(rect.Left, rect.Right) - 1, std::max(rect.Top, rect.Bottom) - 1))
-        & img->rect();
-    if (r.isEmpty())
-        return;
-    QRgb colour = ToRgb(Brush->Color);
-    if (d->kind == DCObject::Bitmap && d->bitmap && r == img->rect()) {
-        // Clearing a whole bitmap to one colour: only what was drawn since
-        // the last such clear needs painting over.
-        TBitmap::Impl& b = *d->bitmap;
-        QRect todo = (b.uniform && b.uniformColour == colour) ? b.dirty & r : r;
-        if (!todo.isEmpty()) {
-            QPainter p(img);
-            p.fillRect(todo, QColor::fromRgb(colour));
-        }
-        b.uniform = true;
-        b.uniformColour = colour;
-        b.dirty = QRect();
+    const QRect r(QPoint(std::min(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom)),
+        QPoint(std::max(rect.Left, rect.Right) - 1, std::max(rect.Top, rect.Bottom) - 1));
+    const QRgb colour = ToRgb(Brush->Color);
+    if (d->kind == DCObject::Bitmap && d->bitmap && r.contains(d->bitmap->Bounds())) {
+        // The whole bitmap becomes one colour: nothing needs storing.
+        d->bitmap->Clear(colour);
         return;
     }
+    const Target t = TargetFor(*d, r);
+    if (!t.image)
+        return;
+    const QRect local = r.translated(-t.origin) & t.image->rect();
+    if (local.isEmpty())
+        return;
     {
-        QPainter p(img);
-        p.fillRect(r, QColor::fromRgb(colour));
+        QPainter p(t.image);
+        p.fillRect(local, QColor::fromRgb(colour));
     }
-    TargetChanged(*d, r);
+    TargetChanged(*d, local.translated(t.origin));
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
@@ -258,12 +249,13 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
     DCObject* d = DCFromHandle(FHandle);
     if (!d)
         return;
-    QImage* img = TargetImage(*d);
-    if (!img)
+    const QRect r(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+    const Target t = TargetFor(*d, r.adjusted(-1, -1, 1, 1));
+    if (!t.image)
         return;
-    QRect r(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
     {
-        QPainter p(img);
+        QPainter p(t.image);
+        p.translate(-t.origin);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(QColor::fromRgb(ToRgb(Pen->Color)));
         if (Brush->Style() == bsSolid)
@@ -286,12 +278,13 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
         d->path.addText(QPointF(x, y + m.ascent()), font, s);
         return;
     }
-    QImage* img = TargetImage(*d);
-    if (!img)
+    const QRect cell(x, y, static_cast<int>(std::ceil(m.horizontalAdvance(s))), static_cast<int>(std::ceil(m.height())));
+    const Target t = TargetFor(*d, cell);
+    if (!t.image)
         return;
-    QRect cell(x, y, static_cast<int>(std::ceil(m.horizontalAdvance(s))), static_cast<int>(std::ceil(m.height())));
     {
-        QPainter p(img);
+        QPainter p(t.image);
+        p.translate(-t.origin);
         if (d->bkMode == OPAQUE && Brush->Style() == bsSolid)
             p.fillRect(cell, QColor::fromRgb(ToRgb(Brush->Color)));
         font.setStyleStrategy(QFont::NoAntialias);
@@ -299,7 +292,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
         p.setPen(QColor::fromRgb(ToRgb(Font->Color)));
         p.drawText(QPointF(x, y + m.ascent()), s);
     }
-    TargetChanged(*d, cell & img->rect());
+    TargetChanged(*d, cell);
 }
 
 TColor TCanvas::GetPixel(int x, int y) const { return static_cast<TColor>(::GetPixel(FHandle, x, y)); }
@@ -309,10 +302,10 @@ void TCanvas::SetPixel(int x, int y, TColor colour)
     DCObject* d = DCFromHandle(FHandle);
     if (!d)
         return;
-    QImage* img = TargetImage(*d);
-    if (!img || !img->valid(x, y))
+    const Target t = TargetFor(*d, QRect(x, y, 1, 1));
+    if (!t.image || !t.image->valid(x - t.origin.x(), y - t.origin.y()))
         return;
-    img->setPixel(x, y, ToRgb(colour));
+    t.image->setPixel(x - t.origin.x(), y - t.origin.y(), ToRgb(colour));
     TargetChanged(*d, QRect(x, y, 1, 1));
 }
 
@@ -330,36 +323,78 @@ TBitmap::~TBitmap()
 int TBitmap::GetWidth() const { return FImpl->width; }
 int TBitmap::GetHeight() const { return FImpl->height; }
 
-namespace {
-
 // Bitmaps of every pixel format are kept as 32-bit RGB inside: it draws
 // fastest, and each pixel still holds exactly one 24-bit colour.
-void Resize(TBitmap::Impl& b, int w, int h)
+bool TBitmap::Impl::Cover(const QRect& need)
 {
-    w = std::max(w, 0);
-    h = std::max(h, 0);
-    if (w == b.width && h == b.height)
-        return;
-    b.width = w;
-    b.height = h;
+    const QRect wanted = need & Bounds();
+    if (wanted.isEmpty())
+        return false;
+    if (area.contains(wanted))
+        return true;
+    // Grow in steps of 64 pixels so that a curve drawn piece by piece does
+    // not copy its image for every piece.
+    QRect grown = area.isEmpty() ? wanted : (area | wanted);
+    grown.setLeft(grown.left() & ~63);
+    grown.setTop(grown.top() & ~63);
+    grown.setRight(grown.right() | 63);
+    grown.setBottom(grown.bottom() | 63);
+    grown &= Bounds();
     QImage next;
-    if (w > 0 && h > 0) {
-        next = QImage(w, h, QImage::Format_RGB32);
-        next.fill(0xFF000000u);
-        if (!b.image.isNull()) {
-            QPainter p(&next);
-            p.drawImage(0, 0, b.image);
-        }
+    if (image.isNull() && spare.size() == grown.size())
+        next = std::move(spare);
+    else
+        next = QImage(grown.size(), QImage::Format_RGB32);
+    if (next.isNull())
+        return false;
+    next.fill(background);
+    if (!image.isNull()) {
+        QPainter p(&next);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(area.topLeft() - grown.topLeft(), image);
     }
-    b.image = std::move(next);
-    b.uniform = false;
-    b.dirty = b.image.rect();
+    image = std::move(next);
+    area = grown;
+    return true;
 }
 
-} // namespace
+void TBitmap::Impl::Clear(QRgb colour)
+{
+    background = 0xFF000000u | colour;
+    // The buffer is kept for the next drawing, which usually covers a part
+    // of the same size.
+    if (!image.isNull())
+        spare = std::move(image);
+    image = QImage();
+    area = QRect();
+}
 
-void TBitmap::SetWidth(int v) { Resize(*FImpl, v, FImpl->height); }
-void TBitmap::SetHeight(int v) { Resize(*FImpl, FImpl->width, v); }
+QRgb TBitmap::Impl::Pixel(int x, int y) const
+{
+    if (area.contains(x, y))
+        return image.pixel(x - area.left(), y - area.top());
+    return background;
+}
+
+void TBitmap::SetWidth(int v)
+{
+    FImpl->width = std::max(v, 0);
+    FImpl->area &= FImpl->Bounds();
+    if (FImpl->area.isEmpty())
+        FImpl->Clear(FImpl->background);
+    else
+        FImpl->image = FImpl->image.copy(0, 0, FImpl->area.width(), FImpl->area.height());
+}
+
+void TBitmap::SetHeight(int v)
+{
+    FImpl->height = std::max(v, 0);
+    FImpl->area &= FImpl->Bounds();
+    if (FImpl->area.isEmpty())
+        FImpl->Clear(FImpl->background);
+    else
+        FImpl->image = FImpl->image.copy(0, 0, FImpl->area.width(), FImpl->area.height());
+}
 
 TCanvas* TBitmap::GetCanvas() const
 {

@@ -239,7 +239,7 @@ TComponent* TComponent::Components(int index) const
 {
     if (index < 0 || index >= ComponentCount())
         throw EInvalidOperation("Component index out of bounds (" + std::to_string(index) + ")");
-    return FComponents[static_cast<std::size_t>(index)];
+    return *std::next(FComponents.begin(), index);
 }
 
 TComponent* TComponent::FindComponent(const std::string& name) const
@@ -255,14 +255,14 @@ bool TComponent::SetEvent(const std::string&, TNotifyEvent) { return false; }
 void TComponent::InsertComponent(TComponent* c)
 {
     c->FOwner = this;
-    FComponents.push_back(c);
+    c->FOwnerPos = FComponents.insert(FComponents.end(), c);
 }
 
 void TComponent::RemoveComponent(TComponent* c)
 {
-    auto it = std::find(FComponents.begin(), FComponents.end(), c);
-    if (it != FComponents.end())
-        FComponents.erase(it);
+    if (c->FOwner != this)
+        return;
+    FComponents.erase(c->FOwnerPos);
     c->FOwner = nullptr;
 }
 
@@ -280,8 +280,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner), Font(new TFont), FImp
 TControl::~TControl()
 {
     if (FParent) {
-        auto& list = FParent->FControls;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        FParent->FControls.erase(FParentPos);
         FParent = nullptr;
     }
     if (FImpl->region) {
@@ -339,14 +338,12 @@ void TControl::SetParent(TWinControl* parent)
 {
     if (parent == FParent)
         return;
-    if (FParent) {
-        auto& list = FParent->FControls;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
+    if (FParent)
+        FParent->FControls.erase(FParentPos);
     TWinControl* old = FParent;
     FParent = parent;
     if (parent) {
-        parent->FControls.push_back(this);
+        FParentPos = parent->FControls.insert(parent->FControls.end(), this);
         if (!dynamic_cast<TForm*>(this))
             Font->Assign(parent->Font);
     }
@@ -503,10 +500,15 @@ void TControl::Refresh()
     QWidget* w = FImpl->widget;
     if (!w)
         return;
-    if (FImpl->hasSurface)
+    // A window with a surface repaints that surface at once, which is what
+    // drawing and pixel reads see; the screen follows at the next paint,
+    // together with whatever is drawn on it meanwhile.
+    if (FImpl->hasSurface) {
         FImpl->RepaintSurface();
-    if (w->isVisible())
+        w->update();
+    } else if (w->isVisible()) {
         w->repaint();
+    }
 }
 
 void TControl::Invalidate()
@@ -568,6 +570,13 @@ HWND TWinControl::GetHandle()
 }
 
 bool TWinControl::HandleAllocated() const { return FImpl->handle != nullptr; }
+
+TControl* TWinControl::Controls(int index) const
+{
+    if (index < 0 || index >= ControlCount())
+        throw EInvalidOperation("Control index out of bounds (" + std::to_string(index) + ")");
+    return *std::next(FControls.begin(), index);
+}
 
 TRect TWinControl::AlignRect() const { return GetClientRect(); }
 

@@ -139,34 +139,45 @@ Qt::CursorShape ToCursorShape(TCursor cursor)
 
 // ----- drawing targets -----------------------------------------------------
 
-QImage* TargetImage(DCObject& dc)
+Target TargetFor(DCObject& dc, const QRect& need)
 {
     switch (dc.kind) {
     case DCObject::Window: {
         TControl* c = ControlFromHandle(dc.wnd);
         if (!c || !c->Impl()->widget)
-            return nullptr;
+            return {};
         QImage& s = c->Impl()->Surface();
-        return s.isNull() ? nullptr : &s;
+        return s.isNull() ? Target {} : Target { &s, QPoint() };
     }
     case DCObject::Bitmap:
-        return dc.bitmap && !dc.bitmap->image.isNull() ? &dc.bitmap->image : nullptr;
+        if (!dc.bitmap || !dc.bitmap->Cover(need))
+            return {};
+        return Target { &dc.bitmap->image, dc.bitmap->area.topLeft() };
     default:
-        return nullptr;
+        return {};
     }
 }
 
 void TargetChanged(DCObject& dc, const QRect& area)
 {
-    if (area.isEmpty())
+    if (area.isEmpty() || dc.kind != DCObject::Window)
         return;
-    if (dc.kind == DCObject::Window) {
-        if (TControl* c = ControlFromHandle(dc.wnd))
-            if (QWidget* w = c->Impl()->widget)
-                w->update(area);
-    } else if (dc.kind == DCObject::Bitmap && dc.bitmap) {
-        dc.bitmap->dirty |= area;
+    if (TControl* c = ControlFromHandle(dc.wnd))
+        if (QWidget* w = c->Impl()->widget)
+            w->update(area);
+}
+
+COLORREF PixelOf(DCObject& dc, int x, int y)
+{
+    if (dc.kind == DCObject::Bitmap) {
+        if (!dc.bitmap || !dc.bitmap->Bounds().contains(x, y))
+            return CLR_INVALID;
+        return static_cast<COLORREF>(FromRgb(dc.bitmap->Pixel(x, y)));
     }
+    Target t = TargetFor(dc, QRect(x, y, 1, 1));
+    if (!t.image || !t.image->valid(x - t.origin.x(), y - t.origin.y()))
+        return CLR_INVALID;
+    return static_cast<COLORREF>(FromRgb(t.image->pixel(x - t.origin.x(), y - t.origin.y())));
 }
 
 namespace {
@@ -318,16 +329,23 @@ void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenSpe
 {
     if (points.size() < 2 || pen.style == psClear)
         return;
-    QImage* img = TargetImage(dc);
+    QRectF extent(points.front(), QSizeF(0, 0));
+    for (const QPointF& p : points)
+        extent |= QRectF(p, QSizeF(1, 1));
+    const int margin = pen.width + 2;
+    const Target target = TargetFor(dc, extent.toAlignedRect().adjusted(-margin, -margin, margin, margin));
+    QImage* img = target.image;
     if (!img)
         return;
+    // Work in the image's own pixels from here on.
+    const QPointF shift(-target.origin.x(), -target.origin.y());
     if (!continueFromPen)
         dc.dashPhase = 0;
     QRect touched;
     if (pen.width <= 1) {
-        QPoint prev = points.front().toPoint();
+        QPoint prev = (points.front() + shift).toPoint();
         for (std::size_t i = 1; i < points.size(); ++i) {
-            QPoint next = points[i].toPoint();
+            QPoint next = (points[i] + shift).toPoint();
             if (next == prev)
                 continue;
             PlotLine(*img, prev, next, pen, dc.dashPhase, touched);
@@ -357,11 +375,11 @@ void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenSpe
                     reinterpret_cast<QRgb*>(bits + py * stride)[px] = colour;
             }
         };
-        QPoint prev = points.front().toPoint();
+        QPoint prev = (points.front() + shift).toPoint();
         QRect box(prev, prev);
         stamp(prev.x(), prev.y());
         for (std::size_t i = 1; i < points.size(); ++i) {
-            const QPoint next = points[i].toPoint();
+            const QPoint next = (points[i] + shift).toPoint();
             if (next == prev)
                 continue;
             int x = prev.x(), y = prev.y();
@@ -387,9 +405,9 @@ void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenSpe
     } else {
         // Other wide pens: round ends and joins, no antialiasing, pixel
         // centres on the integer coordinates.
-        QPainterPath path(points.front() + QPointF(0.5, 0.5));
+        QPainterPath path(points.front() + shift + QPointF(0.5, 0.5));
         for (std::size_t i = 1; i < points.size(); ++i)
-            path.lineTo(points[i] + QPointF(0.5, 0.5));
+            path.lineTo(points[i] + shift + QPointF(0.5, 0.5));
         QPainter p(img);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setCompositionMode(CompositionFor(pen.mode));
@@ -397,14 +415,14 @@ void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenSpe
         p.setPen(qp);
         p.setBrush(Qt::NoBrush);
         if (path.elementCount() == 2 && points.front() == points.back())
-            p.drawPoint(points.front() + QPointF(0.5, 0.5));
+            p.drawPoint(points.front() + shift + QPointF(0.5, 0.5));
         else
             p.drawPath(path);
         p.end();
         int m = pen.width / 2 + 2;
         touched = path.boundingRect().toAlignedRect().adjusted(-m, -m, m, m) & img->rect();
     }
-    TargetChanged(dc, touched);
+    TargetChanged(dc, touched.translated(target.origin));
 }
 
 std::vector<QPointF> FlattenBeziers(QPointF start, const TPoint* points, int count)
@@ -735,10 +753,7 @@ COLORREF GetPixel(HDC dc, int x, int y)
     DCObject* d = DCFromHandle(dc);
     if (!d)
         return CLR_INVALID;
-    QImage* img = TargetImage(*d);
-    if (!img || !img->valid(x, y))
-        return CLR_INVALID;
-    return static_cast<COLORREF>(FromRgb(img->pixel(x, y)));
+    return PixelOf(*d, x, y);
 }
 
 // ----- paths and regions -----------------------------------------------------

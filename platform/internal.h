@@ -58,10 +58,20 @@ Qt::CursorShape ToCursorShape(TCursor cursor);
 
 // ----- drawing ------------------------------------------------------------
 
-// The image a device context draws on, or null for the display; marks the
-// window for repainting when it is one.
-QImage* TargetImage(DCObject& dc);
+// Where a device context draws: an image and the position of its top-left
+// pixel in the context's coordinates. A window's surface covers the whole
+// window; a bitmap keeps only the part that has been drawn on, and is made
+// to cover `need` first. Null image for the display, or when nothing of
+// `need` lies on the bitmap.
+struct Target {
+    QImage* image = nullptr;
+    QPoint origin;
+};
+Target TargetFor(DCObject& dc, const QRect& need);
+// Marks a drawn area (in the context's coordinates) for repainting.
 void TargetChanged(DCObject& dc, const QRect& area);
+// The colour of a pixel, CLR_INVALID where there is none.
+COLORREF PixelOf(DCObject& dc, int x, int y);
 
 struct PenSpec {
     QRgb colour;
@@ -82,13 +92,21 @@ QRegion RegionFromPath(const QPainterPath& path);
 struct TBitmap::Impl {
     int width = 0;
     int height = 0;
-    QImage image; // null until both sides are above zero
+    // Only the part drawn on since the bitmap was last cleared to one colour
+    // is stored; every other pixel is the background. A hit bitmap the size
+    // of the panel then costs about the size of its curve.
+    QRect area;
+    QImage image; // covers area
+    QImage spare; // a buffer kept from before the last clear
+    QRgb background = 0xFF000000u;
     HDC dc = nullptr;
-    // Everything drawn since the bitmap was last cleared to one colour lies
-    // inside dirty; a clear then only has to repaint that part.
-    bool uniform = true;
-    QRgb uniformColour = 0xFF000000;
-    QRect dirty;
+
+    QRect Bounds() const { return QRect(0, 0, width, height); }
+    // Makes the stored part cover need, clipped to the bitmap; false when
+    // nothing of need lies on it.
+    bool Cover(const QRect& need);
+    void Clear(QRgb colour);
+    QRgb Pixel(int x, int y) const;
 };
 
 // ----- controls ------------------------------------------------------------

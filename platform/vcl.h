@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -259,7 +260,10 @@ private:
     void InsertComponent(TComponent* c);
     void RemoveComponent(TComponent* c);
     TComponent* FOwner = nullptr;
-    std::vector<TComponent*> FComponents;
+    // A list, and each component's place in its owner's, so that freeing
+    // one of thousands of owned windows costs the same as freeing one.
+    std::list<TComponent*> FComponents;
+    std::list<TComponent*>::iterator FOwnerPos;
 };
 
 // Deletes a component the way its owner would: BeforeDestruction first.
@@ -539,6 +543,7 @@ protected:
     virtual bool HasFrame() const { return false; }
     std::unique_ptr<TControlImpl> FImpl;
     TWinControl* FParent = nullptr;
+    std::list<TControl*>::iterator FParentPos;
     TAlign FAlign = alNone;
     TColor FColor = clBtnFace;
     TCursor FCursor = crDefault;
@@ -561,7 +566,7 @@ public:
     bool HandleAllocated() const;
     void HandleNeeded() { GetHandle(); }
     int ControlCount() const { return static_cast<int>(FControls.size()); }
-    TControl* Controls(int index) const { return FControls.at(static_cast<std::size_t>(index)); }
+    TControl* Controls(int index) const;
 
     HWND GetHandleConst() const { return const_cast<TWinControl*>(this)->GetHandle(); }
     TReadOnlyProperty<TWinControl, HWND, &TWinControl::GetHandleConst> Handle { this };
@@ -575,7 +580,7 @@ public:
 protected:
     friend class TControl;
     bool WantsWidget() const override { return true; }
-    std::vector<TControl*> FControls;
+    std::list<TControl*> FControls;
 };
 
 class TPanel : public TWinControl {
