@@ -199,6 +199,29 @@ TEST(Bitmap, ClearingToOneColourRemovesEverythingDrawnSince)
     }
 }
 
+TEST(Bitmap, KeepsEverythingDrawnAcrossItsWholeSurface)
+{
+    // Drawings far apart, then a partial fill, then a clear to another
+    // colour: every pixel reads what was last put there.
+    Surface s(300, 200, clBlack);
+    s.Canvas()->Pixels[1][1] = clRed;
+    s.Canvas()->Pixels[298][198] = clLime;
+    s.Canvas()->Brush->Color = clWhite;
+    s.Canvas()->FillRect(TRect(100, 50, 110, 60));
+    EXPECT_EQ(s.At(1, 1), clRed);
+    EXPECT_EQ(s.At(298, 198), clLime);
+    EXPECT_EQ(s.At(105, 55), clWhite);
+    EXPECT_EQ(s.At(150, 100), clBlack);
+    EXPECT_EQ(s.At(0, 199), clBlack);
+    s.Canvas()->Brush->Color = clLime;
+    s.Canvas()->FillRect(TRect(-10, -10, 400, 400));
+    for (TPoint p : { TPoint(1, 1), TPoint(298, 198), TPoint(105, 55), TPoint(0, 0) })
+        EXPECT_EQ(s.At(p.x, p.y), clLime) << p.x << "," << p.y;
+    s.bitmap.Width = 100;
+    EXPECT_EQ(static_cast<COLORREF>(s.At(150, 10)), CLR_INVALID) << "the bitmap got narrower";
+    EXPECT_EQ(s.At(99, 10), clLime);
+}
+
 // ----- regions -------------------------------------------------------------
 
 HRGN TextRegion(const char* face, int size, const std::string& text)
