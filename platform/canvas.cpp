@@ -376,25 +376,19 @@ QRgb TBitmap::Impl::Pixel(int x, int y) const
     return background;
 }
 
-void TBitmap::SetWidth(int v)
+void TBitmap::Impl::Resize(int w, int h)
 {
-    FImpl->width = std::max(v, 0);
-    FImpl->area &= FImpl->Bounds();
-    if (FImpl->area.isEmpty())
-        FImpl->Clear(FImpl->background);
+    width = std::max(w, 0);
+    height = std::max(h, 0);
+    area &= Bounds();
+    if (area.isEmpty())
+        Clear(background);
     else
-        FImpl->image = FImpl->image.copy(0, 0, FImpl->area.width(), FImpl->area.height());
+        image = image.copy(0, 0, area.width(), area.height());
 }
 
-void TBitmap::SetHeight(int v)
-{
-    FImpl->height = std::max(v, 0);
-    FImpl->area &= FImpl->Bounds();
-    if (FImpl->area.isEmpty())
-        FImpl->Clear(FImpl->background);
-    else
-        FImpl->image = FImpl->image.copy(0, 0, FImpl->area.width(), FImpl->area.height());
-}
+void TBitmap::SetWidth(int v) { FImpl->Resize(v, FImpl->height); }
+void TBitmap::SetHeight(int v) { FImpl->Resize(FImpl->width, v); }
 
 TCanvas* TBitmap::GetCanvas() const
 {

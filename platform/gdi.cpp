@@ -272,26 +272,18 @@ bool DashOn(const std::vector<int>& pattern, int phase)
     return true;
 }
 
-// One-pixel line from a to b, leaving out b, with the pen's dash pattern and
-// raster operation applied pixel by pixel.
-void PlotLine(QImage& img, QPoint a, QPoint b, const PenSpec& pen, int& phase, QRect& touched)
+// Visits every pixel of the line from a to b (Bresenham), a included and
+// b left out, in the drawing direction.
+template <class Visit>
+void WalkLine(QPoint a, QPoint b, Visit visit)
 {
-    const auto& pattern = DashPattern(pen.style);
     int x = a.x(), y = a.y();
-    int dx = std::abs(b.x() - x), dy = std::abs(b.y() - y);
-    int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
+    const int dx = std::abs(b.x() - x), dy = std::abs(b.y() - y);
+    const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
     int err = dx - dy;
-    const int w = img.width(), h = img.height();
-    uchar* const bits = img.bits();
-    const qsizetype stride = img.bytesPerLine();
     while (x != b.x() || y != b.y()) {
-        if (DashOn(pattern, phase) && x >= 0 && y >= 0 && x < w && y < h) {
-            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-            line[x] = Rop(pen.mode, pen.colour, line[x]);
-            touched |= QRect(x, y, 1, 1);
-        }
-        ++phase;
-        int e2 = 2 * err;
+        visit(x, y);
+        const int e2 = 2 * err;
         if (e2 > -dy) {
             err -= dy;
             x += sx;
@@ -301,6 +293,24 @@ void PlotLine(QImage& img, QPoint a, QPoint b, const PenSpec& pen, int& phase, Q
             y += sy;
         }
     }
+}
+
+// One-pixel line from a to b, leaving out b, with the pen's dash pattern and
+// raster operation applied pixel by pixel.
+void PlotLine(QImage& img, QPoint a, QPoint b, const PenSpec& pen, int& phase, QRect& touched)
+{
+    const auto& pattern = DashPattern(pen.style);
+    const int w = img.width(), h = img.height();
+    uchar* const bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    WalkLine(a, b, [&](int x, int y) {
+        if (DashOn(pattern, phase) && x >= 0 && y >= 0 && x < w && y < h) {
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+            line[x] = Rop(pen.mode, pen.colour, line[x]);
+            touched |= QRect(x, y, 1, 1);
+        }
+        ++phase;
+    });
 }
 
 QPainter::CompositionMode CompositionFor(TPenMode mode)
@@ -377,30 +387,13 @@ void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenSpe
         };
         QPoint prev = (points.front() + shift).toPoint();
         QRect box(prev, prev);
-        stamp(prev.x(), prev.y());
         for (std::size_t i = 1; i < points.size(); ++i) {
             const QPoint next = (points[i] + shift).toPoint();
-            if (next == prev)
-                continue;
-            int x = prev.x(), y = prev.y();
-            const int dx = std::abs(next.x() - x), dy = std::abs(next.y() - y);
-            const int sx = x < next.x() ? 1 : -1, sy = y < next.y() ? 1 : -1;
-            int err = dx - dy;
-            while (x != next.x() || y != next.y()) {
-                const int e2 = 2 * err;
-                if (e2 > -dy) {
-                    err -= dy;
-                    x += sx;
-                }
-                if (e2 < dx) {
-                    err += dx;
-                    y += sy;
-                }
-                stamp(x, y);
-            }
+            WalkLine(prev, next, stamp);
             box |= QRect(next, next);
             prev = next;
         }
+        stamp(prev.x(), prev.y());
         touched = box.adjusted(-w, -w, w, w) & img->rect();
     } else {
         // Other wide pens: round ends and joins, no antialiasing, pixel

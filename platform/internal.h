@@ -106,6 +106,7 @@ struct TBitmap::Impl {
     // nothing of need lies on it.
     bool Cover(const QRect& need);
     void Clear(QRgb colour);
+    void Resize(int w, int h);
     QRgb Pixel(int x, int y) const;
 };
 
