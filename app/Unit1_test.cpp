@@ -7,8 +7,15 @@
 #include "editor/uDravel.h"
 #include "tests/TestSupport.h"
 
+#include "handles/uPointerForm.h"
+#include "platform/internal.h"
+
+#include <QTest>
+#include <QWindow>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -21,7 +28,6 @@ protected:
         DravelHook::Started = true;
         DravelHook::DragMode = 0;
         DravelHook::LastX = DravelHook::LastY = -100000;
-        DravelHook::DragTarget = nullptr;
         Before = test::Counts::Now();
         Form = new TForm1(Application);
         Form->Show();
@@ -217,6 +223,60 @@ TEST_F(MainFormTest, TheReadoutFollowsTheMouseInPanelCoordinates)
     move(Form->Panel3, TPoint(10, 20));
     EXPECT_EQ(Form->StaticText1->Caption(), "(-127,20)");
     EXPECT_EQ(Form->Shape1->Brush->Color, static_cast<TColor>(CLR_INVALID));
+}
+
+TEST_F(MainFormTest, TheKeyboardVisitsTheButtonsInTheirStoredOrder)
+{
+    // Delete (4) comes before Bz3 (5), although Bz3 was created first.
+    std::vector<QWidget*> expected;
+    for (TButton* b : { Form->Button1, Form->Button2, Form->Button3, Form->Button4, Form->Button5 })
+        expected.push_back(b->Impl()->widget);
+    std::vector<QWidget*> seen { expected[0] };
+    for (QWidget* w = expected[0]->nextInFocusChain(); w != expected[0] && seen.size() < expected.size(); w = w->nextInFocusChain())
+        if (std::find(expected.begin(), expected.end(), w) != expected.end())
+            seen.push_back(w);
+    EXPECT_EQ(seen, expected);
+}
+
+// The button held on a point window while "Delete" is pressed from the
+// keyboard: the window holding the mouse goes, and the drag ends.
+TEST_F(MainFormTest, DeletingTheDraggedCurveFromTheKeyboardEndsTheDrag)
+{
+    QWindow* window = Form->Impl()->widget->windowHandle();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Form->Button2->Click();
+    Form->Button2->Click();
+    _Curve* first = Curve(0);
+    _Curve* second = Curve(1);
+    const std::vector<TPoint> secondPoints(second->Points, second->Points + second->PointCount);
+    // The first curve's last window, moved clear of the stack.
+    TPointerForm* w = first->PointWindow(2);
+    w->Left = 300;
+    w->Top = 200;
+    auto at = [&](TPoint client) {
+        ClientToScreen(w->Handle, &client);
+        return window->mapFromGlobal(QPoint(client.x, client.y));
+    };
+    const QPoint centre = at(TPoint(w->GlyphBox.Width() / 2, w->GlyphBox.Height() / 2));
+    QTest::mousePress(window, Qt::LeftButton, {}, centre);
+    ASSERT_EQ(Editor->HitCurve, 0);
+    QTest::mouseMove(window, centre + QPoint(10, 10));
+    ASSERT_EQ(first->Points[2].x, 300 + w->GlyphBox.Width() / 2 + 10);
+
+    Form->Button4->Impl()->widget->setFocus();
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_EQ(Editor->Curves->Count, 1);
+    EXPECT_EQ(Editor->HitCurve, -1);
+    EXPECT_EQ(DravelHook::DragMode, 0);
+
+    QTest::mouseMove(window, centre + QPoint(40, 30));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, centre + QPoint(40, 30));
+    Application->ProcessMessages();
+    EXPECT_EQ(std::vector<TPoint>(second->Points, second->Points + second->PointCount), secondPoints) << "the other curve stays";
+    DestroyComponent(Form);
+    Form = nullptr;
+    EXPECT_EQ(test::Counts::Now(), Before);
 }
 
 TEST_F(MainFormTest, DestroyingTheFormDeletesTheEditorAndEveryCurve)

@@ -14,6 +14,14 @@ float Factor(LONG current, LONG saved)
     return static_cast<float>(static_cast<long double>(current) / static_cast<long double>(saved));
 }
 
+// Centres a control-point window on its point by its glyph box, halving
+// toward zero; two moves, horizontal first.
+void CentreOn(TPointerForm* w, TPoint p)
+{
+    w->Left = p.x - (w->GlyphBox.Right - w->GlyphBox.Left) / 2;
+    w->Top = p.y - (w->GlyphBox.Bottom - w->GlyphBox.Top) / 2;
+}
+
 } // namespace
 
 void _Curve::DragHandle(HWND Window, TPoint Current, TPoint Down)
@@ -65,9 +73,7 @@ void _Curve::DragHandle(HWND Window, TPoint Current, TPoint Down)
                 Points[i].y = w.y + S.Bottom + dy - (Box.Bottom - Box.Top);
             else
                 Points[i].y = w.y + S.Top;
-            TPointerForm* pw = PointWindow(i);
-            pw->Left = Points[i].x - (pw->GlyphBox.Right - pw->GlyphBox.Left) / 2;
-            pw->Top = Points[i].y - (pw->GlyphBox.Bottom - pw->GlyphBox.Top) / 2;
+            CentreOn(PointWindow(i), Points[i]);
         }
     } else {
         // The centre handle turns the saved box and points about the saved
@@ -82,9 +88,7 @@ void _Curve::DragHandle(HWND Window, TPoint Current, TPoint Down)
         RotatePoints(WorkPoints, PointCount, c, dx);
         for (int i = 0; i < PointCount; ++i) {
             Points[i] = WorkPoints[i];
-            TPointerForm* pw = PointWindow(i);
-            pw->Left = Points[i].x - (pw->GlyphBox.Right - pw->GlyphBox.Left) / 2;
-            pw->Top = Points[i].y - (pw->GlyphBox.Bottom - pw->GlyphBox.Top) / 2;
+            CentreOn(PointWindow(i), Points[i]);
         }
     }
     LayoutHandles();

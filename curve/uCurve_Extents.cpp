@@ -12,7 +12,9 @@ std::string Key(LONG c)
     return text;
 }
 
-int Value(const std::string& key) { return StrToInt(key) - 1000; }
+// Read back in 64 bits: keys of coordinates near the top of the range do not
+// fit an int.
+LONG Value(const std::string& key) { return static_cast<LONG>(std::stoll(key) - 1000); }
 
 // Keys compared by the numbers they hold: inside the five-digit range this
 // is their text order, and outside it the extremes stay the true ones.

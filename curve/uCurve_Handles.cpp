@@ -30,10 +30,7 @@ const HandleKind Kinds[9] = {
 
 void _Curve::CreateHandles()
 {
-    RECT frame;
-    GetWindowRect(Panel->Handle, &frame);
-    TPoint origin(frame.Left, frame.Top);
-    ScreenToClient(Panel->Handle, &origin);
+    TPoint origin = FrameOrigin(Panel->Handle);
     // Out of sight above the panel until the first layout.
     origin.x += 100;
     origin.y += -200;

@@ -27,10 +27,7 @@ void _Curve::CreatePointWindows(int n)
 void _Curve::PlacePointWindow(const std::string& Key)
 {
     PointsShown = false;
-    RECT frame;
-    GetWindowRect(Panel->Handle, &frame);
-    TPoint origin(frame.Left, frame.Top);
-    ScreenToClient(Panel->Handle, &origin);
+    const TPoint origin = FrameOrigin(Panel->Handle);
     const int i = PointWindows->IndexOf(Key);
     if (i < 0)
         return;

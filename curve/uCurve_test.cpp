@@ -127,6 +127,24 @@ TEST_F(CurveTest, DeletingACurveFreesEveryWindowContextAndRegion)
     }
 }
 
+TEST_F(CurveTest, DeletingACurveFreesPointWindowsInListOrderThenTheHandles)
+{
+    struct Recorder : TObject {
+        std::vector<TObject*> Gone;
+        void Destroyed(TObject* sender) { Gone.push_back(sender); }
+    } recorder;
+    _Curve* c = new _Curve(Panel, 2, true);
+    std::vector<TObject*> expected;
+    for (int i = 0; i < c->PointWindows->Count; ++i)
+        expected.push_back(c->PointWindow(i));
+    for (TPointerForm* h : c->Handles)
+        expected.push_back(h);
+    for (TObject* w : expected)
+        static_cast<TPointerForm*>(w)->OnDestroy = TNotifyEvent(&recorder, &Recorder::Destroyed);
+    delete c;
+    EXPECT_EQ(recorder.Gone, expected);
+}
+
 // ----- drawing ----------------------------------------------------------------
 
 TEST_F(CurveTest, HitBitmapHoldsOnlyTheCurveInLimeFourPixelsWideOnBlack)
@@ -521,6 +539,8 @@ TEST_F(CurveTest, SetPointKeysSortsAndWidensTheBox)
         // corners are still the true extremes.
         { "out of range", { { -1500, 99000 }, { -1001, 98999 }, { 99000, -1500 } }, { "-0500", "-0001", "100000" },
             { "-0500", "99999", "100000" }, TRect(-1515, -1515, 99015, 99015) },
+        { "top of the integer range", { { 2147482648, 0 }, { 5, 0 }, { 7, 0 } }, { "01005", "01007", "2147483648" },
+            { "01000", "01000", "01000" }, TRect(-10, -15, 2147482663, 15) },
     };
     for (const Case& k : cases) {
         _Curve* c = Keep(new _Curve(Panel, 1, true));
@@ -606,6 +626,17 @@ TEST_F(DragHandleTest, StepsStretchAndTurnFromTheSnapshot)
         // 0.7 in single precision is 0.699999988: 50 scales to 34, not 35.
         { "top edge, second step", 0, { { 0, 30 }, { 0, 31 } }, TRect(100, 131, 200, 200), { 150, 165 }, { 110, 131 }, {} },
         { "bottom-left corner", 6, { { -10, 20 } }, TRect(90, 100, 200, 220), { 140, 150 }, { 100, 100 }, {} },
+        // Every stretch handle moved both ways: each moves only its own edges.
+        { "bottom edge", 1, { { 20, 30 } }, TRect(100, 100, 200, 230), { 150, 150 }, { 110, 100 }, {} },
+        { "left edge", 2, { { 20, 30 } }, TRect(120, 100, 200, 200), { 170, 150 }, { 130, 100 }, {} },
+        { "right edge", 3, { { 20, 30 } }, TRect(100, 100, 220, 200), { 150, 150 }, { 110, 100 }, {} },
+        { "top edge", 0, { { 20, 30 } }, TRect(100, 130, 200, 200), { 150, 180 }, { 110, 130 }, {} },
+        { "top-left corner", 4, { { 20, 30 } }, TRect(120, 130, 200, 200), { 170, 180 }, { 130, 130 }, {} },
+        { "top-right corner", 5, { { 20, 30 } }, TRect(100, 130, 220, 200), { 150, 180 }, { 110, 130 }, {} },
+        { "bottom-right corner", 7, { { 20, 30 } }, TRect(100, 100, 220, 230), { 150, 150 }, { 110, 100 }, {} },
+        // Second step: 80 / 100 and 70 / 100 in single precision scale 50 to
+        // 40 and 34.
+        { "top-left corner, second step", 4, { { 20, 30 }, { 40, 50 } }, TRect(140, 150, 200, 200), { 180, 184 }, { 148, 150 }, {} },
         { "centre, 90 to the right", 8, { { 90, 37 } }, TRect(99, 99, 200, 200), { 150, 150 }, { 99, 189 },
             Quad { { { 99, 199 }, { 100, 99 }, { 200, 100 }, { 199, 200 } } } },
         { "centre, 90 to the left", 8, { { -90, 0 } }, TRect(99, 99, 200, 200), { 150, 150 }, { 199, 109 },

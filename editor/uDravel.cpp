@@ -29,8 +29,6 @@ _Dravel::~_Dravel()
     // No message may reach an editor that is gone.
     if (Application->OnMessage == TMessageEvent(this, &_Dravel::AppMessage))
         Application->OnMessage = nullptr;
-    if (DravelHook::DragTarget)
-        DravelHook::DragTarget = nullptr;
 }
 
 _Curve* _Dravel::CurveAt(int Index) const { return static_cast<_Curve*>(Curves->Objects[Index]); }
@@ -47,20 +45,21 @@ void _Dravel::AddCurve(BYTE Kind)
 
 void _Dravel::AddBezier(int Segments)
 {
-    // A chain needs a segment to be drawn at all.
-    if (Segments < 1)
-        return;
     Curves->AddObject("Bezier0", new _Curve(Panel, Segments, true));
 }
 
 void _Dravel::DeleteFirstCurve()
 {
     if (Curves->Count > 0) {
-        _Curve* first = CurveAt(0);
-        if (DravelHook::DragTarget == first)
-            DravelHook::DragTarget = nullptr;
-        delete first;
+        delete CurveAt(0);
         Curves->Delete(0);
+        // The button may be held (the command run from the keyboard during
+        // a drag): a drag on the deleted curve ends, one on a later curve
+        // follows it to its new index.
+        if (HitCurve == 0)
+            ResetHitState();
+        else if (HitCurve > 0)
+            --HitCurve;
     }
     RedrawAll(Curves);
 }

@@ -41,6 +41,8 @@ public:
 
     // The curve at a list index; the list refuses an index outside it.
     _Curve* CurveAt(int Index) const;
+    // Ends a drag: the state of a left-button release.
+    void ResetHitState();
 };
 
 // The hook's state: static storage of the editor's unit, one set for the
@@ -52,7 +54,4 @@ extern int LastX;
 extern int LastY;
 extern int DownX;
 extern int DownY;
-// The curve that the current drag started on, so that a drag never moves a
-// curve the user did not press when the list changes under it.
-extern _Curve* DragTarget;
 } // namespace DravelHook

@@ -1,6 +1,7 @@
 #include "editor/uDravel.h"
 
 #include "curve/uCurve.h"
+#include "geometry/Urgn.h"
 #include "handles/uPointerForm.h"
 
 void _Dravel::DragCurve(int CurveIndex, TPoint Current, TPoint Down)
@@ -26,11 +27,7 @@ void _Dravel::DragPoint(int CurveIndex, int PointIndex, TPoint Pos)
     if (PointIndex == -1)
         return;
     _Curve* c = CurveAt(CurveIndex);
-    // Where the panel window's outer corner lies in its client coordinates.
-    RECT frame;
-    GetWindowRect(Panel->Handle, &frame);
-    TPoint offset(frame.Left, frame.Top);
-    ScreenToClient(Panel->Handle, &offset);
+    const TPoint offset = FrameOrigin(Panel->Handle);
     TPoint p = Pos;
     ScreenToClient(Panel->Handle, &p);
     p.x += offset.x;

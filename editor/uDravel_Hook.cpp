@@ -9,10 +9,17 @@ int LastX = 0;
 int LastY = 0;
 int DownX = 0;
 int DownY = 0;
-_Curve* DragTarget = nullptr;
 } // namespace DravelHook
 
 using namespace DravelHook;
+
+void _Dravel::ResetHitState()
+{
+    DragMode = 0;
+    HitHandle = 255;
+    HitCurve = -1;
+    HitPoint = -1;
+}
 
 void _Dravel::AppMessage(TMsg& Msg, bool&)
 {
@@ -29,7 +36,6 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
         HitCurve = FindPointWindow(Msg.hwnd, HitPoint, HitHandle);
         if (HitCurve != -1) {
             _Curve* c = CurveAt(HitCurve);
-            DragTarget = c;
             c->Snapshot();
             DownX = Msg.pt.x;
             DownY = Msg.pt.y;
@@ -45,7 +51,6 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
             }
         } else {
             HitCurve = FindCurveAtPixel(clLime, client);
-            DragTarget = HitCurve != -1 ? CurveAt(HitCurve) : nullptr;
             if (HitCurve != -1) {
                 _Curve* c = CurveAt(HitCurve);
                 DownX = Msg.pt.x;
@@ -59,11 +64,7 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
         break;
 
     case WM_LBUTTONUP:
-        DragMode = 0;
-        HitHandle = 255;
-        HitCurve = -1;
-        HitPoint = -1;
-        DragTarget = nullptr;
+        ResetHitState();
         break;
 
     case WM_LBUTTONDBLCLK:
@@ -83,20 +84,6 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
             break;
         if (HitCurve == -1)
             break;
-        // The list may have changed under a held button: follow the pressed
-        // curve to its new place, or end the drag when it is gone.
-        if (HitCurve >= Curves->Count || CurveAt(HitCurve) != DragTarget) {
-            const int moved = DragTarget ? Curves->IndexOfObject(DragTarget) : -1;
-            if (moved == -1) {
-                DragMode = 0;
-                HitHandle = 255;
-                HitCurve = -1;
-                HitPoint = -1;
-                DragTarget = nullptr;
-                break;
-            }
-            HitCurve = moved;
-        }
         switch (DragMode) {
         case 1:
             DragPoint(HitCurve, HitPoint, Msg.pt);

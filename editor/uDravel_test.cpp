@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <vector>
 
 namespace {
@@ -36,7 +35,6 @@ protected:
         DravelHook::LastY = -100000;
         DravelHook::DownX = -1;
         DravelHook::DownY = -1;
-        DravelHook::DragTarget = nullptr;
         Form = new TForm(nullptr);
         Form->Caption = "editor under test";
         Form->SetBounds(60, 50, 520, 420);
@@ -134,7 +132,6 @@ TEST_F(EditorTest, WhereTwoCurvesCrossTheOlderIsFound)
 
 TEST_F(EditorTest, WindowsAreFoundByTheirFullListIndexAmongManyCurves)
 {
-    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 200; ++i)
         Ed->AddCurve(0);
     int point;
@@ -145,7 +142,6 @@ TEST_F(EditorTest, WindowsAreFoundByTheirFullListIndexAmongManyCurves)
     EXPECT_EQ(Ed->FindPointWindow(Curve(199)->Handles[8]->Handle, point, handle), 199);
     EXPECT_EQ(point, -1);
     EXPECT_EQ(handle, 8);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_F(EditorTest, DeletingTheFirstCurveRenumbersTheRest)

@@ -46,6 +46,15 @@ void RotatePoints(TPoint* points, int count, TPoint centre, double angle)
         points[i] = RotatePoint(points[i], centre, angle);
 }
 
+TPoint FrameOrigin(HWND window)
+{
+    RECT frame;
+    GetWindowRect(window, &frame);
+    TPoint corner(frame.Left, frame.Top);
+    ScreenToClient(window, &corner);
+    return corner;
+}
+
 namespace {
 
 // Regions report failure the same way everywhere: the system's text for the

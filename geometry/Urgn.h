@@ -15,6 +15,10 @@ void ScalePoints(TPoint* points, int count, float sx, float sy);
 TPoint RotatePoint(TPoint point, TPoint centre, double angle);
 void RotatePoints(TPoint* points, int count, TPoint centre, double angle);
 
+// Where a window's outer top-left corner lies in its own client
+// coordinates: (0, 0) for a window without a border.
+TPoint FrameOrigin(HWND window);
+
 // The outline of text in a font as a region; the caller owns it. None (and a
 // message box) when the outline cannot be made.
 HRGN GlyphRegion(TFont* font, const std::string& text);

@@ -138,7 +138,7 @@ void TCanvas::SetHandle(HDC dc) { FHandle = dc; }
 
 namespace {
 
-PenSpec SpecOf(const TPen& pen) { return PenSpec { ToRgb(pen.GetColor()), pen.GetStyle(), pen.GetWidth(), pen.GetMode() }; }
+PenParams ParamsOf(const TPen& pen) { return PenParams { ToRgb(pen.GetColor()), pen.GetStyle(), pen.GetWidth(), pen.GetMode() }; }
 
 } // namespace
 
@@ -169,7 +169,7 @@ void TCanvas::LineTo(int x, int y)
     if (d->inPath) {
         d->path.lineTo(x, y);
     } else {
-        DrawPolyline(*d, { QPointF(d->pos), QPointF(x, y) }, SpecOf(*Pen), true);
+        DrawPolyline(*d, { QPointF(d->pos), QPointF(x, y) }, ParamsOf(*Pen), true);
     }
     d->pos = QPoint(x, y);
 }
@@ -188,7 +188,7 @@ void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
     }
     // The arc is drawn in one run with its own dash phase; the pen position
     // stays where it was.
-    DrawPolyline(*d, pts, SpecOf(*Pen), false);
+    DrawPolyline(*d, pts, ParamsOf(*Pen), false);
 }
 
 void TCanvas::PolyBezierTo(const TPoint* points, int count)
@@ -201,7 +201,7 @@ void TCanvas::PolyBezierTo(const TPoint* points, int count)
         for (std::size_t i = 1; i < pts.size(); ++i)
             d->path.lineTo(pts[i]);
     } else {
-        DrawPolyline(*d, pts, SpecOf(*Pen), true);
+        DrawPolyline(*d, pts, ParamsOf(*Pen), true);
     }
     d->pos = QPoint(points[count - 1].x, points[count - 1].y);
 }

@@ -13,14 +13,6 @@ using namespace platform::detail;
 
 namespace {
 
-// The outer frame that a bordered top-level form had on the original
-// platform: stored form sizes are outer sizes, and the client area is what
-// remains inside this frame.
-constexpr int FrameWidth = 8;
-constexpr int FrameHeight = 34;
-constexpr int FrameLeft = 4;
-constexpr int FrameTop = 30;
-
 // Links a widget back to its control; cleared when the control goes first.
 struct ControlLink {
     TControl* control = nullptr;

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <map>
 #include <sstream>
 
@@ -187,8 +189,8 @@ private:
             if (prop == "Align")
                 return void(control->Align = static_cast<TAlign>(Enum(v, aligns, prop)));
             if (prop == "TabOrder") {
-                if (auto* b = dynamic_cast<TButton*>(target))
-                    b->TabOrder = Int(v, prop);
+                if (auto* w = dynamic_cast<TWinControl*>(target))
+                    w->TabOrder = Int(v, prop);
                 return;
             }
             if (prop == "Font.Name")
@@ -414,6 +416,37 @@ private:
 
 namespace platform::detail {
 
-void ReadFormResource(TForm* form, const char* text) { Reader(text).ReadForm(form); }
+namespace {
+
+// Chains the children of each window in their stored keyboard order, then
+// their own children after them.
+void ApplyTabOrder(TWinControl* parent, QWidget*& last)
+{
+    std::vector<TWinControl*> children;
+    for (int i = 0; i < parent->ControlCount(); ++i)
+        if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i)))
+            children.push_back(w);
+    std::stable_sort(children.begin(), children.end(), [](TWinControl* a, TWinControl* b) {
+        return (a->TabOrder < 0 ? INT_MAX : a->TabOrder) < (b->TabOrder < 0 ? INT_MAX : b->TabOrder);
+    });
+    for (TWinControl* child : children) {
+        QWidget* w = child->Impl()->widget;
+        if (w && w->focusPolicy() & Qt::TabFocus) {
+            if (last)
+                QWidget::setTabOrder(last, w);
+            last = w;
+        }
+        ApplyTabOrder(child, last);
+    }
+}
+
+} // namespace
+
+void ReadFormResource(TForm* form, const char* text)
+{
+    Reader(text).ReadForm(form);
+    QWidget* last = nullptr;
+    ApplyTabOrder(form, last);
+}
 
 } // namespace platform::detail

@@ -297,7 +297,7 @@ void WalkLine(QPoint a, QPoint b, Visit visit)
 
 // One-pixel line from a to b, leaving out b, with the pen's dash pattern and
 // raster operation applied pixel by pixel.
-void PlotLine(QImage& img, QPoint a, QPoint b, const PenSpec& pen, int& phase, QRect& touched)
+void PlotLine(QImage& img, QPoint a, QPoint b, const PenParams& pen, int& phase, QRect& touched)
 {
     const auto& pattern = DashPattern(pen.style);
     const int w = img.width(), h = img.height();
@@ -335,7 +335,7 @@ QPainter::CompositionMode CompositionFor(TPenMode mode)
 
 } // namespace
 
-void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenSpec& pen, bool continueFromPen)
+void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenParams& pen, bool continueFromPen)
 {
     if (points.size() < 2 || pen.style == psClear)
         return;
@@ -539,10 +539,10 @@ HDC GetWindowDC(HWND wnd)
     return RegisterDC(std::move(dc));
 }
 
-int ReleaseDC(HWND, HDC dc)
+int ReleaseDC(HWND wnd, HDC dc)
 {
     DCObject* d = DCFromHandle(dc);
-    if (!d || d->kind != DCObject::Window) {
+    if (!d || d->kind != DCObject::Window || d->wnd != wnd) {
         SetLastError(ERROR_DC_NOT_FOUND);
         return 0;
     }
@@ -562,10 +562,10 @@ BOOL GetWindowRect(HWND wnd, RECT* rect)
     QPoint origin = w->mapToGlobal(QPoint(0, 0));
     *rect = TRect(origin.x(), origin.y(), origin.x() + w->width(), origin.y() + w->height());
     if (IsTopLevelWithFrame(ControlFromHandle(wnd))) {
-        rect->Left -= 4;
-        rect->Top -= 30;
-        rect->Right += 4;
-        rect->Bottom += 4;
+        rect->Left -= FrameLeft;
+        rect->Top -= FrameTop;
+        rect->Right += FrameRight;
+        rect->Bottom += FrameBottom;
     }
     return TRUE;
 }

@@ -353,6 +353,15 @@ TEST(Handles, StaleAndForeignHandlesAreRefused)
     EXPECT_EQ(GetWindowDC(wnd), nullptr);
     EXPECT_FALSE(SysErrorMessage(ERROR_INVALID_WINDOW_HANDLE).empty());
     EXPECT_EQ(GetWindowDC(reinterpret_cast<HWND>(0x1234)), nullptr) << "a made-up number";
+
+    auto* a = new TForm(nullptr);
+    auto* b = new TForm(nullptr);
+    HDC held = GetWindowDC(a->Handle);
+    EXPECT_EQ(ReleaseDC(b->Handle, held), 0) << "released against another window";
+    EXPECT_EQ(ReleaseDC(a->Handle, held), 1);
+    EXPECT_EQ(ReleaseDC(a->Handle, held), 0) << "released twice";
+    delete a;
+    delete b;
 }
 
 TEST(Handles, CountsReturnToTheirStartWhenEverythingIsFreed)

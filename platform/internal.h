@@ -17,6 +17,16 @@ class QMouseEvent;
 
 namespace platform::detail {
 
+// The outer frame that a bordered top-level form had on the original
+// platform: stored form sizes are outer sizes, and the client area is what
+// remains inside this frame.
+constexpr int FrameLeft = 4;
+constexpr int FrameTop = 30;
+constexpr int FrameRight = 4;
+constexpr int FrameBottom = 4;
+constexpr int FrameWidth = FrameLeft + FrameRight;
+constexpr int FrameHeight = FrameTop + FrameBottom;
+
 // ----- handle tables -------------------------------------------------------
 
 struct DCObject {
@@ -73,14 +83,14 @@ void TargetChanged(DCObject& dc, const QRect& area);
 // The colour of a pixel, CLR_INVALID where there is none.
 COLORREF PixelOf(DCObject& dc, int x, int y);
 
-struct PenSpec {
+struct PenParams {
     QRgb colour;
     TPenStyle style;
     int width;
     TPenMode mode;
 };
 
-void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenSpec& pen, bool continueFromPen);
+void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenParams& pen, bool continueFromPen);
 std::vector<QPointF> FlattenBeziers(QPointF start, const TPoint* points, int count);
 std::vector<QPointF> FlattenArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
 QRegion RegionFromPath(const QPainterPath& path);

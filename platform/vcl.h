@@ -572,6 +572,8 @@ public:
     TReadOnlyProperty<TWinControl, HWND, &TWinControl::GetHandleConst> Handle { this };
 
     bool DoubleBuffered = false;
+    // Place in its parent's keyboard order; -1 for creation order.
+    int TabOrder = -1;
 
     // Lays out the aligned children in the client area.
     void Realign();
@@ -607,7 +609,6 @@ private:
 class TButton : public TWinControl {
 public:
     explicit TButton(TComponent* owner);
-    int TabOrder = 0;
 
 protected:
     bool WantsWidget() const override { return FParent != nullptr; }
