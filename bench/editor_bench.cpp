@@ -44,7 +44,7 @@ void BM_DragCurveStep(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_DragCurveStep)->Arg(1)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_DragCurveStep)->Arg(1)->Arg(10)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The press that looks a curve up by its lime pixel, missing every curve.
 void BM_FindCurveAtPixel(benchmark::State& state)
