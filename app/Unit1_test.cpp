@@ -8,10 +8,7 @@
 #include "tests/TestSupport.h"
 
 #include "handles/uPointerForm.h"
-#include "platform/internal.h"
-
-#include <QTest>
-#include <QWindow>
+#include "tests/RealInput.h"
 
 #include <gtest/gtest.h>
 
@@ -228,23 +225,16 @@ TEST_F(MainFormTest, TheReadoutFollowsTheMouseInPanelCoordinates)
 TEST_F(MainFormTest, TheKeyboardVisitsTheButtonsInTheirStoredOrder)
 {
     // Delete (4) comes before Bz3 (5), although Bz3 was created first.
-    std::vector<QWidget*> expected;
-    for (TButton* b : { Form->Button1, Form->Button2, Form->Button3, Form->Button4, Form->Button5 })
-        expected.push_back(b->Impl()->widget);
-    std::vector<QWidget*> seen { expected[0] };
-    for (QWidget* w = expected[0]->nextInFocusChain(); w != expected[0] && seen.size() < expected.size(); w = w->nextInFocusChain())
-        if (std::find(expected.begin(), expected.end(), w) != expected.end())
-            seen.push_back(w);
-    EXPECT_EQ(seen, expected);
+    const std::vector<TWinControl*> order { Form->Button1, Form->Button2, Form->Button3, Form->Button4, Form->Button5 };
+    EXPECT_EQ(test::FocusOrder(order), order);
 }
 
 // The button held on a point window while "Delete" is pressed from the
 // keyboard: the window holding the mouse goes, and the drag ends.
 TEST_F(MainFormTest, DeletingTheDraggedCurveFromTheKeyboardEndsTheDrag)
 {
-    QWindow* window = Form->Impl()->widget->windowHandle();
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    test::RealInput input(Form);
+    ASSERT_TRUE(input.Ready());
     Form->Button2->Click();
     Form->Button2->Click();
     _Curve* first = Curve(0);
@@ -254,24 +244,21 @@ TEST_F(MainFormTest, DeletingTheDraggedCurveFromTheKeyboardEndsTheDrag)
     TPointerForm* w = first->PointWindow(2);
     w->Left = 300;
     w->Top = 200;
-    auto at = [&](TPoint client) {
-        ClientToScreen(w->Handle, &client);
-        return window->mapFromGlobal(QPoint(client.x, client.y));
-    };
-    const QPoint centre = at(TPoint(w->GlyphBox.Width() / 2, w->GlyphBox.Height() / 2));
-    QTest::mousePress(window, Qt::LeftButton, {}, centre);
+    TPoint centre(w->GlyphBox.Width() / 2, w->GlyphBox.Height() / 2);
+    ClientToScreen(w->Handle, &centre);
+    input.Press(centre);
     ASSERT_EQ(Editor->HitCurve, 0);
-    QTest::mouseMove(window, centre + QPoint(10, 10));
+    input.Move(TPoint(centre.x + 10, centre.y + 10));
     ASSERT_EQ(first->Points[2].x, 300 + w->GlyphBox.Width() / 2 + 10);
 
-    Form->Button4->Impl()->widget->setFocus();
-    QTest::keyClick(window, Qt::Key_Space);
+    input.TypeSpace(Form->Button4);
     ASSERT_EQ(Editor->Curves->Count, 1);
     EXPECT_EQ(Editor->HitCurve, -1);
     EXPECT_EQ(DravelHook::DragMode, 0);
 
-    QTest::mouseMove(window, centre + QPoint(40, 30));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, centre + QPoint(40, 30));
+    const TPoint away(centre.x + 40, centre.y + 30);
+    input.Move(away);
+    input.Release(away);
     Application->ProcessMessages();
     EXPECT_EQ(std::vector<TPoint>(second->Points, second->Points + second->PointCount), secondPoints) << "the other curve stays";
     DestroyComponent(Form);

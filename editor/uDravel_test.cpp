@@ -7,9 +7,7 @@
 #include "handles/uPointerForm.h"
 #include "tests/TestSupport.h"
 
-#include <QGuiApplication>
-#include <QTest>
-#include <QWindow>
+#include "tests/RealInput.h"
 
 #include <gtest/gtest.h>
 
@@ -603,13 +601,8 @@ struct Spy {
 
 TEST_F(HookTest, RealMouseInputOnAPointWindowDragsThatPoint)
 {
-    Form->Show();
-    QWindow* window = nullptr;
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (w->title() == "editor under test" && w->isVisible())
-            window = w;
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    test::RealInput input(Form);
+    ASSERT_TRUE(input.Ready());
 
     TPointerForm* w1 = C1->PointWindow(1);
     w1->Left = 200;
@@ -617,21 +610,21 @@ TEST_F(HookTest, RealMouseInputOnAPointWindowDragsThatPoint)
     Application->ProcessMessages();
     Spy spy { Ed, {} };
     Application->OnMessage = TMessageEvent(&spy, &Spy::On);
-    auto inWindow = [&](HWND wnd, TPoint client) {
+    auto onScreen = [](HWND wnd, TPoint client) {
         ClientToScreen(wnd, &client);
-        return window->mapFromGlobal(QPoint(client.x, client.y));
+        return client;
     };
 
     // The corner of the diamond is cut away: that press falls through to
     // the panel, where there is no curve.
-    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(w1->Handle, TPoint(1, 1)));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(w1->Handle, TPoint(1, 1)));
+    input.Press(onScreen(w1->Handle, TPoint(1, 1)));
+    input.Release(onScreen(w1->Handle, TPoint(1, 1)));
     ASSERT_NE(spy.First(WM_LBUTTONDOWN), nullptr);
     EXPECT_EQ(spy.First(WM_LBUTTONDOWN)->hwnd, Panel->Handle);
     spy.Seen.clear();
 
-    const QPoint centre = inWindow(w1->Handle, TPoint(w1->GlyphBox.Width() / 2, w1->GlyphBox.Height() / 2));
-    QTest::mousePress(window, Qt::LeftButton, {}, centre);
+    const TPoint centre = onScreen(w1->Handle, TPoint(w1->GlyphBox.Width() / 2, w1->GlyphBox.Height() / 2));
+    input.Press(centre);
     const TMsg* down = spy.First(WM_LBUTTONDOWN);
     ASSERT_NE(down, nullptr);
     EXPECT_EQ(down->hwnd, w1->Handle);
@@ -639,11 +632,10 @@ TEST_F(HookTest, RealMouseInputOnAPointWindowDragsThatPoint)
     EXPECT_EQ(Ed->HitPoint, 1);
     EXPECT_EQ(DravelHook::DragMode, 1);
 
-    const QPoint to = centre + QPoint(-60, 45);
-    QTest::mouseMove(window, to);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
-    const QPoint global = window->mapToGlobal(to);
-    TPoint client(global.x(), global.y());
+    const TPoint to(centre.x - 60, centre.y + 45);
+    input.Move(to);
+    input.Release(to);
+    TPoint client = to;
     ScreenToClient(Panel->Handle, &client);
     EXPECT_EQ(C1->Points[1], client);
     EXPECT_EQ(w1->Left, client.x - w1->GlyphBox.Width() / 2);
