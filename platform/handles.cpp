@@ -5,8 +5,6 @@
 namespace platform::detail {
 namespace {
 
-thread_local DWORD LastError = ERROR_SUCCESS;
-
 // Handle values carry their kind in the high bits and a serial number that
 // is never reused, so a stale handle can never name a newer object and a
 // handle of one kind is never taken for another.
@@ -117,13 +115,14 @@ RegionObject* RegionFromHandle(HRGN rgn)
 
 void UnregisterRegion(HRGN rgn) { Regions().Remove(Key(rgn)); }
 
-DWORD GetLastErrorImpl() { return LastError; }
-void SetLastErrorImpl(DWORD code) { LastError = code; }
-
 } // namespace platform::detail
 
-DWORD GetLastError() { return platform::detail::GetLastErrorImpl(); }
-void SetLastError(DWORD code) { platform::detail::SetLastErrorImpl(code); }
+namespace {
+thread_local DWORD LastError = ERROR_SUCCESS;
+} // namespace
+
+DWORD GetLastError() { return LastError; }
+void SetLastError(DWORD code) { LastError = code; }
 
 namespace platform {
 int LiveWindows() { return detail::Windows().Count(); }
