@@ -1,0 +1,214 @@
+#include "editor/uDravel_File.h"
+
+#include <charconv>
+
+namespace DrawingFile {
+
+namespace {
+
+struct TKindInfo {
+    BYTE Kind;
+    const char* Name;
+};
+constexpr TKindInfo Kinds[] = { { 0, "line" }, { 1, "arc" }, { 2, "bezier" } };
+
+bool ValidPointCount(BYTE kind, std::size_t n)
+{
+    switch (kind) {
+    case 0:
+        return n == 2;
+    case 1:
+        return n == 4;
+    default:
+        return n >= 3 && n % 3 == 0 && n / 3 <= static_cast<std::size_t>(MaxSegments);
+    }
+}
+
+std::string ExpectedPoints(BYTE kind)
+{
+    switch (kind) {
+    case 0:
+        return "2";
+    case 1:
+        return "4";
+    default:
+        return "3, 6 or 9";
+    }
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool IsUtf8(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int extra;
+        unsigned min;
+        unsigned code;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1, min = 0x80, code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2, min = 0x800, code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3, min = 0x10000, code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (s.size() - i <= static_cast<std::size_t>(extra))
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (d & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::vector<std::string_view> Fields(std::string_view line)
+{
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ')
+            ++i;
+        std::size_t j = i;
+        while (j < line.size() && line[j] != ' ')
+            ++j;
+        if (j > i)
+            out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+// A decimal integer with an optional minus sign and nothing else.
+bool ParseInteger(std::string_view text, long long& value)
+{
+    if (text.empty() || text.size() > 20)
+        return false;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto [end, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && end == last && text != "-";
+}
+
+TReadResult Fail(int line, std::string problem)
+{
+    TReadResult r;
+    r.Line = line;
+    r.Problem = std::move(problem);
+    return r;
+}
+
+} // namespace
+
+const char* KindName(BYTE kind)
+{
+    for (const TKindInfo& k : Kinds)
+        if (k.Kind == kind)
+            return k.Name;
+    return nullptr;
+}
+
+TReadResult Read(std::string_view bytes)
+{
+    if (bytes.size() > MaxBytes)
+        return Fail(0, "the file is larger than " + std::to_string(MaxBytes) + " bytes");
+    if (!IsUtf8(bytes))
+        return Fail(0, "the file is not UTF-8 text");
+
+    TReadResult result;
+    std::size_t pos = 0;
+    int number = 0;
+    bool sawHeader = false;
+    while (pos < bytes.size()) {
+        ++number;
+        const std::size_t end = bytes.find('\n', pos);
+        // Every line ends with a line feed; a file cut short loses it.
+        if (end == std::string_view::npos)
+            return Fail(number, "the file ends in the middle of this line (truncated)");
+        std::string_view line = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        for (const char c : line)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return Fail(number, "the line holds control characters or binary data");
+
+        const std::vector<std::string_view> f = Fields(line);
+        if (!sawHeader) {
+            if (f.size() != 2 || f[0] != FormatName)
+                return Fail(number, std::string("this is not a drawing (the first line must read \"") + FormatName + " " +
+                        std::to_string(Version) + "\")");
+            long long version = 0;
+            if (!ParseInteger(f[1], version))
+                return Fail(number, "the format version \"" + std::string(f[1]) + "\" is not a number");
+            if (version != Version)
+                return Fail(number, "the drawing has format version " + std::to_string(version) + "; this program reads version " +
+                        std::to_string(Version));
+            sawHeader = true;
+            continue;
+        }
+        if (f.empty())
+            return Fail(number, "the line is empty");
+        TCurveRecord curve;
+        bool known = false;
+        for (const TKindInfo& k : Kinds) {
+            if (f[0] == k.Name) {
+                curve.Kind = k.Kind;
+                known = true;
+            }
+        }
+        if (!known)
+            return Fail(number, "unknown curve kind \"" + std::string(f[0]) + "\"");
+        if (static_cast<int>(result.Curves.size()) >= MaxCurves)
+            return Fail(number, "the drawing has more than " + std::to_string(MaxCurves) + " curves");
+        std::vector<long long> values;
+        for (std::size_t i = 1; i < f.size(); ++i) {
+            long long v = 0;
+            if (!ParseInteger(f[i], v))
+                return Fail(number, "\"" + std::string(f[i]) + "\" is not an integer");
+            if (v < -MaxCoordinate || v > MaxCoordinate)
+                return Fail(number, "the coordinate " + std::string(f[i]) + " is outside -" + std::to_string(MaxCoordinate) + " to " +
+                        std::to_string(MaxCoordinate));
+            values.push_back(v);
+        }
+        if (values.size() % 2 != 0)
+            return Fail(number, "a point has an x but no y");
+        const std::size_t points = values.size() / 2;
+        if (!ValidPointCount(curve.Kind, points))
+            return Fail(number, "a " + std::string(f[0]) + " has " + ExpectedPoints(curve.Kind) + " points, not " +
+                    std::to_string(points));
+        for (std::size_t i = 0; i < points; ++i)
+            curve.Points.push_back(TPoint(static_cast<int>(values[2 * i]), static_cast<int>(values[2 * i + 1])));
+        result.Curves.push_back(std::move(curve));
+    }
+    if (!sawHeader)
+        return Fail(0, "the file is empty");
+    return result;
+}
+
+std::string Write(const std::vector<TCurveRecord>& curves)
+{
+    std::string out = std::string(FormatName) + " " + std::to_string(Version) + "\n";
+    for (const TCurveRecord& c : curves) {
+        const char* name = KindName(c.Kind);
+        if (!name)
+            continue;
+        out += name;
+        for (const TPoint& p : c.Points)
+            out += " " + std::to_string(p.x) + " " + std::to_string(p.y);
+        out += "\n";
+    }
+    return out;
+}
+
+} // namespace DrawingFile

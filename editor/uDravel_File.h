@@ -1,0 +1,49 @@
+#pragma once
+
+// The drawing file: a line-based UTF-8 text with the format name and version
+// on its first line and one line per curve, in list order, giving the
+// curve's kind and its control points as integers. docs/file-format.md
+// describes it.
+
+#include "platform/winapi.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One curve as the file keeps it: what is needed to make it again.
+struct TCurveRecord {
+    BYTE Kind = 0;
+    std::vector<TPoint> Points;
+    friend bool operator==(const TCurveRecord&, const TCurveRecord&) = default;
+};
+
+namespace DrawingFile {
+
+inline constexpr const char* FormatName = "curve-drawing";
+inline constexpr int Version = 1;
+// A file is refused beyond these, so that a damaged or hostile file cannot
+// make the editor create windows and bitmaps without end.
+inline constexpr int MaxCurves = 1000;
+inline constexpr int MaxSegments = 3;
+inline constexpr long long MaxCoordinate = 1000000000;
+inline constexpr std::size_t MaxBytes = 1 << 20;
+
+struct TReadResult {
+    std::vector<TCurveRecord> Curves;
+    // Empty when the text was read; otherwise what is wrong, and the line
+    // (counted from 1; 0 when the problem is the file as a whole).
+    std::string Problem;
+    int Line = 0;
+    bool Ok() const { return Problem.empty(); }
+};
+
+// Reads a whole file's bytes. Nothing outside the bytes is trusted: every
+// field is checked before anything is returned.
+TReadResult Read(std::string_view bytes);
+std::string Write(const std::vector<TCurveRecord>& curves);
+
+// The word a kind is written as, or null for a kind the file cannot hold.
+const char* KindName(BYTE kind);
+
+} // namespace DrawingFile

@@ -1,0 +1,97 @@
+// The drawing file's reader and writer: what they keep, and every kind of
+// bad input refused with its line and the reason.
+
+#include "editor/uDravel_File.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using DrawingFile::Read;
+using DrawingFile::Write;
+
+std::string Points(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += " 1 2";
+    return s;
+}
+
+TEST(DrawingFile, WritesOneLinePerCurveAndReadsItBack)
+{
+    const std::vector<TCurveRecord> curves = {
+        { 1, { { 10, 20 }, { 300, 200 }, { -5, 7 }, { 0, 0 } } },
+        { 2, { { 1, 2 }, { 3, 4 }, { 5, 6 } } },
+        { 0, { { -1000000000, 1000000000 }, { 7, -8 } } },
+        { 2, { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 5 }, { 6, 6 }, { 7, 7 }, { 8, 8 } } },
+    };
+    const std::string text = Write(curves);
+    EXPECT_EQ(text,
+        "curve-drawing 1\n"
+        "arc 10 20 300 200 -5 7 0 0\n"
+        "bezier 1 2 3 4 5 6\n"
+        "line -1000000000 1000000000 7 -8\n"
+        "bezier 0 0 1 1 2 2 3 3 4 4 5 5 6 6 7 7 8 8\n");
+    const auto r = Read(text);
+    ASSERT_TRUE(r.Ok()) << r.Problem;
+    EXPECT_EQ(r.Curves, curves);
+}
+
+TEST(DrawingFile, AcceptsAnEmptyDrawingWindowsLineEndsAndSpacing)
+{
+    EXPECT_TRUE(Read("curve-drawing 1\n").Ok());
+    const auto r = Read("curve-drawing 1\r\nline  1 2   3 4 \r\n");
+    ASSERT_TRUE(r.Ok()) << r.Problem;
+    ASSERT_EQ(r.Curves.size(), 1u);
+    EXPECT_EQ(r.Curves[0].Points[1], TPoint(3, 4));
+}
+
+TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
+{
+    std::string tooMany = "curve-drawing 1\n";
+    for (int i = 0; i <= DrawingFile::MaxCurves; ++i)
+        tooMany += "line 0 0 1 1\n";
+    struct Case {
+        const char* What;
+        std::string Text;
+        int Line;
+        const char* Says;
+    };
+    const Case cases[] = {
+        { "empty file", "", 0, "empty" },
+        { "not a drawing", "hello world\n", 1, "not a drawing" },
+        { "other version", "curve-drawing 2\nline 0 0 1 1\n", 1, "version 2" },
+        { "version not a number", "curve-drawing one\n", 1, "not a number" },
+        { "truncated in a line", "curve-drawing 1\nline 0 0 1 1\narc 1 2 3", 3, "truncated" },
+        { "truncated header", "curve-draw", 1, "truncated" },
+        { "unparsable number", "curve-drawing 1\nline 0 0 1 x\n", 2, "\"x\" is not an integer" },
+        { "number with junk", "curve-drawing 1\nline 0 0 1 2e3\n", 2, "not an integer" },
+        { "lone minus", "curve-drawing 1\nline 0 0 1 -\n", 2, "not an integer" },
+        { "empty line", "curve-drawing 1\n\nline 0 0 1 1\n", 2, "empty" },
+        { "unknown kind", "curve-drawing 1\nspline 0 0 1 1\n", 2, "unknown curve kind \"spline\"" },
+        { "x without y", "curve-drawing 1\nline 0 0 1\n", 2, "no y" },
+        { "arc with 3 points", "curve-drawing 1\narc 0 0 1 1 2 2\n", 2, "a arc has 4 points, not 3" },
+        { "bezier not a multiple of 3", "curve-drawing 1\nbezier 0 0 1 1 2 2 3 3\n", 2, "not 4" },
+        { "bezier of 4 segments", "curve-drawing 1\nbezier" + Points(12) + "\n", 2, "not 12" },
+        { "coordinate too large", "curve-drawing 1\nline 0 0 1000000001 1\n", 2, "outside" },
+        { "coordinate too small", "curve-drawing 1\nline 0 -1000000001 0 1\n", 2, "outside" },
+        { "coordinate past 64 bits", "curve-drawing 1\nline 0 0 99999999999999999999999 1\n", 2, "not an integer" },
+        { "too many curves", tooMany, DrawingFile::MaxCurves + 2, "more than 1000 curves" },
+        { "binary junk", std::string("curve-drawing 1\nline 0 0\0\x01 1 1\n", 31), 2, "binary" },
+        { "invalid UTF-8", "curve-drawing 1\nline \xff\xfe 0 1 1\n", 0, "UTF-8" },
+        { "a tab between fields", "curve-drawing 1\nline\t0 0 1 1\n", 2, "binary" },
+        { "larger than allowed", std::string(DrawingFile::MaxBytes + 1, 'a'), 0, "larger" },
+    };
+    for (const Case& k : cases) {
+        const auto r = Read(k.Text);
+        EXPECT_FALSE(r.Ok()) << k.What;
+        EXPECT_TRUE(r.Curves.empty()) << k.What;
+        EXPECT_EQ(r.Line, k.Line) << k.What << ": " << r.Problem;
+        EXPECT_NE(r.Problem.find(k.Says), std::string::npos) << k.What << ": " << r.Problem;
+    }
+}
+
+} // namespace
