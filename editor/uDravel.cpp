@@ -41,16 +41,21 @@ void _Dravel::AddCurve(BYTE Kind)
         Curves->AddObject("Line0", new _Curve(Panel, static_cast<BYTE>(0)));
     else if (Kind == 1)
         Curves->AddObject("Arc0", new _Curve(Panel, static_cast<BYTE>(1)));
+    else
+        return;
+    NoteAdded();
 }
 
 void _Dravel::AddBezier(int Segments)
 {
     Curves->AddObject("Bezier0", new _Curve(Panel, Segments, true));
+    NoteAdded();
 }
 
 void _Dravel::DeleteFirstCurve()
 {
     if (Curves->Count > 0) {
+        NoteDeleting();
         delete CurveAt(0);
         Curves->Delete(0);
         // The button may be held (the command run from the keyboard during

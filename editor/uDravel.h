@@ -6,6 +6,8 @@
 #include "platform/vcl.h"
 #include "platform/winapi.h"
 
+#include "editor/uDravel_Undo.h"
+
 class _Curve;
 
 using TPixelEvent = TMethod<void(TColor, TPoint)>;
@@ -43,6 +45,32 @@ public:
     _Curve* CurveAt(int Index) const;
     // Ends a drag: the state of a left-button release.
     void ResetHitState();
+
+    // The drawing as the file keeps it, and a drawing put in its place:
+    // every curve deleted, then each made by the editor's own commands with
+    // its points set and its point windows centred on them. Loading clears
+    // the undo history.
+    std::vector<TCurveRecord> Records() const;
+    void LoadRecords(const std::vector<TCurveRecord>& Records);
+
+    // Undo and redo, one step per gesture or command that changed the
+    // drawing. Refused while a drag is under way.
+    TUndoHistory History;
+    bool Undo();
+    bool Redo();
+    // Called whenever the drawing changed through a recorded step, an undo,
+    // a redo or a load.
+    TNotifyEvent OnChange;
+    // Records the gesture that a left-button release ends.
+    void NoteGestureEnd();
+    void NoteAdded();
+    void NoteDeleting();
+
+private:
+    TCurveRecord RecordOf(int Index) const;
+    void SetCurvePoints(int Index, const std::vector<TPoint>& Points);
+    void InsertCurve(int Index, const TCurveRecord& Record);
+    void Changed();
 };
 
 // The hook's state: static storage of the editor's unit, one set for the

@@ -64,6 +64,7 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
         break;
 
     case WM_LBUTTONUP:
+        NoteGestureEnd();
         ResetHitState();
         break;
 

@@ -1,0 +1,205 @@
+// Undo and redo: one step per gesture or command, taken from the snapshot of
+// the button-down, and loading a drawing through the editor's commands.
+
+#include "editor/uDravel.h"
+
+#include "curve/uCurve.h"
+#include "handles/uPointerForm.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UndoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::MessageBoxes.clear();
+        DravelHook::Started = true;
+        DravelHook::DragMode = 0;
+        DravelHook::LastX = DravelHook::LastY = -100000;
+        Form = new TForm(nullptr);
+        Form->SetBounds(60, 50, 520, 420);
+        Panel = new TPanel(Form);
+        Panel->Parent = Form;
+        Panel->Color = clMedGray;
+        Panel->SetBounds(40, 30, 400, 300);
+        Ed = new _Dravel(Panel);
+        Ed->OnChange = MakeMethod(this, &UndoTest::Changed);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(test::MessageBoxes.empty());
+        delete Ed;
+        Application->OnMessage = nullptr;
+        delete Form;
+    }
+    void Changed(TObject*) { ++Changes; }
+
+    _Curve* Curve(int i) { return static_cast<_Curve*>(Ed->Curves->Objects[i]); }
+    void Send(UINT message, HWND wnd, TPoint client, WPARAM keys = 0)
+    {
+        TMsg m;
+        m.hwnd = wnd;
+        m.message = message;
+        m.wParam = keys;
+        ClientToScreen(Panel->Handle, &client);
+        m.pt = client;
+        bool handled = false;
+        Ed->AppMessage(m, handled);
+    }
+    // A whole gesture: press, moves with the left button, release.
+    void Gesture(HWND wnd, TPoint from, std::initializer_list<TPoint> moves)
+    {
+        Send(WM_LBUTTONDOWN, wnd, from);
+        TPoint last = from;
+        for (TPoint p : moves) {
+            Send(WM_MOUSEMOVE, wnd, p, MK_LBUTTON);
+            last = p;
+        }
+        Send(WM_LBUTTONUP, wnd, last);
+    }
+    void Load(const std::vector<TCurveRecord>& r) { Ed->LoadRecords(r); }
+
+    TForm* Form = nullptr;
+    TPanel* Panel = nullptr;
+    _Dravel* Ed = nullptr;
+    int Changes = 0;
+};
+
+const std::vector<TCurveRecord> Two = {
+    { 0, { { 20, 50 }, { 120, 50 } } },
+    { 2, { { 30, 100 }, { 80, 200 }, { 150, 120 } } },
+};
+
+TEST_F(UndoTest, LoadingMakesEachCurveWithItsPointsAndCentredWindowsAndClearsTheHistory)
+{
+    Ed->AddBezier(1);
+    Load(Two);
+    ASSERT_EQ(Ed->Curves->Count, 2);
+    EXPECT_EQ(Ed->Curves->Strings[0], "Line0");
+    EXPECT_EQ(Ed->Curves->Strings[1], "Bezier0");
+    EXPECT_EQ(Ed->Records(), Two);
+    for (int i = 0; i < 3; ++i) {
+        TPointerForm* w = Curve(1)->PointWindow(i);
+        EXPECT_EQ(w->Left + (w->GlyphBox.Right - w->GlyphBox.Left) / 2, Two[1].Points[i].x);
+        EXPECT_EQ(w->Top + (w->GlyphBox.Bottom - w->GlyphBox.Top) / 2, Two[1].Points[i].y);
+    }
+    EXPECT_EQ(Curve(1)->Box, TRect(15, 85, 165, 215)) << "the box follows the points";
+    EXPECT_FALSE(Ed->History.CanUndo());
+    EXPECT_EQ(Ed->History.State(), 0u);
+    EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(70, 50)), 0) << "the loaded drawing is drawn";
+}
+
+TEST_F(UndoTest, EachKindOfGestureIsOneStepThatUndoesAndRedoesExactly)
+{
+    struct Case {
+        const char* What;
+        int Curve;
+        // The window pressed: a point window, a handle, or the panel.
+        int Point;
+        int Handle;
+        TPoint From;
+        std::initializer_list<TPoint> Moves;
+    };
+    const Case cases[] = {
+        { "point drag", 0, 1, -1, TPoint(120, 50), { TPoint(125, 60), TPoint(140, 70) } },
+        { "curve drag", 0, -1, -1, TPoint(70, 50), { TPoint(75, 55), TPoint(90, 80) } },
+        { "stretch", 1, -1, 3, TPoint(0, 0), { TPoint(20, 0), TPoint(40, 5) } },
+        { "turn", 1, -1, 8, TPoint(0, 0), { TPoint(30, 0) } },
+    };
+    for (const Case& k : cases) {
+        Load(Two);
+        // A press on the line selects the curve and shows its handles.
+        Gesture(Panel->Handle, k.Curve == 0 ? TPoint(70, 50) : TPoint(30, 100), {});
+        ASSERT_FALSE(Ed->History.CanUndo()) << k.What << ": a gesture that changes nothing is no step";
+        HWND wnd = Panel->Handle;
+        TPoint from = k.From;
+        if (k.Point >= 0)
+            wnd = Curve(k.Curve)->PointWindow(k.Point)->Handle;
+        if (k.Handle >= 0) {
+            TPointerForm* h = Curve(k.Curve)->Handles[k.Handle];
+            wnd = h->Handle;
+            from = TPoint(h->Left, h->Top);
+        }
+        std::vector<TPoint> moves;
+        for (TPoint p : k.Moves)
+            moves.push_back(k.Handle >= 0 ? TPoint(from.x + p.x, from.y + p.y) : p);
+        Send(WM_LBUTTONDOWN, wnd, from);
+        for (TPoint p : moves)
+            Send(WM_MOUSEMOVE, wnd, p, MK_LBUTTON);
+        ASSERT_FALSE(Ed->Undo()) << k.What << ": no undo in the middle of a drag";
+        Send(WM_LBUTTONUP, wnd, moves.back());
+        const auto after = Ed->Records();
+        ASSERT_NE(after, Two) << k.What;
+        ASSERT_EQ(Ed->History.Done.size(), 1u) << k.What;
+
+        const int changes = Changes;
+        ASSERT_TRUE(Ed->Undo()) << k.What;
+        EXPECT_EQ(Ed->Records(), Two) << k.What;
+        EXPECT_EQ(Changes, changes + 1) << k.What;
+        ASSERT_TRUE(Ed->Redo()) << k.What;
+        EXPECT_EQ(Ed->Records(), after) << k.What;
+        EXPECT_FALSE(Ed->Redo()) << k.What;
+    }
+}
+
+TEST_F(UndoTest, AddAndDeleteComeBackAtTheirListPlace)
+{
+    Load(Two);
+    Ed->AddCurve(1);
+    Ed->DeleteFirstCurve();
+    ASSERT_EQ(Ed->Curves->Count, 2);
+    const auto both = Ed->Records();
+
+    ASSERT_TRUE(Ed->Undo());
+    EXPECT_EQ(Ed->Curves->Count, 3);
+    EXPECT_EQ(Ed->Records()[0], Two[0]) << "the deleted first curve is first again";
+    EXPECT_EQ(Ed->Curves->Strings[0], "Line0");
+    ASSERT_TRUE(Ed->Undo());
+    EXPECT_EQ(Ed->Records(), Two) << "the added arc is gone";
+    EXPECT_FALSE(Ed->Undo());
+
+    ASSERT_TRUE(Ed->Redo());
+    EXPECT_EQ(Ed->Curves->Strings[2], "Arc0");
+    ASSERT_TRUE(Ed->Redo());
+    EXPECT_EQ(Ed->Records(), both);
+}
+
+TEST_F(UndoTest, ANewChangeClearsRedoAndTheStateNamesTheDrawing)
+{
+    Load(Two);
+    const unsigned loaded = Ed->History.State();
+    Ed->AddBezier(2);
+    const unsigned added = Ed->History.State();
+    EXPECT_NE(added, loaded);
+    Ed->Undo();
+    EXPECT_EQ(Ed->History.State(), loaded);
+    Ed->Redo();
+    EXPECT_EQ(Ed->History.State(), added) << "redo brings back the same state";
+    Ed->Undo();
+    Ed->AddCurve(1);
+    EXPECT_FALSE(Ed->History.CanRedo());
+    EXPECT_NE(Ed->History.State(), added);
+}
+
+TEST_F(UndoTest, ADeleteDuringADragAndTheDragItselfUndoInTurn)
+{
+    Load(Two);
+    TPointerForm* w = Curve(1)->PointWindow(2);
+    Send(WM_LBUTTONDOWN, w->Handle, TPoint(150, 120));
+    Send(WM_MOUSEMOVE, w->Handle, TPoint(170, 130), MK_LBUTTON);
+    Ed->DeleteFirstCurve();
+    Send(WM_MOUSEMOVE, w->Handle, TPoint(180, 140), MK_LBUTTON);
+    Send(WM_LBUTTONUP, w->Handle, TPoint(180, 140));
+    ASSERT_EQ(Ed->History.Done.size(), 2u);
+    EXPECT_EQ(Ed->Records()[0].Points[2], TPoint(180, 140));
+    ASSERT_TRUE(Ed->Undo());
+    EXPECT_EQ(Ed->Records()[0].Points[2], TPoint(150, 120)) << "back to the button-down";
+    ASSERT_TRUE(Ed->Undo());
+    ASSERT_EQ(Ed->Curves->Count, 2);
+    EXPECT_EQ(Ed->Records()[0], Two[0]);
+}
+
+} // namespace
