@@ -98,12 +98,30 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
     auto* gui = qobject_cast<QApplication*>(QApplication::instance());
     if (!gui || QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal") {
         std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
-        return IDOK;
+        // A question nobody can answer keeps things as they are.
+        return (flags & 0x000F) == MB_YESNOCANCEL ? IDCANCEL : IDOK;
     }
     QMessageBox box;
     box.setText(QString::fromStdString(text));
     box.setWindowTitle(QString::fromStdString(caption));
-    box.setIcon((flags & MB_ICONSTOP) ? QMessageBox::Critical : QMessageBox::NoIcon);
+    const UINT icon = flags & 0x00F0;
+    box.setIcon(icon == MB_ICONSTOP       ? QMessageBox::Critical
+            : icon == MB_ICONWARNING      ? QMessageBox::Warning
+            : icon == MB_ICONQUESTION     ? QMessageBox::Question
+                                          : QMessageBox::NoIcon);
+    if ((flags & 0x000F) == MB_YESNOCANCEL) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (box.exec()) {
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        default:
+            return IDCANCEL;
+        }
+    }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return IDOK;

@@ -86,6 +86,10 @@ protected:
     }
     void closeEvent(QCloseEvent* e) override
     {
+        if (auto* form = dynamic_cast<TForm*>(control); form && !form->CloseQuery()) {
+            e->ignore();
+            return;
+        }
         Base::closeEvent(e);
         if (control && Application && control == Application->MainForm())
             Application->Terminate();
@@ -903,8 +907,18 @@ void TForm::PaintBackground(void* painter)
     TControl::PaintBackground(painter);
 }
 
+bool TForm::CloseQuery()
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        SafeCall([&] { OnCloseQuery(this, canClose); });
+    return canClose;
+}
+
 void TForm::Close()
 {
+    if (!CloseQuery())
+        return;
     if (Application && Application->MainForm() == this)
         Application->Terminate();
     else

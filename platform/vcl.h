@@ -218,7 +218,13 @@ constexpr UINT MB_OK = 0x0000;
 constexpr UINT MB_OKCANCEL = 0x0001;
 constexpr UINT MB_ICONSTOP = 0x0010;
 constexpr UINT MB_ICONERROR = MB_ICONSTOP;
+constexpr UINT MB_YESNOCANCEL = 0x0003;
+constexpr UINT MB_ICONQUESTION = 0x0020;
+constexpr UINT MB_ICONWARNING = 0x0030;
 constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 
 // ---------------------------------------------------------------------------
 // Object and component.
@@ -676,6 +682,10 @@ public:
 
     TNotifyEvent OnDestroy;
     TNotifyEvent OnCreate;
+    // Asked before the form closes; setting CanClose to false keeps it open.
+    TMethod<void(TObject*, bool&)> OnCloseQuery;
+    // True when the form may close (OnCloseQuery did not refuse).
+    virtual bool CloseQuery();
     bool OldCreateOrder = false;
     int PixelsPerInch = 96;
     int TextHeight = 13;
@@ -872,3 +882,6 @@ extern TApplication* Application;
 // Runs a handler, reporting a library exception through the application
 // instead of letting it escape into the window system.
 void SafeCall(const std::function<void()>& action);
+
+#include "vcl_dialogs.h"
+#include "vcl_files.h"

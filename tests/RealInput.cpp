@@ -36,6 +36,29 @@ void RealInput::TypeSpace(TWinControl* focus)
     QTest::keyClick(WindowOf(Window), Qt::Key_Space);
 }
 
+void RealInput::TypeCtrl(char letter, bool shift)
+{
+    Qt::KeyboardModifiers mods = Qt::ControlModifier;
+    if (shift)
+        mods |= Qt::ShiftModifier;
+    QTest::keyClick(WindowOf(Window), static_cast<Qt::Key>(Qt::Key_A + (letter - 'A')), mods);
+}
+
+bool ReadImage(const std::string& path, int& width, int& height, std::vector<unsigned>& pixels)
+{
+    QImage image;
+    if (!image.load(QString::fromStdString(path)))
+        return false;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    width = image.width();
+    height = image.height();
+    pixels.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y) * width + x] = image.pixel(x, y) & 0xFFFFFFu;
+    return true;
+}
+
 std::vector<TWinControl*> FocusOrder(const std::vector<TWinControl*>& controls)
 {
     std::vector<TWinControl*> order;

@@ -7,6 +7,7 @@
 
 #include "platform/vcl.h"
 
+#include <string>
 #include <vector>
 
 namespace test {
@@ -21,6 +22,9 @@ public:
     void Release(TPoint screen);
     // Gives the control the keyboard focus and presses and releases Space.
     void TypeSpace(TWinControl* focus);
+    // Presses and releases a letter key with Ctrl, and Shift if asked, on
+    // the form's window.
+    void TypeCtrl(char letter, bool shift = false);
 
 private:
     void* Window = nullptr;
@@ -29,5 +33,8 @@ private:
 // The given controls in the order the Tab key visits them, starting at the
 // first one.
 std::vector<TWinControl*> FocusOrder(const std::vector<TWinControl*>& controls);
+
+// Reads an image file (PNG) as rows of 0xRRGGBB pixels; false if it cannot.
+bool ReadImage(const std::string& path, int& width, int& height, std::vector<unsigned>& pixels);
 
 } // namespace test

@@ -19,6 +19,10 @@ struct RecordedBox {
 // Every message box shown since the last clear.
 extern std::vector<RecordedBox> MessageBoxes;
 
+// Every file dialog shown since the last clear, by title. Unless a test
+// answers them, they are cancelled.
+extern std::vector<std::string> FileDialogs;
+
 // The layer's live handle counts at one moment.
 struct Counts {
     int Windows, DCs, Regions;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 std::vector<test::RecordedBox> test::MessageBoxes;
+std::vector<std::string> test::FileDialogs;
 
 int main(int argc, char** argv)
 {
@@ -17,6 +18,10 @@ int main(int argc, char** argv)
     Application->MessageBoxHook = [](const std::string& text, const std::string& caption, UINT flags) {
         test::MessageBoxes.push_back({ text, caption, flags });
         return IDOK;
+    };
+    TCommonDialog::ExecuteHook = [](TCommonDialog& dialog) {
+        test::FileDialogs.push_back(dialog.Title);
+        return false;
     };
     return RUN_ALL_TESTS();
 }
