@@ -39,6 +39,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, Unit1Resource)
     Published().Bind(*this);
     Editor = new _Dravel(Panel1);
     Editor->SetOnPixel(MakeMethod(this, &TForm1::ShowPixel));
+    CreateCommands();
 }
 
 void TForm1::FormDestroy(TObject*)
@@ -84,6 +85,8 @@ int WinMain()
         Application->Initialize();
         Application->CreateForm(Form1);
         Application->CreateForm(PointerForm);
+        if (!StartFile.empty())
+            Form1->OpenAtStart(StartFile);
         Application->Run();
     } catch (const Exception& e) {
         Application->ShowException(&e);

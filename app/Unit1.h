@@ -26,6 +26,39 @@ public:
     void ShowPixel(TColor Colour, TPoint Pos);
 
     explicit TForm1(TComponent* Owner);
+
+    // Files, export and undo from the keyboard (Unit1_Commands.cpp). None of
+    // it shows or changes anything until a command is used.
+    void CreateCommands();
+    // Opens Path at start-up; a Path that does not exist starts an empty
+    // drawing that will be saved under that name.
+    void OpenAtStart(const std::string& Path);
+    bool OpenFile(const std::string& Path);
+    bool SaveFile(const std::string& Path);
+    bool ExportFile(const std::string& Path);
+    // The keyboard commands; each returns whether it did its work.
+    bool OpenCommand();
+    bool SaveCommand();
+    bool SaveAsCommand();
+    bool ExportCommand();
+    bool UndoCommand();
+    bool RedoCommand();
+    // True when the drawing differs from the one last opened or saved.
+    bool Modified() const;
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+
+    // The drawing's file; empty while none is in use.
+    std::string FileName;
+    unsigned SavedState = 0;
+    std::string DesignedCaption;
+    TAction* Actions[7] = {};
+
+private:
+    void DrawingChanged(TObject* Sender);
+    void UpdateTitle();
+    bool AskToSave(const std::string& Question, bool& Proceed);
+    void Report(const std::string& Text);
+    void ActionExecute(TObject* Sender);
 };
 
 extern TForm1* Form1;
@@ -34,3 +67,6 @@ extern _Dravel* Editor;
 // The process entry's work: start-up inside one exception guard, the
 // message loop, and 0.
 int WinMain();
+
+// A drawing named on the command line, opened once the main form exists.
+extern std::string StartFile;

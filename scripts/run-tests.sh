@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/packages.sh" cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev \
-  fonts-noto-cjk fonts-dejavu-core xvfb xauth xdotool imagemagick
+  fonts-noto-cjk fonts-dejavu-core xvfb xauth xdotool imagemagick librsvg2-bin
 build="${BUILD_DIR:-$root/build}"
 BUILD_DIR="$build" "$root/scripts/build.sh" -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=ON
 cd "$build"

@@ -1,0 +1,245 @@
+#include "app/Unit1.h"
+
+#include "editor/uDravel.h"
+#include "editor/uDravel_Export.h"
+#include "editor/uDravel_File.h"
+
+#include <algorithm>
+#include <cctype>
+
+std::string StartFile;
+
+namespace {
+
+const char* const DrawingFilter = "Drawings (*.curves)|*.curves|All files|*";
+const char* const DrawingExt = "curves";
+
+enum TCommand { cmOpen, cmSave, cmSaveAs, cmExport, cmUndo, cmRedo, cmRedoAlt };
+
+struct TCommandKey {
+    TCommand Command;
+    const char* Name;
+    TShortCut Keys;
+};
+const TCommandKey CommandKeys[] = {
+    { cmOpen, "OpenAction", ShortCut('O', scCtrl) },
+    { cmSave, "SaveAction", ShortCut('S', scCtrl) },
+    { cmSaveAs, "SaveAsAction", ShortCut('S', scCtrl | scShift) },
+    { cmExport, "ExportAction", ShortCut('E', scCtrl) },
+    { cmUndo, "UndoAction", ShortCut('Z', scCtrl) },
+    { cmRedo, "RedoAction", ShortCut('Z', scCtrl | scShift) },
+    { cmRedoAlt, "RedoAltAction", ShortCut('Y', scCtrl) },
+};
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+} // namespace
+
+void TForm1::CreateCommands()
+{
+    DesignedCaption = Caption;
+    for (const TCommandKey& k : CommandKeys) {
+        auto* action = new TAction(this);
+        action->Name = k.Name;
+        action->Tag = k.Command;
+        action->OnExecute = MakeMethod(this, &TForm1::ActionExecute);
+        action->ShortCut = k.Keys;
+        Actions[k.Command] = action;
+    }
+    Editor->OnChange = MakeMethod(this, &TForm1::DrawingChanged);
+    OnCloseQuery = MakeMethod(this, &TForm1::FormCloseQuery);
+}
+
+void TForm1::ActionExecute(TObject* Sender)
+{
+    auto* action = dynamic_cast<TAction*>(Sender);
+    if (!action)
+        return;
+    switch (action->Tag) {
+    case cmOpen:
+        OpenCommand();
+        break;
+    case cmSave:
+        SaveCommand();
+        break;
+    case cmSaveAs:
+        SaveAsCommand();
+        break;
+    case cmExport:
+        ExportCommand();
+        break;
+    case cmUndo:
+        UndoCommand();
+        break;
+    case cmRedo:
+    case cmRedoAlt:
+        RedoCommand();
+        break;
+    default:
+        break;
+    }
+}
+
+bool TForm1::Modified() const { return Editor->History.State() != SavedState; }
+
+void TForm1::DrawingChanged(TObject*) { UpdateTitle(); }
+
+void TForm1::UpdateTitle()
+{
+    // Without a file the title stays the one the form was designed with.
+    if (FileName.empty())
+        return;
+    Caption = ExtractFileName(FileName) + (Modified() ? "*" : "") + " - " + DesignedCaption;
+}
+
+void TForm1::Report(const std::string& Text) { Application->MessageBox(Text, Application->Title, MB_OK | MB_ICONSTOP); }
+
+bool TForm1::AskToSave(const std::string& Question, bool& Proceed)
+{
+    Proceed = true;
+    if (!Modified())
+        return true;
+    switch (Application->MessageBox(Question, Application->Title, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        Proceed = SaveCommand();
+        break;
+    case IDNO:
+        break;
+    default:
+        Proceed = false;
+        break;
+    }
+    return Proceed;
+}
+
+void TForm1::FormCloseQuery(TObject*, bool& CanClose)
+{
+    // With no file in use, closing stays as it always was.
+    if (FileName.empty() || !Modified())
+        return;
+    bool proceed = true;
+    AskToSave("Save the changes to \"" + ExtractFileName(FileName) + "\" before closing?", proceed);
+    CanClose = proceed;
+}
+
+bool TForm1::OpenFile(const std::string& Path)
+{
+    std::string data, error;
+    if (!ReadWholeFile(Path, DrawingFile::MaxBytes, data, error)) {
+        Report("Cannot open \"" + Path + "\": " + error + ".");
+        return false;
+    }
+    const DrawingFile::TReadResult r = DrawingFile::Read(data);
+    if (!r.Ok()) {
+        Report("Cannot open \"" + Path + "\": " + (r.Line > 0 ? "line " + std::to_string(r.Line) + ": " : std::string()) + r.Problem +
+            ".");
+        return false;
+    }
+    Editor->LoadRecords(r.Curves);
+    FileName = Path;
+    SavedState = Editor->History.State();
+    UpdateTitle();
+    return true;
+}
+
+bool TForm1::SaveFile(const std::string& Path)
+{
+    const std::vector<TCurveRecord> curves = Editor->Records();
+    const std::string text = DrawingFile::Write(curves);
+    // A drawing the reader would refuse (a point dragged beyond the range a
+    // file holds) is not written at all.
+    const DrawingFile::TReadResult check = DrawingFile::Read(text);
+    if (!check.Ok() || check.Curves != curves) {
+        Report("Cannot save \"" + Path + "\": curve " + std::to_string(std::max(check.Line - 1, 1)) + ": " + check.Problem + ".");
+        return false;
+    }
+    std::string error;
+    if (!WriteFileAtomically(Path, text, error)) {
+        Report("Cannot save \"" + Path + "\": " + error + ". The file on disk was not changed.");
+        return false;
+    }
+    FileName = Path;
+    SavedState = Editor->History.State();
+    UpdateTitle();
+    return true;
+}
+
+bool TForm1::ExportFile(const std::string& Path)
+{
+    const std::string ext = Lower(ExtractFileExt(Path));
+    std::string error;
+    bool ok;
+    if (ext == ".svg")
+        ok = WriteFileAtomically(Path, DrawingToSvg(Editor->Records(), Panel1->ClientWidth, Panel1->ClientHeight, Panel1->Color), error);
+    else if (ext == ".png")
+        ok = SaveWindowImage(Panel1->Handle, Path, error);
+    else {
+        ok = false;
+        error = "the name must end in .svg or .png";
+    }
+    if (!ok)
+        Report("Cannot export \"" + Path + "\": " + error + ".");
+    return ok;
+}
+
+void TForm1::OpenAtStart(const std::string& Path)
+{
+    if (FileExists(Path) || DirectoryExists(Path)) {
+        OpenFile(Path);
+        return;
+    }
+    FileName = Path;
+    SavedState = Editor->History.State();
+    UpdateTitle();
+}
+
+bool TForm1::OpenCommand()
+{
+    bool proceed = true;
+    if (!AskToSave("Save the changes to the drawing before opening another?", proceed))
+        return false;
+    TOpenDialog dialog(nullptr);
+    dialog.Title = "Open drawing";
+    dialog.Filter = DrawingFilter;
+    dialog.DefaultExt = DrawingExt;
+    if (!dialog.Execute())
+        return false;
+    return OpenFile(dialog.FileName);
+}
+
+bool TForm1::SaveCommand()
+{
+    if (FileName.empty())
+        return SaveAsCommand();
+    return SaveFile(FileName);
+}
+
+bool TForm1::SaveAsCommand()
+{
+    TSaveDialog dialog(nullptr);
+    dialog.Title = "Save drawing";
+    dialog.Filter = DrawingFilter;
+    dialog.DefaultExt = DrawingExt;
+    dialog.FileName = FileName;
+    if (!dialog.Execute())
+        return false;
+    return SaveFile(dialog.FileName);
+}
+
+bool TForm1::ExportCommand()
+{
+    TSaveDialog dialog(nullptr);
+    dialog.Title = "Export drawing";
+    dialog.Filter = "SVG image (*.svg)|*.svg|PNG image (*.png)|*.png";
+    dialog.DefaultExt = "svg";
+    if (!dialog.Execute())
+        return false;
+    return ExportFile(dialog.FileName);
+}
+
+bool TForm1::UndoCommand() { return Editor->Undo(); }
+bool TForm1::RedoCommand() { return Editor->Redo(); }

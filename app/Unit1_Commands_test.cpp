@@ -1,0 +1,310 @@
+// The keyboard commands of the main window: open, save, save as, export,
+// undo and redo; the title and the question on closing.
+
+#include "app/Unit1.h"
+
+#include "curve/uCurve.h"
+#include "editor/uDravel.h"
+#include "editor/uDravel_File.h"
+#include "tests/RealInput.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// Curves of every kind, spread over the panel.
+const std::vector<TCurveRecord> EveryKind = {
+    { 1, { { 100, 80 }, { 300, 220 }, { 300, 150 }, { 100, 150 } } },
+    { 1, { { 400, 300 }, { 500, 400 }, { 500, 300 }, { 500, 300 } } },
+    { 2, { { 20, 400 }, { 120, 300 }, { 220, 460 } } },
+    { 2, { { 400, 50 }, { 450, 10 }, { 500, 90 }, { 550, 170 }, { 600, 60 }, { 650, 120 } } },
+    { 2, { { 10, 10 }, { 60, 200 }, { 90, 20 }, { 130, 40 }, { 170, 250 }, { 210, 60 }, { 240, 30 }, { 280, 200 }, { 330, 40 } } },
+    { 0, { { 10, 470 }, { 690, 300 } } },
+};
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::MessageBoxes.clear();
+        test::FileDialogs.clear();
+        DravelHook::Started = true;
+        DravelHook::DragMode = 0;
+        DravelHook::LastX = DravelHook::LastY = -100000;
+        Dir = fs::temp_directory_path() / ("commands-test-" + std::to_string(::getpid()));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        Form = new TForm1(Application);
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    void TearDown() override
+    {
+        if (Form)
+            DestroyComponent(Form);
+        Application->OnMessage = nullptr;
+        TCommonDialog::ExecuteHook = SavedHook;
+        Application->MessageBoxHook = SavedBoxHook;
+        fs::remove_all(Dir);
+    }
+    // The next file dialogs answer with these names, in turn.
+    void Answer(std::vector<std::string> names)
+    {
+        Answers = std::move(names);
+        TCommonDialog::ExecuteHook = [this](TCommonDialog& d) {
+            test::FileDialogs.push_back(d.Title);
+            if (Answers.empty())
+                return false;
+            d.FileName = Answers.front();
+            Answers.erase(Answers.begin());
+            return true;
+        };
+    }
+    // The next question is answered with this.
+    void Reply(int answer)
+    {
+        Application->MessageBoxHook = [answer](const std::string& text, const std::string& caption, UINT flags) {
+            test::MessageBoxes.push_back({ text, caption, flags });
+            return (flags & 0xF) == MB_YESNOCANCEL ? answer : IDOK;
+        };
+    }
+    std::string Reported()
+    {
+        std::string all;
+        for (const auto& b : test::MessageBoxes)
+            all += b.Text + "\n";
+        test::MessageBoxes.clear();
+        return all;
+    }
+    std::vector<COLORREF> PanelPixels()
+    {
+        std::vector<COLORREF> out;
+        for (int y = 0; y < Form->Panel1->ClientHeight; ++y)
+            for (int x = 0; x < Form->Panel1->ClientWidth; ++x)
+                out.push_back(Editor->PanelCanvas->Pixels[x][y]);
+        return out;
+    }
+    void Remake()
+    {
+        DestroyComponent(Form);
+        Form = new TForm1(Application);
+        Form->Show();
+        Application->ProcessMessages();
+    }
+
+    fs::path Dir;
+    TForm1* Form = nullptr;
+    std::vector<std::string> Answers;
+    std::function<bool(TCommonDialog&)> SavedHook = TCommonDialog::ExecuteHook;
+    std::function<int(const std::string&, const std::string&, UINT)> SavedBoxHook = Application->MessageBoxHook;
+};
+
+TEST_F(CommandsTest, WithoutTheCommandsTheWindowIsAsDesigned)
+{
+    EXPECT_EQ(Form->Caption(), "Form1");
+    Form->Button1->Click();
+    Editor->RedrawAll(Editor->Curves);
+    EXPECT_EQ(Form->Caption(), "Form1") << "no file, no mark";
+    EXPECT_TRUE(Form->CloseQuery()) << "closing asks nothing without a file";
+    EXPECT_TRUE(test::MessageBoxes.empty());
+    EXPECT_TRUE(fs::is_empty(Dir));
+}
+
+TEST_F(CommandsTest, ARoundTripKeepsEveryPointAndEveryPixel)
+{
+    Editor->LoadRecords(EveryKind);
+    const auto pixels = PanelPixels();
+    const std::string path = (Dir / "every.curves").string();
+    ASSERT_TRUE(Form->SaveFile(path)) << Reported();
+    EXPECT_EQ(Form->Caption(), "every.curves - Form1");
+
+    Remake();
+    ASSERT_TRUE(Form->OpenFile(path)) << Reported();
+    EXPECT_EQ(Editor->Records(), EveryKind);
+    EXPECT_EQ(Form->Caption(), "every.curves - Form1");
+    Editor->RedrawAll(Editor->Curves);
+    EXPECT_EQ(PanelPixels(), pixels);
+    EXPECT_EQ(fs::directory_iterator(Dir)->path().filename(), "every.curves") << "no temporary file stays behind";
+}
+
+TEST_F(CommandsTest, TheTitleMarksUnsavedChangesAndUndoBackToTheSavedDrawingClearsTheMark)
+{
+    const std::string path = (Dir / "a.curves").string();
+    ASSERT_TRUE(Form->SaveFile(path));
+    Form->Button2->Click();
+    EXPECT_EQ(Form->Caption(), "a.curves* - Form1");
+    ASSERT_TRUE(Form->UndoCommand());
+    EXPECT_EQ(Form->Caption(), "a.curves - Form1");
+    ASSERT_TRUE(Form->RedoCommand());
+    EXPECT_EQ(Form->Caption(), "a.curves* - Form1");
+    ASSERT_TRUE(Form->SaveCommand()) << "a file in use saves without a dialog";
+    EXPECT_TRUE(test::FileDialogs.empty());
+    EXPECT_EQ(Form->Caption(), "a.curves - Form1");
+    EXPECT_EQ(Slurp(path), "curve-drawing 1\nbezier 0 0 0 0 0 0\n");
+}
+
+TEST_F(CommandsTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel)
+{
+    const std::string path = (Dir / "c.curves").string();
+    ASSERT_TRUE(Form->SaveFile(path));
+    EXPECT_TRUE(Form->CloseQuery()) << "nothing to save, nothing asked";
+    EXPECT_TRUE(test::MessageBoxes.empty());
+
+    Form->Button1->Click();
+    Reply(IDCANCEL);
+    EXPECT_FALSE(Form->CloseQuery());
+    ASSERT_EQ(test::MessageBoxes.size(), 1u);
+    EXPECT_NE(test::MessageBoxes[0].Text.find("c.curves"), std::string::npos);
+    Reply(IDNO);
+    EXPECT_TRUE(Form->CloseQuery());
+    EXPECT_EQ(Slurp(path), "curve-drawing 1\n") << "discarded";
+    Reply(IDYES);
+    EXPECT_TRUE(Form->CloseQuery());
+    EXPECT_EQ(Slurp(path), "curve-drawing 1\narc 0 0 0 0 0 0 0 0\n") << "saved";
+
+    // A save that fails keeps the window open.
+    Form->Button1->Click();
+    fs::remove_all(Dir);
+    test::MessageBoxes.clear();
+    EXPECT_FALSE(Form->CloseQuery());
+    EXPECT_NE(Reported().find("Cannot save"), std::string::npos);
+}
+
+TEST_F(CommandsTest, BadFilesAreRefusedByNameLineAndFaultAndChangeNothing)
+{
+    Editor->LoadRecords(EveryKind);
+    Form->Button2->Click();
+    const auto before = Editor->Records();
+    const auto history = Editor->History.Done.size();
+    Spit(Dir / "v2.curves", "curve-drawing 2\n");
+    Spit(Dir / "junk.curves", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    Spit(Dir / "kind.curves", "curve-drawing 1\nline 1 2 3 4\ncircle 1 2 3\n");
+    fs::create_directory(Dir / "folder.curves");
+    struct Case {
+        const char* Name;
+        const char* Says;
+    };
+    const Case cases[] = {
+        { "v2.curves", "line 1: the drawing has format version 2" },
+        { "junk.curves", "UTF-8" },
+        { "kind.curves", "line 3: unknown curve kind \"circle\"" },
+        { "folder.curves", "folder" },
+        { "missing.curves", "No such file" },
+    };
+    for (const Case& k : cases) {
+        const std::string path = (Dir / k.Name).string();
+        EXPECT_FALSE(Form->OpenFile(path)) << k.Name;
+        const std::string said = Reported();
+        EXPECT_NE(said.find("\"" + path + "\""), std::string::npos) << said;
+        EXPECT_NE(said.find(k.Says), std::string::npos) << said;
+        EXPECT_EQ(Editor->Records(), before) << k.Name;
+        EXPECT_EQ(Editor->History.Done.size(), history) << k.Name;
+        EXPECT_EQ(Form->Caption(), "Form1") << k.Name;
+    }
+}
+
+TEST_F(CommandsTest, AFailedSaveSaysSoAndLeavesTheOldFileIntact)
+{
+    Form->Button1->Click();
+    const fs::path old = Dir / "old.curves";
+    Spit(old, "curve-drawing 1\n");
+    // The name taken by a folder: the new file cannot replace it.
+    fs::create_directory(Dir / "taken.curves");
+    struct Case {
+        fs::path Path;
+        const char* Says;
+    };
+    const Case cases[] = {
+        { Dir / "gone" / "x.curves", "No such file or directory" },
+        { Dir / "taken.curves", "Is a directory" },
+        { old / "x.curves", "Not a directory" },
+    };
+    for (const Case& k : cases) {
+        EXPECT_FALSE(Form->SaveFile(k.Path.string()));
+        const std::string said = Reported();
+        EXPECT_NE(said.find("Cannot save \"" + k.Path.string() + "\": " + k.Says), std::string::npos) << said;
+    }
+    EXPECT_EQ(Slurp(old), "curve-drawing 1\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2) << "no temporary file stays behind";
+    EXPECT_EQ(Form->Caption(), "Form1") << "a failed save puts no file in use";
+
+    // A point dragged beyond what a file holds is not written.
+    static_cast<_Curve*>(Editor->Curves->Objects[0])->SetPoint(1, TPoint(2000000000, 0));
+    EXPECT_FALSE(Form->SaveFile(old.string()));
+    EXPECT_NE(Reported().find("outside"), std::string::npos);
+    EXPECT_EQ(Slurp(old), "curve-drawing 1\n");
+}
+
+TEST_F(CommandsTest, AFileNamedAtStartIsOpenedOrBecomesTheNameOfANewDrawing)
+{
+    const std::string missing = (Dir / "new.curves").string();
+    Form->OpenAtStart(missing);
+    EXPECT_EQ(Editor->Curves->Count, 0);
+    EXPECT_EQ(Form->Caption(), "new.curves - Form1");
+    EXPECT_FALSE(fs::exists(missing)) << "nothing is written until saved";
+    Form->Button2->Click();
+    ASSERT_TRUE(Form->SaveCommand());
+    EXPECT_TRUE(test::FileDialogs.empty());
+
+    Remake();
+    Form->OpenAtStart(missing);
+    ASSERT_EQ(Editor->Curves->Count, 1);
+    EXPECT_EQ(Editor->Curves->Strings[0], "Bezier0");
+    EXPECT_FALSE(Form->Modified());
+}
+
+TEST_F(CommandsTest, TheShortcutsRunTheCommandsThroughTheirDialogs)
+{
+    test::RealInput input(Form);
+    ASSERT_TRUE(input.Ready());
+    Editor->LoadRecords(EveryKind);
+    const std::string saved = (Dir / "keys.curves").string();
+    Answer({ saved });
+    input.TypeCtrl('S');
+    ASSERT_EQ(test::FileDialogs, std::vector<std::string>({ "Save drawing" })) << "no file yet: Ctrl+S asks for a name";
+    EXPECT_EQ(Slurp(saved), DrawingFile::Write(EveryKind));
+
+    Form->Button4->Click();
+    input.TypeCtrl('Z');
+    EXPECT_EQ(Editor->Records(), EveryKind) << "Ctrl+Z";
+    input.TypeCtrl('Z', true);
+    EXPECT_EQ(Editor->Curves->Count, 5) << "Ctrl+Shift+Z";
+    input.TypeCtrl('Z');
+    input.TypeCtrl('Y');
+    EXPECT_EQ(Editor->Curves->Count, 5) << "Ctrl+Y";
+
+    const std::string copy = (Dir / "copy.curves").string();
+    const std::string image = (Dir / "image.svg").string();
+    Answer({ copy, saved, image });
+    input.TypeCtrl('S', true);
+    EXPECT_EQ(Form->FileName, copy) << "Ctrl+Shift+S";
+    Reply(IDNO);
+    input.TypeCtrl('O');
+    EXPECT_EQ(Form->FileName, saved) << "Ctrl+O";
+    EXPECT_EQ(Editor->Records(), EveryKind);
+    input.TypeCtrl('E');
+    EXPECT_TRUE(fs::exists(image)) << "Ctrl+E";
+    EXPECT_EQ(test::FileDialogs.size(), 4u);
+    EXPECT_EQ(test::MessageBoxes.size(), 0u) << "the drawing was saved before the open, nothing to ask";
+}
+
+} // namespace

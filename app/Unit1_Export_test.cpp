@@ -1,0 +1,142 @@
+// Export: the SVG image, drawn by a standard SVG renderer, shows the lime
+// curves where the panel shows them; the PNG image holds the panel's pixels.
+
+#include "app/Unit1.h"
+
+#include "editor/uDravel.h"
+#include "editor/uDravel_Export.h"
+#include "tests/RealInput.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::MessageBoxes.clear();
+        DravelHook::Started = true;
+        DravelHook::DragMode = 0;
+        Dir = fs::temp_directory_path() / ("export-test-" + std::to_string(::getpid()));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        Form = new TForm1(Application);
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    void TearDown() override
+    {
+        DestroyComponent(Form);
+        Application->OnMessage = nullptr;
+        fs::remove_all(Dir);
+        EXPECT_TRUE(test::MessageBoxes.empty());
+    }
+    int Width() const { return Form->Panel1->ClientWidth; }
+    int Height() const { return Form->Panel1->ClientHeight; }
+    bool PanelLime(int x, int y) const { return Editor->PanelCanvas->Pixels[x][y] == clLime; }
+
+    fs::path Dir;
+    TForm1* Form = nullptr;
+};
+
+bool Near(int x, int y, int w, int h, const std::function<bool(int, int)>& is)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h && is(x + dx, y + dy))
+                return true;
+    return false;
+}
+
+TEST_F(ExportTest, TheSvgMatchesThePanelsLimePixelsWithinOnePixel)
+{
+    struct Case {
+        const char* What;
+        std::vector<TCurveRecord> Curves;
+    };
+    const Case cases[] = {
+        { "Bezier chains and a line",
+            { { 2, { { 20, 400 }, { 120, 300 }, { 220, 460 } } },
+                { 2, { { 400, 50 }, { 450, 10 }, { 500, 90 }, { 550, 170 }, { 600, 60 }, { 650, 120 } } },
+                { 2, { { 10, 10 }, { 60, 200 }, { 90, 20 }, { 130, 40 }, { 170, 250 }, { 210, 60 }, { 240, 30 }, { 280, 200 }, { 330, 40 } } },
+                { 0, { { 10, 470 }, { 690, 300 } } } } },
+        { "circular arcs",
+            { { 1, { { 100, 100 }, { 301, 301 }, { 300, 200 }, { 100, 200 } } },
+                { 1, { { 400, 250 }, { 521, 371 }, { 400, 200 }, { 600, 400 } } },
+                { 1, { { 550, 20 }, { 651, 121 }, { 600, 0 }, { 600, 0 } } } } },
+        // Ends on the axes only, for now: the panel's arc does not yet end
+        // where an oblique ray meets an ellipse that is not a circle.
+        { "elliptical arcs",
+            { { 1, { { 100, 80 }, { 301, 221 }, { 300, 150 }, { 200, 80 } } },
+                { 1, { { 400, 250 }, { 601, 331 }, { 500, 400 }, { 400, 290 } } } } },
+    };
+    for (const Case& k : cases) {
+        Editor->LoadRecords(k.Curves);
+        const fs::path svg = Dir / "drawing.svg", png = Dir / "drawing.png";
+        ASSERT_TRUE(Form->ExportFile(svg.string())) << k.What;
+        const std::string command = "rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "rsvg-convert (librsvg2-bin) is needed: " << command;
+        int w = 0, h = 0;
+        std::vector<unsigned> image;
+        ASSERT_TRUE(test::ReadImage(png.string(), w, h, image)) << k.What;
+        ASSERT_EQ(w, Width());
+        ASSERT_EQ(h, Height());
+        auto channel = [&](int x, int y, int shift) { return static_cast<int>((image[y * w + x] >> shift) & 0xFF); };
+        // Any trace of lime over the grey, and lime that covers most of a pixel.
+        auto tinted = [&](int x, int y) { return channel(x, y, 8) - channel(x, y, 16) > 24; };
+        auto covered = [&](int x, int y) { return channel(x, y, 8) - channel(x, y, 16) > 110; };
+        EXPECT_EQ(image[0], 0xA0A0A4u) << "the panel's grey";
+        int missing = 0, extra = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (PanelLime(x, y) && !Near(x, y, w, h, tinted))
+                    ++missing;
+                if (covered(x, y) && !Near(x, y, w, h, [&](int a, int b) { return PanelLime(a, b); }))
+                    ++extra;
+            }
+        }
+        EXPECT_EQ(missing, 0) << k.What << ": lime pixels of the panel with no lime in the SVG within one pixel";
+        EXPECT_EQ(extra, 0) << k.What << ": lime in the SVG with no lime pixel of the panel within one pixel";
+    }
+}
+
+TEST_F(ExportTest, ThePngHoldsThePanelsPixelsAsTheyAre)
+{
+    Editor->LoadRecords({ { 1, { { 100, 80 }, { 300, 220 }, { 300, 150 }, { 100, 150 } } }, { 0, { { 10, 10 }, { 600, 400 } } } });
+    Editor->PanelCanvas->Pixels[5][6] = clRed;
+    const fs::path png = Dir / "panel.png";
+    ASSERT_TRUE(Form->ExportFile(png.string()));
+    int w = 0, h = 0;
+    std::vector<unsigned> image;
+    ASSERT_TRUE(test::ReadImage(png.string(), w, h, image));
+    ASSERT_EQ(w, Width());
+    ASSERT_EQ(h, Height());
+    int differ = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const COLORREF c = Editor->PanelCanvas->Pixels[x][y];
+            const unsigned rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+            differ += rgb != image[y * w + x];
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(image[6 * w + 5], 0xFF0000u);
+}
+
+TEST_F(ExportTest, ANameThatIsNeitherSvgNorPngIsRefused)
+{
+    EXPECT_FALSE(Form->ExportFile((Dir / "drawing.txt").string()));
+    ASSERT_EQ(test::MessageBoxes.size(), 1u);
+    EXPECT_NE(test::MessageBoxes[0].Text.find(".svg or .png"), std::string::npos);
+    test::MessageBoxes.clear();
+    EXPECT_TRUE(fs::is_empty(Dir));
+}
+
+} // namespace
