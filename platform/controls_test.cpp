@@ -403,3 +403,36 @@ TEST(FormResources, MistakesAreReportedNotIgnored)
 }
 
 } // namespace
+
+namespace {
+
+struct CloseAnswer {
+    bool Allow = false;
+    int Asked = 0;
+    void Query(TObject*, bool& canClose)
+    {
+        ++Asked;
+        canClose = Allow;
+    }
+};
+
+} // namespace
+
+TEST_F(Windows, AFormThatRefusesToCloseStaysOpenWhicheverWayItIsClosed)
+{
+    CloseAnswer answer;
+    auto* dialog = new TForm(form);
+    dialog->SetBounds(10, 10, 200, 150);
+    dialog->OnCloseQuery = MakeMethod(&answer, &CloseAnswer::Query);
+    dialog->Show();
+    Application->ProcessMessages();
+    dialog->Impl()->widget->close();
+    dialog->Close();
+    EXPECT_EQ(answer.Asked, 2);
+    EXPECT_TRUE(dialog->Visible);
+    EXPECT_TRUE(dialog->Impl()->widget->isVisible());
+    answer.Allow = true;
+    dialog->Impl()->widget->close();
+    EXPECT_FALSE(dialog->Impl()->widget->isVisible());
+    delete dialog;
+}

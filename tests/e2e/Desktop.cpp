@@ -75,6 +75,36 @@ void DoubleClick(QPoint screen)
 
 } // namespace Mouse
 
+namespace Keyboard {
+
+void Press(const QString& window, const QString& keys)
+{
+    Run("xdotool", { "windowfocus", "--sync", window });
+    Run("xdotool", { "key", "--window", window, "--clearmodifiers", keys });
+}
+
+void Type(const QString& window, const QString& text)
+{
+    Run("xdotool", { "windowfocus", "--sync", window });
+    Run("xdotool", { "type", "--delay", "20", "--clearmodifiers", text });
+}
+
+} // namespace Keyboard
+
+QString FindWindow(const QString& titlePattern, std::chrono::milliseconds limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const QString found = QString::fromUtf8(Run("xdotool", { "search", "--onlyvisible", "--name", titlePattern })).section('\n', 0, 0);
+        if (!found.isEmpty() || clock.elapsed() > limit.count())
+            return found;
+        QThread::msleep(100);
+    }
+}
+
+QString WindowTitle(const QString& window) { return QString::fromUtf8(Run("xdotool", { "getwindowname", window })).trimmed(); }
+
 QRgb Shot::At(QPoint client) const
 {
     QPoint p = FWindow + client;
@@ -91,12 +121,12 @@ std::vector<QPoint> Shot::PanelPixels(QRect area, QRgb colour) const
     return found;
 }
 
-::testing::AssertionResult EditorProcess::Start()
+::testing::AssertionResult EditorProcess::Start(const QStringList& args)
 {
     // The editor's own diagnostics go to the test's log, and no pipe can
     // fill up and stall it.
     FProcess.setProcessChannelMode(QProcess::ForwardedChannels);
-    FProcess.start(Config().Editor, {});
+    FProcess.start(Config().Editor, args);
     if (!FProcess.waitForStarted(5000))
         return ::testing::AssertionFailure() << "cannot start " << Config().Editor.toStdString();
 
@@ -129,6 +159,7 @@ std::vector<QPoint> Shot::PanelPixels(QRect area, QRgb colour) const
         return ::testing::AssertionFailure() << "the main window's client area is " << size.width() << "x" << size.height()
                                              << ", not " << ClientSize.width() << "x" << ClientSize.height();
     FWindow = at;
+    FWindowId = window;
     return ::testing::AssertionSuccess();
 }
 

@@ -53,6 +53,18 @@ void Click(QPoint screen);
 void DoubleClick(QPoint screen);
 } // namespace Mouse
 
+// Keys, typed into one window after giving it the keyboard focus (there is
+// no window manager to do that).
+namespace Keyboard {
+void Press(const QString& window, const QString& keys);
+void Type(const QString& window, const QString& text);
+} // namespace Keyboard
+
+// The first window whose title matches the pattern, or empty when none
+// appears within the time.
+QString FindWindow(const QString& titlePattern, std::chrono::milliseconds limit = 8s);
+QString WindowTitle(const QString& window);
+
 // One screenshot, addressed in the editor window's client coordinates or in
 // the drawing panel's.
 class Shot {
@@ -79,8 +91,10 @@ class EditorProcess {
 public:
     ~EditorProcess() { Stop(); }
 
-    // Starts the program and finds its main window "Form1".
-    ::testing::AssertionResult Start();
+    // Starts the program, with these arguments, and finds its main window
+    // "Form1".
+    ::testing::AssertionResult Start(const QStringList& args = {});
+    const QString& WindowId() const { return FWindowId; }
     void Stop();
 
     QPoint ClientToScreen(QPoint client) const { return FWindow + client; }
@@ -95,6 +109,7 @@ public:
 private:
     QProcess FProcess;
     QPoint FWindow;
+    QString FWindowId;
     int FFailures = 0;
 };
 

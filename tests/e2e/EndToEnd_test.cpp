@@ -3,7 +3,10 @@
 
 #include "Desktop.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QThread>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -623,6 +626,65 @@ TEST_F(EditorOnScreen, DeleteRemovesTheCurveAndItsWindows)
     ASSERT_NO_FATAL_FAILURE(Select());
     Mouse::Click(App.ClientToScreen({ 5 + 64, 64 + 12 }));
     ASSERT_TRUE(App.Await("an empty drawing panel", PanelEmpty));
+}
+
+// The drawing goes to a file with Ctrl+S through the real save dialog and
+// comes back in a new process with Ctrl+O through the open dialog.
+TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(DragOutNewCurve());
+    const QString folder = QDir::temp().filePath("e2e-drawing-" + QString::number(QCoreApplication::applicationPid()));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/saved.curves";
+
+    // Types the name into a file dialog; the name box has the focus. A
+    // second Return takes the name if the first only closed a completion.
+    auto answer = [&](const char* title) -> AssertionResult {
+        const QString dialog = FindWindow(QString("^") + title + "$");
+        if (dialog.isEmpty())
+            return AssertionFailure() << "no dialog \"" << title << "\" appeared";
+        Keyboard::Type(dialog, path);
+        Keyboard::Press(dialog, "Return");
+        for (int i = 0; i < 20 && !FindWindow(QString("^") + title + "$", 100ms).isEmpty(); ++i) {
+            if (i == 5)
+                Keyboard::Press(dialog, "Return");
+            QThread::msleep(100);
+        }
+        if (!FindWindow(QString("^") + title + "$", 100ms).isEmpty())
+            return AssertionFailure() << "the dialog \"" << title << "\" did not close";
+        return AssertionSuccess();
+    };
+    auto titled = [&](const QString& want) -> AssertionResult {
+        for (int i = 0; i < 50; ++i) {
+            if (WindowTitle(App.WindowId()) == want)
+                return AssertionSuccess();
+            QThread::msleep(100);
+        }
+        return AssertionFailure() << "the title reads \"" << WindowTitle(App.WindowId()).toStdString() << "\", not \""
+                                  << want.toStdString() << "\"";
+    };
+
+    Keyboard::Press(App.WindowId(), "ctrl+s");
+    ASSERT_TRUE(answer("Save drawing"));
+    ASSERT_TRUE(titled("saved.curves - Form1"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.startsWith("curve-drawing 1\nbezier ")) << text.toStdString();
+
+    App.Stop();
+    Mouse::MoveTo({ 0, 0 });
+    ASSERT_TRUE(App.Start());
+    ASSERT_TRUE(App.Await("the empty drawing panel", PanelEmpty));
+    EXPECT_TRUE(titled("Form1"));
+    Keyboard::Press(App.WindowId(), "ctrl+o");
+    ASSERT_TRUE(answer("Open drawing"));
+    ASSERT_TRUE(titled("saved.curves - Form1"));
+    ASSERT_TRUE(App.Await("the saved curve with its point windows on its points", [&](const Shot& s) {
+        return All([&] { return CurveShown(s, Drawn); }, [&] { return PointWindowsOn(s, Drawn); });
+    }));
+    QDir(folder).removeRecursively();
 }
 
 } // namespace
