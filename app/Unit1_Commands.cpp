@@ -189,6 +189,10 @@ bool TForm1::ExportFile(const std::string& Path)
 void TForm1::OpenAtStart(const std::string& Path)
 {
     if (FileExists(Path) || DirectoryExists(Path)) {
+        // Showing the window lays the panel out and repaints it, which would
+        // wipe a drawing drawn before; so the window comes first.
+        Show();
+        Application->ProcessMessages();
         OpenFile(Path);
         return;
     }

@@ -261,15 +261,21 @@ TEST_F(CommandsTest, AFileNamedAtStartIsOpenedOrBecomesTheNameOfANewDrawing)
     EXPECT_EQ(Editor->Curves->Count, 0);
     EXPECT_EQ(Form->Caption(), "new.curves - Form1");
     EXPECT_FALSE(fs::exists(missing)) << "nothing is written until saved";
-    Form->Button2->Click();
+    Editor->LoadRecords({ { 0, { { 10, 100 }, { 200, 100 } } } });
     ASSERT_TRUE(Form->SaveCommand());
     EXPECT_TRUE(test::FileDialogs.empty());
 
-    Remake();
+    // At start-up the window is not shown yet; the drawing must still be
+    // on the panel once it is.
+    DestroyComponent(Form);
+    Form = new TForm1(Application);
     Form->OpenAtStart(missing);
+    Form->Show();
+    Application->ProcessMessages();
     ASSERT_EQ(Editor->Curves->Count, 1);
-    EXPECT_EQ(Editor->Curves->Strings[0], "Bezier0");
+    EXPECT_EQ(Editor->Curves->Strings[0], "Line0");
     EXPECT_FALSE(Form->Modified());
+    EXPECT_EQ(Editor->PanelCanvas->Pixels[100][100], clLime);
 }
 
 TEST_F(CommandsTest, TheShortcutsRunTheCommandsThroughTheirDialogs)

@@ -121,7 +121,7 @@ std::vector<QPoint> Shot::PanelPixels(QRect area, QRgb colour) const
     return found;
 }
 
-::testing::AssertionResult EditorProcess::Start(const QStringList& args)
+::testing::AssertionResult EditorProcess::Start(const QStringList& args, const QString& title)
 {
     // The editor's own diagnostics go to the test's log, and no pipe can
     // fill up and stall it.
@@ -135,12 +135,12 @@ std::vector<QPoint> Shot::PanelPixels(QRect area, QRgb colour) const
     QElapsedTimer clock;
     clock.start();
     while (window.isEmpty() && clock.elapsed() < 10000) {
-        window = QString::fromUtf8(Run("xdotool", { "search", "--all", "--pid", pid, "--name", "^Form1$" })).section('\n', 0, 0);
+        window = QString::fromUtf8(Run("xdotool", { "search", "--all", "--pid", pid, "--name", title })).section('\n', 0, 0);
         if (window.isEmpty())
             QThread::msleep(100);
     }
     if (window.isEmpty())
-        return ::testing::AssertionFailure() << "no window \"Form1\" of the editor appeared within 10 s";
+        return ::testing::AssertionFailure() << "no window \"" << title.toStdString() << "\" of the editor appeared within 10 s";
 
     QPoint at(-1, -1);
     QSize size;

@@ -92,8 +92,8 @@ public:
     ~EditorProcess() { Stop(); }
 
     // Starts the program, with these arguments, and finds its main window
-    // "Form1".
-    ::testing::AssertionResult Start(const QStringList& args = {});
+    // by its title ("Form1" unless a file is named).
+    ::testing::AssertionResult Start(const QStringList& args = {}, const QString& title = "^Form1$");
     const QString& WindowId() const { return FWindowId; }
     void Stop();
 

@@ -629,7 +629,8 @@ TEST_F(EditorOnScreen, DeleteRemovesTheCurveAndItsWindows)
 }
 
 // The drawing goes to a file with Ctrl+S through the real save dialog and
-// comes back in a new process with Ctrl+O through the open dialog.
+// comes back in a new process with Ctrl+O through the open dialog, and in
+// another when the file is named on the command line.
 TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
 {
     ASSERT_NO_FATAL_FAILURE(DragOutNewCurve());
@@ -684,6 +685,12 @@ TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
     ASSERT_TRUE(App.Await("the saved curve with its point windows on its points", [&](const Shot& s) {
         return All([&] { return CurveShown(s, Drawn); }, [&] { return PointWindowsOn(s, Drawn); });
     }));
+
+    // Named on the command line, the file opens at start-up.
+    App.Stop();
+    Mouse::MoveTo({ 0, 0 });
+    ASSERT_TRUE(App.Start({ path }, "^saved\\.curves - Form1$"));
+    ASSERT_TRUE(App.Await("the curve of the file named at start-up", [&](const Shot& s) { return CurveShown(s, Drawn); }));
     QDir(folder).removeRecursively();
 }
 
