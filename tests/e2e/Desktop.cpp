@@ -80,7 +80,7 @@ namespace Keyboard {
 void Press(const QString& window, const QString& keys)
 {
     Run("xdotool", { "windowfocus", "--sync", window });
-    Run("xdotool", { "key", "--window", window, "--clearmodifiers", keys });
+    Run("xdotool", { "key", "--clearmodifiers", keys });
 }
 
 void Type(const QString& window, const QString& text)

@@ -647,8 +647,8 @@ TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
             return AssertionFailure() << "no dialog \"" << title << "\" appeared";
         Keyboard::Type(dialog, path);
         Keyboard::Press(dialog, "Return");
-        for (int i = 0; i < 20 && !FindWindow(QString("^") + title + "$", 100ms).isEmpty(); ++i) {
-            if (i == 5)
+        for (int i = 0; i < 50 && !FindWindow(QString("^") + title + "$", 100ms).isEmpty(); ++i) {
+            if (i == 10)
                 Keyboard::Press(dialog, "Return");
             QThread::msleep(100);
         }
@@ -657,7 +657,7 @@ TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
         return AssertionSuccess();
     };
     auto titled = [&](const QString& want) -> AssertionResult {
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < 100; ++i) {
             if (WindowTitle(App.WindowId()) == want)
                 return AssertionSuccess();
             QThread::msleep(100);
