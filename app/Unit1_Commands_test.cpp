@@ -189,6 +189,23 @@ TEST_F(CommandsTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel)
     EXPECT_NE(Reported().find("Cannot save"), std::string::npos);
 }
 
+TEST_F(CommandsTest, OpeningAnotherDrawingOverUnsavedChangesAsksFirst)
+{
+    const std::string path = (Dir / "o.curves").string();
+    Spit(path, "curve-drawing 1\nline 1 2 3 4\n");
+    Form->Button1->Click();
+    Answer({ path });
+    Reply(IDCANCEL);
+    EXPECT_FALSE(Form->OpenCommand());
+    EXPECT_TRUE(test::FileDialogs.empty()) << "cancelled before the dialog";
+    EXPECT_EQ(Editor->Curves->Count, 1);
+    Reply(IDNO);
+    EXPECT_TRUE(Form->OpenCommand());
+    EXPECT_EQ(Editor->Records(), (std::vector<TCurveRecord> { { 0, { { 1, 2 }, { 3, 4 } } } }));
+    EXPECT_EQ(test::MessageBoxes.size(), 2u);
+    test::MessageBoxes.clear();
+}
+
 TEST_F(CommandsTest, BadFilesAreRefusedByNameLineAndFaultAndChangeNothing)
 {
     Editor->LoadRecords(EveryKind);
