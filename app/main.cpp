@@ -1,9 +1,33 @@
+#include "app/CommandLine.h"
 #include "app/Unit1.h"
 
-// The only argument taken is a drawing to open.
+#include <cstdio>
+
+// The editor's own options are answered here, before any window exists;
+// the rest of the command line goes to the window system.
 int main(int argc, char** argv)
 {
-    if (argc > 1 && argv[1][0] != '-')
-        StartFile = argv[1];
+    const CommandLine options = ParseCommandLine(argc, argv);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "curve-editor: %s\n%s\nTry 'curve-editor --help' for more information.\n",
+                     options.error.c_str(), UsageLine().c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("curve-editor %s\n", CURVE_EDITOR_VERSION);
+        return 0;
+    }
+    StartFile = options.file;
+    Application->ArgCount = argc;
+    Application->Args = argv;
+    // A start without a display is a failure, told in one line.
+    if (const std::string problem = Application->DisplayProblem(); !problem.empty()) {
+        std::fprintf(stderr, "curve-editor: %s\n", problem.c_str());
+        return 2;
+    }
     return WinMain();
 }

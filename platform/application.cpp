@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,9 +24,11 @@ void TApplication::Initialize()
     // Sizes are pixels at 96 per inch whatever the screen says.
     if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    const bool chosenPlatform = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    if (!chosenPlatform && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        throw Exception("No display to open a window on: DISPLAY is not set. Run the editor in a desktop session, or under a virtual one with xvfb-run.");
+    // Qt aborts the process when it cannot open its display; a library
+    // exception can still be reported.
+    if (const std::string problem = DisplayProblem(); !problem.empty())
+        throw Exception(problem);
+    ProvideRuntimeDirectory();
     static int argc = 1;
     static char name[] = "curve-editor";
     static char* argv[] = { name, nullptr };
@@ -36,6 +39,8 @@ void TApplication::Initialize()
         new QApplication(argc, argv);
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    // Desktops match the window to its installed desktop entry and icon.
+    QGuiApplication::setDesktopFileName("curve-editor");
 }
 
 void TApplication::Run()
@@ -200,7 +205,10 @@ bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* e)
     if (mods & Qt::ControlModifier)
         w |= MK_CONTROL;
     msg.wParam = w;
-    const QPoint local = e->position().toPoint();
+    // On a scaled screen a position can fall inside a pixel; it belongs to
+    // the pixel it lies in, which is the one drawn under the cursor.
+    const QPointF exact = e->position();
+    const QPoint local(int(std::floor(exact.x())), int(std::floor(exact.y())));
     msg.lParam = MAKELPARAM(local.x(), local.y());
     msg.time = static_cast<DWORD>(e->timestamp());
     const QPoint global = widget->mapToGlobal(local);

@@ -869,8 +869,17 @@ public:
     // true when the hook marked it handled.
     bool DispatchMessage(TMsg& msg);
 
+    // The process's command line, handed to Qt by Initialize.
     int ArgCount = 0;
     char** Args = nullptr;
+
+    // Why Initialize could not open a display for the platform that the
+    // command line and the environment choose, as one line naming the
+    // display; empty when it can.
+    std::string DisplayProblem() const;
+    // Points XDG_RUNTIME_DIR at a directory private to this user when it
+    // names none; Initialize does this before Qt starts.
+    static void ProvideRuntimeDirectory();
 
 private:
     TForm* FMainForm = nullptr;

@@ -1,0 +1,99 @@
+#include "app/CommandLine.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace {
+
+// Options that Qt's application object, its xcb platform and its widget
+// styles take from the command line. They are left in place for Qt to read;
+// the parser only has to step over them and their values.
+constexpr std::array<std::string_view, 16> QtOptionsWithValue {
+    "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-geometry",
+    "-qwindowtitle", "-title", "-qwindowicon", "-icon", "-session", "-display", "-name", "-visual",
+    "-style", "-stylesheet",
+};
+constexpr std::array<std::string_view, 6> QtFlags {
+    "-reverse", "-widgetcount", "-nograb", "-dograb", "-sync", "-testability",
+};
+constexpr std::array<std::string_view, 3> QtOptionsWithJoinedValue {
+    "-style=", "-stylesheet=", "-qmljsdebugger=",
+};
+
+bool Contains(const auto& list, std::string_view option)
+{
+    return std::find(list.begin(), list.end(), option) != list.end();
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv)
+{
+    CommandLine result;
+    auto fail = [&](std::string message) {
+        if (result.error.empty())
+            result.error = std::move(message);
+    };
+    bool optionsEnded = false;
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        const std::string_view arg = argv[i];
+        const bool positional = optionsEnded || arg.size() < 2 || arg[0] != '-';
+        if (positional) {
+            if (arg.empty())
+                fail("the FILE name is empty");
+            else if (!result.file.empty())
+                fail("only one FILE may be given, but '" + std::string(arg) + "' follows '" + result.file + "'");
+            else
+                result.file = arg;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            result.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            result.version = true;
+            continue;
+        }
+        // Qt reads its options with one dash or two.
+        const std::string_view qt = arg.starts_with("--") ? arg.substr(1) : arg;
+        if (Contains(QtOptionsWithValue, qt)) {
+            if (i + 1 >= argc || !argv[i + 1])
+                fail("option '" + std::string(arg) + "' needs a value");
+            ++i;
+            continue;
+        }
+        if (Contains(QtFlags, qt))
+            continue;
+        if (std::any_of(QtOptionsWithJoinedValue.begin(), QtOptionsWithJoinedValue.end(),
+                        [&](std::string_view prefix) { return qt.starts_with(prefix); }))
+            continue;
+        fail("unknown option '" + std::string(arg) + "'");
+    }
+    return result;
+}
+
+std::string UsageLine() { return "Usage: curve-editor [OPTION]... [FILE]"; }
+
+std::string HelpText()
+{
+    return UsageLine() + "\n"
+        "Draw elliptical arcs and chains of Bezier curves and shape them with the mouse.\n"
+        "FILE is a drawing to open at start-up.\n"
+        "\n"
+        "  -h, --help     show this help and exit\n"
+        "      --version  show the version and exit\n"
+        "\n"
+        "Qt's own options are accepted as well, for example -platform offscreen,\n"
+        "-geometry 900x560+0+0 or -style Fusion; -- ends the options.\n"
+        "\n"
+        "The editor needs a display. Without a desktop session, run it on a virtual\n"
+        "one: xvfb-run -a curve-editor\n"
+        "Exit status: 0 when the window was closed, 2 for a wrong command line or\n"
+        "when no display can be opened.\n";
+}

@@ -1,0 +1,210 @@
+// The program as a user starts it from a shell: its options, its exit
+// status, and what it says when it has no display. Each case runs the built
+// program with a controlled environment.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Env = std::map<std::string, std::string>;
+
+struct Outcome {
+    bool running = false; // still running when the time was up, then killed
+    int signal = 0;       // the signal that ended it, if one did
+    int status = -1;      // its exit status, if it exited
+    std::string out, err;
+};
+
+int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+// Runs the program with the given arguments and an environment without any
+// display, runtime directory or chosen platform unless `env` sets one.
+Outcome RunEditor(const std::vector<std::string>& args, const Env& env, std::chrono::milliseconds limit)
+{
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" && name != "XDG_RUNTIME_DIR"
+            && !env.count(name))
+            environment.push_back(entry);
+    }
+    for (const auto& [name, value] : env)
+        environment.push_back(name + "=" + value);
+    std::vector<char*> envp, argv { const_cast<char*>(CURVE_EDITOR) };
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, CURVE_EDITOR, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    Outcome outcome;
+    if (failed) {
+        close(out[0]);
+        close(err[0]);
+        return outcome;
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    pollfd fds[2] = { { out[0], POLLIN, 0 }, { err[0], POLLIN, 0 } };
+    std::string* into[2] = { &outcome.out, &outcome.err };
+    int open = 2;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            outcome.running = true;
+            break;
+        }
+        if (poll(fds, 2, int(left.count())) <= 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                into[i]->append(buffer, size_t(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    if (outcome.running)
+        kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (const pollfd& f : fds)
+        if (f.fd >= 0)
+            close(f.fd);
+    if (!outcome.running) {
+        if (WIFEXITED(status))
+            outcome.status = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            outcome.signal = WTERMSIG(status);
+    }
+    return outcome;
+}
+
+const std::string Usage = "Usage: curve-editor [OPTION]... [FILE]";
+
+TEST(ProgramOptions, AnswerWithoutAWindowOrDisplay)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out; // found in what it prints on standard output
+        std::string err; // found in what it prints on standard error
+    };
+    const Case cases[] = {
+        { { "--help" }, 0, Usage + "\n", "" },
+        { { "-h" }, 0, "--version", "" },
+        { { "--version" }, 0, "curve-editor " CURVE_EDITOR_VERSION "\n", "" },
+        { { "--bogus" }, 2, "", "unknown option '--bogus'\n" + Usage },
+        { { "-platform", "offscreen", "-x" }, 2, "", "unknown option '-x'\n" + Usage },
+        { { "-style" }, 2, "", "'-style' needs a value\n" + Usage },
+        { { "first", "second" }, 2, "", "only one FILE may be given" },
+        { { "--version", "--bogus" }, 2, "", "unknown option '--bogus'" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        const Outcome o = RunEditor(c.args, {}, std::chrono::seconds(20));
+        EXPECT_EQ(o.signal, 0);
+        EXPECT_EQ(o.status, c.status);
+        if (c.out.empty())
+            EXPECT_EQ(o.out, "");
+        else
+            EXPECT_NE(o.out.find(c.out), std::string::npos) << o.out;
+        if (c.err.empty())
+            EXPECT_EQ(o.err, "");
+        else
+            EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
+}
+
+TEST(FailedStart, NamesTheDisplayInOneLineAndExitsWithStatus2)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        Env env;
+        std::string named; // the display the line must name
+    };
+    const Case cases[] = {
+        { "no display at all", {}, {}, "DISPLAY is not set" },
+        { "a display name that is not one", {}, { { "DISPLAY", ":unused" } }, "\":unused\"" },
+        { "a display without a server", {}, { { "DISPLAY", ":4711" } }, "\":4711\"" },
+        { "the xcb platform chosen", {}, { { "QT_QPA_PLATFORM", "xcb" }, { "DISPLAY", ":unused" } }, "\":unused\"" },
+        { "a display on the command line", { "-display", ":4711" }, {}, "\":4711\"" },
+        { "a compositor that does not answer", {},
+          { { "QT_QPA_PLATFORM", "wayland" }, { "WAYLAND_DISPLAY", "/nonexistent/wayland-7" } }, "\"/nonexistent/wayland-7\"" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = RunEditor(c.args, c.env, std::chrono::seconds(20));
+        EXPECT_FALSE(o.running);
+        EXPECT_EQ(o.signal, 0) << "ended by a signal instead of a message";
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(Lines(o.err), 1) << o.err;
+        EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("xvfb-run"), std::string::npos) << o.err;
+    }
+}
+
+// Qt's own options still reach Qt: the program runs on the platform the
+// command line names, and has a runtime directory without being given one.
+// (The offscreen platform itself remarks that it cannot raise windows; a
+// start on a real display is checked for silence end to end.)
+TEST(Start, QtOptionsWorkAndTheStartIsQuiet)
+{
+    struct Case {
+        std::vector<std::string> args;
+        Env env;
+    };
+    const Case cases[] = {
+        { { "-platform", "offscreen" }, {} },
+        { { "--platform", "offscreen", "-geometry", "900x560+10+10", "-style", "Fusion" }, {} },
+        { {}, { { "QT_QPA_PLATFORM", "offscreen" } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("QT_QPA_PLATFORM=offscreen") : c.args[0] + " " + c.args[1]);
+        const Outcome o = RunEditor(c.args, c.env, std::chrono::milliseconds(2500));
+        EXPECT_TRUE(o.running) << "exit status " << o.status << ", signal " << o.signal << "\n" << o.err;
+        EXPECT_EQ(o.err.find("runtime"), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+}
+
+} // namespace

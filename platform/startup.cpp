@@ -1,0 +1,160 @@
+// What the window system needs before Qt starts: a display that answers,
+// and a private runtime directory. Qt aborts the process when its display
+// cannot be opened, so the display is tried here first, where a failure
+// can still be reported as one line and an exit status.
+
+#include "vcl.h"
+
+#include <xcb/xcb.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The value of a Qt option such as -platform or -display, given with one
+// dash or two; empty when it is absent.
+std::string OptionValue(int argc, char** argv, const std::string& option)
+{
+    for (int i = 1; i + 1 < argc && argv[i]; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == option || arg == "-" + option)
+            return argv[i + 1] ? argv[i + 1] : "";
+    }
+    return {};
+}
+
+bool XServerAnswers(const std::string& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    const bool answers = connection && !xcb_connection_has_error(connection);
+    if (connection)
+        xcb_disconnect(connection);
+    return answers;
+}
+
+bool WaylandAnswers(const std::string& display)
+{
+    std::string path = display;
+    if (path.empty() || path[0] != '/') {
+        const std::string dir = Env("XDG_RUNTIME_DIR");
+        if (dir.empty())
+            return false;
+        path = dir + "/" + display;
+    }
+    sockaddr_un address {};
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool answers = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return answers;
+}
+
+bool PrivateToUs(const std::string& dir)
+{
+    struct stat info {};
+    return lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid()
+        && (info.st_mode & 0777) == 0700;
+}
+
+} // namespace
+
+std::string TApplication::DisplayProblem() const
+{
+    const std::string program = ArgCount > 0 && Args && Args[0] ? Args[0] : "curve-editor";
+    const std::string advice = "; run it in a desktop session, or on a virtual display: xvfb-run -a " + program;
+
+    std::string platforms = OptionValue(ArgCount, Args, "-platform");
+    if (platforms.empty())
+        platforms = Env("QT_QPA_PLATFORM");
+    std::string x = OptionValue(ArgCount, Args, "-display");
+    if (x.empty())
+        x = Env("DISPLAY");
+    const std::string wayland = Env("WAYLAND_DISPLAY");
+
+    auto xProblem = [&]() -> std::string {
+        if (x.empty())
+            return "no display to open a window on: DISPLAY is not set" + advice;
+        if (!XServerAnswers(x))
+            return "cannot open the X display \"" + x + "\": no X server answers there" + advice;
+        return {};
+    };
+    auto waylandProblem = [&]() -> std::string {
+        if (wayland.empty())
+            return "no Wayland display to open a window on: WAYLAND_DISPLAY is not set" + advice;
+        if (!WaylandAnswers(wayland))
+            return "cannot open the Wayland display \"" + wayland + "\": no compositor answers there" + advice;
+        return {};
+    };
+
+    if (platforms.empty()) {
+        // Qt tries Wayland first when a compositor is named, then X.
+        if (!wayland.empty() && waylandProblem().empty())
+            return {};
+        return xProblem();
+    }
+    // A list such as "wayland;xcb" is tried in order; any other platform
+    // (offscreen, vnc, ...) is Qt's to judge.
+    std::string first;
+    size_t start = 0;
+    while (start <= platforms.size()) {
+        size_t end = platforms.find(';', start);
+        if (end == std::string::npos)
+            end = platforms.size();
+        const std::string entry = platforms.substr(start, end - start);
+        const std::string name = entry.substr(0, entry.find(':'));
+        std::string problem;
+        if (name == "xcb")
+            problem = xProblem();
+        else if (name.starts_with("wayland"))
+            problem = waylandProblem();
+        else if (!name.empty())
+            return {};
+        if (problem.empty() && !name.empty())
+            return {};
+        if (first.empty())
+            first = problem;
+        start = end + 1;
+    }
+    return first;
+}
+
+void TApplication::ProvideRuntimeDirectory()
+{
+    // Qt warns at start when it has no runtime directory of this user's own
+    // (XDG_RUNTIME_DIR unset, as under su or in a container), so it gets one.
+    if (PrivateToUs(Env("XDG_RUNTIME_DIR")))
+        return;
+    const std::string shared = "/tmp/runtime-" + std::to_string(getuid());
+    mkdir(shared.c_str(), 0700);
+    struct stat info {};
+    if (lstat(shared.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid()
+        && ((info.st_mode & 0777) == 0700 || chmod(shared.c_str(), 0700) == 0)) {
+        setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);
+        return;
+    }
+    // Someone else holds that name: take a fresh directory instead.
+    std::vector<char> fresh(std::begin("/tmp/curve-editor-XXXXXX"), std::end("/tmp/curve-editor-XXXXXX"));
+    if (mkdtemp(fresh.data()))
+        setenv("XDG_RUNTIME_DIR", fresh.data(), 1);
+}
