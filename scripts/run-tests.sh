@@ -4,8 +4,9 @@
 # virtual X display with real input.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/packages.sh" cmake g++ make qt6-base-dev libgtest-dev libbenchmark-dev \
-  fonts-noto-cjk fonts-dejavu-core xvfb xauth xdotool imagemagick librsvg2-bin
+"$root/scripts/packages.sh" cmake g++ make qt6-base-dev libxcb1-dev libgtest-dev libbenchmark-dev \
+  fonts-noto-cjk fonts-dejavu-core xvfb xauth xdotool imagemagick librsvg2-bin \
+  desktop-file-utils appstream dpkg-dev file
 build="${BUILD_DIR:-$root/build}"
 BUILD_DIR="$build" "$root/scripts/build.sh" -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=ON
 cd "$build"
