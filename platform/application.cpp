@@ -11,6 +11,43 @@
 
 using namespace platform::detail;
 
+namespace {
+
+// On a scaled screen (QT_SCALE_FACTOR) the pointer can rest inside one of the
+// editor's pixels, and Qt would round its position to the nearest pixel:
+// half the time the neighbour of the one drawn under the pointer. So the
+// position is taken down to the pixel it lies in before Qt picks the widget
+// for it, and glyph shapes, curves, the readout and the hook all agree on
+// that pixel. Whole positions, the only kind at scale 1, pass untouched.
+class PointerToPixel : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* e) override
+    {
+        const QEvent::Type type = e->type();
+        if (!target->isWindowType()
+            || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+                && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove))
+            return false;
+        auto* m = static_cast<QMouseEvent*>(e);
+        const QPointF exact = m->position();
+        const QPointF pixel(std::floor(exact.x()), std::floor(exact.y()));
+        if (pixel == exact)
+            return false;
+        const QPointF shift = pixel - exact;
+        QMouseEvent snapped(type, pixel, m->scenePosition() + shift, m->globalPosition() + shift, m->button(), m->buttons(),
+                            m->modifiers(), m->pointingDevice());
+        snapped.setTimestamp(m->timestamp());
+        QCoreApplication::sendEvent(target, &snapped);
+        m->setAccepted(snapped.isAccepted());
+        return true;
+    }
+};
+
+} // namespace
+
 TApplication* Application = new TApplication;
 
 TApplication::TApplication() : TComponent(nullptr) {}
@@ -41,6 +78,7 @@ void TApplication::Initialize()
     QApplication::setQuitOnLastWindowClosed(false);
     // Desktops match the window to its installed desktop entry and icon.
     QGuiApplication::setDesktopFileName("curve-editor");
+    qApp->installEventFilter(new PointerToPixel(qApp));
 }
 
 void TApplication::Run()
@@ -205,10 +243,7 @@ bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* e)
     if (mods & Qt::ControlModifier)
         w |= MK_CONTROL;
     msg.wParam = w;
-    // On a scaled screen a position can fall inside a pixel; it belongs to
-    // the pixel it lies in, which is the one drawn under the cursor.
-    const QPointF exact = e->position();
-    const QPoint local(int(std::floor(exact.x())), int(std::floor(exact.y())));
+    const QPoint local = e->position().toPoint();
     msg.lParam = MAKELPARAM(local.x(), local.y());
     msg.time = static_cast<DWORD>(e->timestamp());
     const QPoint global = widget->mapToGlobal(local);

@@ -2,7 +2,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
 
 namespace e2e {
 
@@ -105,9 +110,11 @@ QString FindWindow(const QString& titlePattern, std::chrono::milliseconds limit)
 
 QString WindowTitle(const QString& window) { return QString::fromUtf8(Run("xdotool", { "getwindowname", window })).trimmed(); }
 
-QRgb Shot::At(QPoint client) const
+QRgb Shot::At(QPoint client) const { return AtScreenPixel(client * FScale); }
+
+QRgb Shot::AtScreenPixel(QPoint offset) const
 {
-    QPoint p = FWindow + client;
+    QPoint p = FWindow + offset;
     return FScreen.valid(p) ? FScreen.pixel(p) : 0;
 }
 
@@ -121,11 +128,13 @@ std::vector<QPoint> Shot::PanelPixels(QRect area, QRgb colour) const
     return found;
 }
 
-::testing::AssertionResult EditorProcess::Start(const QStringList& args, const QString& title)
+::testing::AssertionResult EditorProcess::Start(const QStringList& args, const QString& title,
+                                                const QProcessEnvironment& environment, bool keepOutput)
 {
     // The editor's own diagnostics go to the test's log, and no pipe can
     // fill up and stall it.
-    FProcess.setProcessChannelMode(QProcess::ForwardedChannels);
+    FProcess.setProcessChannelMode(keepOutput ? QProcess::MergedChannels : QProcess::ForwardedChannels);
+    FProcess.setProcessEnvironment(environment);
     FProcess.start(Config().Editor, args);
     if (!FProcess.waitForStarted(5000))
         return ::testing::AssertionFailure() << "cannot start " << Config().Editor.toStdString();
@@ -155,11 +164,41 @@ std::vector<QPoint> Shot::PanelPixels(QRect area, QRgb colour) const
         else if (line.startsWith("HEIGHT="))
             size.setHeight(value("HEIGHT="));
     }
-    if (size != ClientSize)
+    const QSize want = ClientSize * Config().Scale;
+    if (size != want)
         return ::testing::AssertionFailure() << "the main window's client area is " << size.width() << "x" << size.height()
-                                             << ", not " << ClientSize.width() << "x" << ClientSize.height();
+                                             << ", not " << want.width() << "x" << want.height();
     FWindow = at;
     FWindowId = window;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult EditorProcess::Close(int* exitCode)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c || FWindowId.isEmpty())
+        return ::testing::AssertionFailure() << "no X connection or no window to close";
+    auto atom = [&](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return a;
+    };
+    xcb_client_message_event_t event {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = FWindowId.toUInt();
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, FWindowId.toUInt(), XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    if (!FProcess.waitForFinished(10000))
+        return ::testing::AssertionFailure() << "the editor did not end within 10 s of its window's closing";
+    if (FProcess.exitStatus() != QProcess::NormalExit)
+        return ::testing::AssertionFailure() << "the editor crashed as its window closed";
+    *exitCode = FProcess.exitCode();
     return ::testing::AssertionSuccess();
 }
 
@@ -174,7 +213,7 @@ void EditorProcess::Stop()
 Shot EditorProcess::Grab() const
 {
     QImage screen = QImage::fromData(Run("import", { "-window", "root", "png:-" }), "PNG");
-    return Shot(screen.convertToFormat(QImage::Format_RGB32), FWindow);
+    return Shot(screen.convertToFormat(QImage::Format_RGB32), FWindow, Config().Scale);
 }
 
 ::testing::AssertionResult EditorProcess::Await(const char* what, const Check& check, Shot* passed,

@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 struct Settings {
     QString Editor; // the built curve-editor
     QString OutDir; // screenshots of failures and the README's picture
+    int Scale = 1;  // screen pixels per pixel of the editor (QT_SCALE_FACTOR)
 };
 Settings& Config();
 
@@ -66,22 +67,27 @@ QString FindWindow(const QString& titlePattern, std::chrono::milliseconds limit 
 QString WindowTitle(const QString& window);
 
 // One screenshot, addressed in the editor window's client coordinates or in
-// the drawing panel's.
+// the drawing panel's. On a scaled screen a pixel of the editor covers
+// Scale x Scale screen pixels; these read the top-left one.
 class Shot {
 public:
     Shot() = default;
-    Shot(QImage screen, QPoint window) : FScreen(std::move(screen)), FWindow(window) {}
+    Shot(QImage screen, QPoint window, int scale) : FScreen(std::move(screen)), FWindow(window), FScale(scale) {}
 
     QRgb At(QPoint client) const;
+    // One screen pixel, counted from the client area's top-left corner.
+    QRgb AtScreenPixel(QPoint offset) const;
+    int Scale() const { return FScale; }
     QRgb PanelAt(QPoint p) const { return At(p + PanelOffset); }
     // Panel points of exactly this colour inside the area (panel coordinates).
     std::vector<QPoint> PanelPixels(QRect area, QRgb colour) const;
-    QImage Window() const { return FScreen.copy(QRect(FWindow, ClientSize)); }
+    QImage Window() const { return FScreen.copy(QRect(FWindow, ClientSize * FScale)); }
     const QImage& Screen() const { return FScreen; }
 
 private:
     QImage FScreen;
     QPoint FWindow;
+    int FScale = 1;
 };
 
 using Check = std::function<::testing::AssertionResult(const Shot&)>;
@@ -92,13 +98,21 @@ public:
     ~EditorProcess() { Stop(); }
 
     // Starts the program, with these arguments, and finds its main window
-    // by its title ("Form1" unless a file is named).
-    ::testing::AssertionResult Start(const QStringList& args = {}, const QString& title = "^Form1$");
+    // by its title ("Form1" unless a file is named). Its own output goes to
+    // the test's log unless it is kept for Output().
+    ::testing::AssertionResult Start(const QStringList& args = {}, const QString& title = "^Form1$",
+                                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                                     bool keepOutput = false);
     const QString& WindowId() const { return FWindowId; }
     void Stop();
+    // Asks the main window to close, as a window manager's close button
+    // does, and waits for the program to end.
+    ::testing::AssertionResult Close(int* exitCode);
+    // What the program wrote on both streams, when kept.
+    QByteArray Output() { return FProcess.readAll(); }
 
-    QPoint ClientToScreen(QPoint client) const { return FWindow + client; }
-    QPoint PanelToScreen(QPoint p) const { return FWindow + PanelOffset + p; }
+    QPoint ClientToScreen(QPoint client) const { return FWindow + client * Config().Scale; }
+    QPoint PanelToScreen(QPoint p) const { return ClientToScreen(PanelOffset + p); }
     Shot Grab() const;
 
     // Takes screenshots until the check passes or the time is up. On a

@@ -303,12 +303,14 @@ const QImage& CaptionImage(const QString& text)
 
 AssertionResult ReadoutShows(const Shot& s, const QString& text)
 {
-    // The readout strip lies at (1, 1) in the tool panel, the text at (31, 8) in it.
-    const QPoint at(32, 9);
+    // The readout strip lies at (1, 1) in the tool panel, the text at (31, 8)
+    // in it. The text is rendered here at the same scale as the editor's, so
+    // it is compared screen pixel by screen pixel.
+    const QPoint at = QPoint(32, 9) * s.Scale();
     const QImage& want = CaptionImage(text);
     for (int y = 0; y < want.height(); ++y)
-        for (int x = 0; x < want.width() + 10; ++x) {
-            const QRgb got = s.At(at + QPoint(x, y));
+        for (int x = 0; x < want.width() + 10 * s.Scale(); ++x) {
+            const QRgb got = s.AtScreenPixel(at + QPoint(x, y));
             const QRgb expected = x < want.width() ? want.pixel(x, y) : Grey;
             if (std::abs(qRed(got) - qRed(expected)) > 40 || std::abs(qGreen(got) - qGreen(expected)) > 40 ||
                 std::abs(qBlue(got) - qBlue(expected)) > 40)
@@ -324,6 +326,23 @@ AssertionResult SwatchShows(const Shot& s, QRgb colour)
     const QRgb got = s.At({ 14, 14 });
     if (got != colour)
         return AssertionFailure() << "the swatch shows #" << std::hex << (got & 0xFFFFFF) << ", not #" << (colour & 0xFFFFFF);
+    return AssertionSuccess();
+}
+
+// On a scaled screen each pixel of the editor must cover a whole block of
+// screen pixels, so that the point windows' glyphs, the handles, the frame
+// and the curve, drawn apart, still meet pixel for pixel.
+AssertionResult WholeBlocks(const Shot& s)
+{
+    const int k = s.Scale();
+    for (int y = Interior.top(); y <= Interior.bottom(); ++y)
+        for (int x = Interior.left(); x <= Interior.right(); ++x)
+            for (int dy = 0; dy < k; ++dy)
+                for (int dx = 0; dx < k; ++dx)
+                    if (s.AtScreenPixel((PanelOffset + QPoint(x, y)) * k + QPoint(dx, dy)) != s.PanelAt({ x, y }))
+                        return AssertionFailure() << "panel pixel " << Str({ x, y }) << " is not one colour on the screen: #"
+                                                  << std::hex << (s.PanelAt({ x, y }) & 0xFFFFFF) << " and #"
+                                                  << (s.AtScreenPixel((PanelOffset + QPoint(x, y)) * k + QPoint(dx, dy)) & 0xFFFFFF);
     return AssertionSuccess();
 }
 
@@ -501,6 +520,38 @@ TEST_F(EditorOnScreen, MainWindowShowsItsPanelsAndButtons)
 }
 
 TEST_F(EditorOnScreen, NewCurvePointsAreDraggedOutAndJoinedByTheLine) { DragOutNewCurve(); }
+
+TEST_F(EditorOnScreen, ScaledScreenShowsAndTakesEveryPixelAsAWholeBlock)
+{
+    if (Config().Scale == 1)
+        GTEST_SKIP() << "the screen is not scaled";
+    ASSERT_NO_FATAL_FAILURE(DragOutNewCurve());
+    ASSERT_NO_FATAL_FAILURE(Select());
+    EXPECT_TRUE(WholeBlocks(Last));
+
+    // The pointer on the last screen pixel of an editor pixel still means
+    // that pixel: the readout names it and shows its colour...
+    const int inside = Config().Scale - 1;
+    const QPoint onLine = OnLine();
+    Mouse::MoveTo(Screen(onLine) + QPoint(inside, inside));
+    EXPECT_TRUE(App.Await("the readout to name the pixel under the pointer", [&](const Shot& s) {
+        return All([&] { return ReadoutShows(s, QString("(%1,%2)").arg(onLine.x()).arg(onLine.y())); },
+                   [&] { return SwatchShows(s, Lime); });
+    }));
+
+    // ... and a press there on the rightmost pixel of a point window's glyph
+    // takes that window, which then centres on the pointer.
+    const auto red = Last.PanelPixels(QRect(Drawn.P[1] - QPoint(30, 30), QSize(61, 61)), Red);
+    ASSERT_FALSE(red.empty());
+    const QPoint edge = *std::max_element(red.begin(), red.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+    const QPoint to = edge + QPoint(40, 30);
+    Mouse::Down(Screen(edge) + QPoint(inside, 0));
+    Mouse::MoveTo(Screen(edge + QPoint(20, 15)) + QPoint(inside, 0));
+    Mouse::MoveTo(Screen(to) + QPoint(inside, 0));
+    Mouse::Up();
+    EXPECT_TRUE(App.Await("the point window taken by its edge to follow the pointer",
+                          [&](const Shot& s) { return GlyphCentredOn(s, Red, to); }));
+}
 
 TEST_F(EditorOnScreen, PressOnTheLineSelectsTheCurve)
 {
@@ -692,6 +743,21 @@ TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
     ASSERT_TRUE(App.Start({ path }, "^saved\\.curves - Form1$"));
     ASSERT_TRUE(App.Await("the curve of the file named at start-up", [&](const Shot& s) { return CurveShown(s, Drawn); }));
     QDir(folder).removeRecursively();
+}
+
+// A start as a user's: nothing printed, even without a runtime directory,
+// and status 0 when the window is closed.
+TEST(EditorLife, StartsQuietlyAndEndsWithStatus0WhenClosed)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("XDG_RUNTIME_DIR");
+    EditorProcess app;
+    ASSERT_TRUE(app.Start({}, "^Form1$", environment, true));
+    ASSERT_TRUE(app.Await("the empty drawing panel", PanelEmpty));
+    int status = -1;
+    ASSERT_TRUE(app.Close(&status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(app.Output().toStdString(), "");
 }
 
 } // namespace

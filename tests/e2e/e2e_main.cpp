@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s --editor=<path of curve-editor> [--out=<directory for screenshots>]\n", argv[0]);
         return 2;
     }
+    // Both processes see the same scale factor; the suite's positions are
+    // the editor's pixels.
+    e2e::Config().Scale = std::max(1, qEnvironmentVariableIntValue("QT_SCALE_FACTOR"));
     if (e2e::Config().OutDir.isEmpty())
         e2e::Config().OutDir = QDir::currentPath();
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
