@@ -75,6 +75,7 @@ void TApplication::Initialize()
     } else {
         new QApplication(argc, argv);
     }
+    ReleaseDisplayProbe();
     QApplication::setQuitOnLastWindowClosed(false);
     // Desktops match the window to its installed desktop entry and icon.
     QGuiApplication::setDesktopFileName("curve-editor");

@@ -140,6 +140,10 @@ namespace platform::detail {
 
 // Hands a mouse event to the application's hook; true when handled.
 bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* event);
+
+// Closes the connection that showed the X server to be there, once Qt has
+// its own; see startup.cpp.
+void ReleaseDisplayProbe();
 void PaintControl(TControl* control, QWidget* widget, QPaintEvent* event);
 // Deletes a widget now, or later if it is delivering an event.
 void DisposeWidget(QWidget* widget);

@@ -3,7 +3,7 @@
 // cannot be opened, so the display is tried here first, where a failure
 // can still be reported as one line and an exit status.
 
-#include "vcl.h"
+#include "internal.h"
 
 #include <xcb/xcb.h>
 
@@ -39,11 +39,19 @@ std::string OptionValue(int argc, char** argv, const std::string& option)
     return {};
 }
 
+// An X server with no clients left resets itself, and a connection made
+// during the reset fails. A virtual display started for the editor alone
+// (xvfb-run) has no other client, so the first connection that answered is
+// kept open until Qt has connected.
+xcb_connection_t* Probe = nullptr;
+
 bool XServerAnswers(const std::string& display)
 {
     xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
     const bool answers = connection && !xcb_connection_has_error(connection);
-    if (connection)
+    if (answers && !Probe)
+        Probe = connection;
+    else if (connection)
         xcb_disconnect(connection);
     return answers;
 }
@@ -157,4 +165,11 @@ void TApplication::ProvideRuntimeDirectory()
     std::vector<char> fresh(std::begin("/tmp/curve-editor-XXXXXX"), std::end("/tmp/curve-editor-XXXXXX"));
     if (mkdtemp(fresh.data()))
         setenv("XDG_RUNTIME_DIR", fresh.data(), 1);
+}
+
+void platform::detail::ReleaseDisplayProbe()
+{
+    if (Probe)
+        xcb_disconnect(Probe);
+    Probe = nullptr;
 }
