@@ -181,7 +181,7 @@ std::vector<QPoint> Shot::PanelPixels(QRect area, QRgb colour) const
         return ::testing::AssertionFailure() << "no X connection or no window to close";
     auto atom = [&](const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(reply);
         return a;
     };
