@@ -1,4 +1,4 @@
-#include "internal.h"
+#include "raster.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

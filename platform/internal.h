@@ -83,16 +83,6 @@ void TargetChanged(DCObject& dc, const QRect& area);
 // The colour of a pixel, CLR_INVALID where there is none.
 COLORREF PixelOf(DCObject& dc, int x, int y);
 
-struct PenParams {
-    QRgb colour;
-    TPenStyle style;
-    int width;
-    TPenMode mode;
-};
-
-void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenParams& pen, bool continueFromPen);
-std::vector<QPointF> FlattenBeziers(QPointF start, const TPoint* points, int count);
-std::vector<QPointF> FlattenArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
 QRegion RegionFromPath(const QPainterPath& path);
 
 // ----- bitmaps -------------------------------------------------------------
