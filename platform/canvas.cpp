@@ -196,7 +196,9 @@ void TCanvas::PolyBezierTo(const TPoint* points, int count)
     DCObject* d = DCFromHandle(FHandle);
     if (!d || !points || count <= 0 || count % 3 != 0)
         return;
-    std::vector<QPointF> pts = FlattenBeziers(QPointF(d->pos), points, count);
+    // Drawing flattens only what the pen can reach; a path keeps the whole curve.
+    const std::optional<QRectF> reach = d->inPath ? std::nullopt : PenReach(*d, Pen->Width);
+    std::vector<QPointF> pts = FlattenBeziers(QPointF(d->pos), points, count, reach);
     if (d->inPath) {
         for (std::size_t i = 1; i < pts.size(); ++i)
             d->path.lineTo(pts[i]);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace platform::detail {
 
@@ -100,45 +101,198 @@ bool DashOn(const std::vector<int>& pattern, int phase)
     return true;
 }
 
-// Visits every pixel of the line from a to b (Bresenham), a included and
-// b left out, in the drawing direction.
-template <class Visit>
-void WalkLine(QPoint a, QPoint b, Visit visit)
+using i64 = std::int64_t;
+using i128 = __int128;
+
+// Every dash pattern's length divides this, so a phase kept modulo it stays
+// right when the pen changes between two joined lines.
+constexpr int DashCycle = 24;
+
+int PatternLength(const std::vector<int>& pattern)
 {
-    int x = a.x(), y = a.y();
-    const int dx = std::abs(b.x() - x), dy = std::abs(b.y() - y);
-    const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
-    int err = dx - dy;
-    while (x != b.x() || y != b.y()) {
-        visit(x, y);
-        const int e2 = 2 * err;
-        if (e2 > -dy) {
-            err -= dy;
-            x += sx;
-        }
-        if (e2 < dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    int total = 0;
+    for (int n : pattern)
+        total += n;
+    return total;
 }
 
-// One-pixel line from a to b, leaving out b, with the pen's dash pattern and
-// raster operation applied pixel by pixel.
-void PlotLine(QImage& img, QPoint a, QPoint b, const PenParams& pen, int& phase, QRect& touched)
+i128 FloorDiv(i128 a, i128 b) // b > 0
+{
+    i128 q = a / b;
+    if (a % b != 0 && a < 0)
+        --q;
+    return q;
+}
+
+i128 CeilDiv(i128 a, i128 b) { return -FloorDiv(-a, b); }
+
+// A point of a run in 64-bit pixels. The runs come from integer points, so
+// this only rounds values that are whole already; anything absurd is held
+// far beyond every target instead of overflowing.
+i64 ToPixel(double v)
+{
+    constexpr double far = 1e15;
+    if (!(v == v))
+        return 0;
+    return static_cast<i64>(std::floor(std::clamp(v, -far, far) + 0.5));
+}
+
+struct Span {
+    i64 x0, y0, x1, y1;
+};
+
+// The bounding box of pixels visited, cheap to grow one pixel at a time.
+struct Touched {
+    i64 left = 1, top = 1, right = 0, bottom = 0;
+    void Add(i64 x, i64 y)
+    {
+        if (left > right) {
+            left = right = x;
+            top = bottom = y;
+            return;
+        }
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    // Grown by m and cut to the image, which keeps it within int.
+    QRect Rect(i64 m, const QRect& image) const
+    {
+        if (left > right)
+            return QRect();
+        const i64 l = std::max<i64>(left - m, image.left()), t = std::max<i64>(top - m, image.top());
+        const i64 r = std::min<i64>(right + m, image.right()), b = std::min<i64>(bottom + m, image.bottom());
+        if (l > r || t > b)
+            return QRect();
+        return QRect(QPoint(int(l), int(t)), QPoint(int(r), int(b)));
+    }
+};
+
+// The pixels of the line s that lie inside the clip box (bounds included),
+// in drawing order with their index along the whole line. The walk of the
+// error terms steps the major axis at every pixel and the minor axis
+// (2·i·minor + major − 1) / (2·major) times by pixel i, so the first pixel
+// inside the box is found by arithmetic and the walk starts there.
+template <class Visit>
+void WalkClipped(const Span& s, i64 left, i64 top, i64 right, i64 bottom, Visit visit)
+{
+    const i64 dx = s.x0 < s.x1 ? s.x1 - s.x0 : s.x0 - s.x1, dy = s.y0 < s.y1 ? s.y1 - s.y0 : s.y0 - s.y1;
+    const bool xMajor = dx >= dy;
+    const i64 major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    if (major == 0)
+        return;
+    const i64 a0 = xMajor ? s.x0 : s.y0, b0 = xMajor ? s.y0 : s.x0;
+    const int sa = (xMajor ? s.x0 < s.x1 : s.y0 < s.y1) ? 1 : -1;
+    const int sb = (xMajor ? s.y0 < s.y1 : s.x0 < s.x1) ? 1 : -1;
+    const i64 aLo = xMajor ? left : top, aHi = xMajor ? right : bottom;
+    const i64 bLo = xMajor ? top : left, bHi = xMajor ? bottom : right;
+
+    i128 iLo = 0, iHi = major - 1;
+    if (sa > 0) {
+        iLo = std::max<i128>(iLo, i128(aLo) - a0);
+        iHi = std::min<i128>(iHi, i128(aHi) - a0);
+    } else {
+        iLo = std::max<i128>(iLo, i128(a0) - aHi);
+        iHi = std::min<i128>(iHi, i128(a0) - aLo);
+    }
+    const i128 kLo = sb > 0 ? i128(bLo) - b0 : i128(b0) - bHi;
+    const i128 kHi = sb > 0 ? i128(bHi) - b0 : i128(b0) - bLo;
+    if (kHi < 0)
+        return;
+    if (kLo > 0) {
+        if (minor == 0)
+            return;
+        iLo = std::max<i128>(iLo, CeilDiv(2 * kLo * major - major + 1, 2 * i128(minor)));
+    }
+    if (minor > 0)
+        iHi = std::min<i128>(iHi, FloorDiv(2 * (kHi + 1) * major - major, 2 * i128(minor)));
+    if (iLo > iHi)
+        return;
+
+    const i128 num = 2 * iLo * minor + major - 1;
+    i64 k = static_cast<i64>(num / (2 * i128(major)));
+    i64 rem = static_cast<i64>(num % (2 * i128(major)));
+    const i64 first = static_cast<i64>(iLo), last = static_cast<i64>(iHi);
+    for (i64 i = first; i <= last; ++i) {
+        const i64 a = a0 + sa * i, b = b0 + sb * k;
+        if (xMajor)
+            visit(a, b, i);
+        else
+            visit(b, a, i);
+        rem += 2 * minor;
+        if (rem >= 2 * major) {
+            rem -= 2 * major;
+            ++k;
+        }
+    }
+    Counters().pixelsWalked += static_cast<std::uint64_t>(last - first + 1);
+}
+
+// The pixels of s inside the box, clipped or, for the reference, walked
+// from end to end and sorted out one by one.
+template <class Visit>
+void WalkInside(const Span& s, i64 left, i64 top, i64 right, i64 bottom, Visit visit)
+{
+    if (ClipToTarget) {
+        WalkClipped(s, left, top, right, bottom, visit);
+        return;
+    }
+    i64 n = 0;
+    WalkWholeLine(s.x0, s.y0, s.x1, s.y1, [&](i64 x, i64 y, i64 i) {
+        ++n;
+        if (x >= left && x <= right && y >= top && y <= bottom)
+            visit(x, y, i);
+    });
+    Counters().pixelsWalked += static_cast<std::uint64_t>(n);
+}
+
+i64 SpanLength(const Span& s) { return std::max(s.x0 < s.x1 ? s.x1 - s.x0 : s.x0 - s.x1, s.y0 < s.y1 ? s.y1 - s.y0 : s.y0 - s.y1); }
+
+// One-pixel line, leaving out its end, with the pen's dash pattern and raster
+// operation applied pixel by pixel; the phase runs on along the whole line,
+// also where it is off the image.
+void PlotLine(QImage& img, const Span& s, const PenParams& pen, int& phase, Touched& touched)
 {
     const auto& pattern = DashPattern(pen.style);
-    const int w = img.width(), h = img.height();
+    const int total = PatternLength(pattern);
     uchar* const bits = img.bits();
     const qsizetype stride = img.bytesPerLine();
-    WalkLine(a, b, [&](int x, int y) {
-        if (DashOn(pattern, phase) && x >= 0 && y >= 0 && x < w && y < h) {
-            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-            line[x] = Rop(pen.mode, pen.colour, line[x]);
-            touched |= QRect(x, y, 1, 1);
-        }
-        ++phase;
+    WalkInside(s, 0, 0, img.width() - 1, img.height() - 1, [&](i64 x, i64 y, i64 i) {
+        if (total && !DashOn(pattern, static_cast<int>((phase + i % total) % total)))
+            return;
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        line[x] = Rop(pen.mode, pen.colour, line[x]);
+        touched.Add(x, y);
     });
+    phase = static_cast<int>((phase + SpanLength(s) % DashCycle) % DashCycle);
+}
+
+// Liang–Barsky: the part of the segment a–b inside r, false when none.
+bool ClipSegment(QPointF& a, QPointF& b, const QRectF& r)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = { -dx, dx, -dy, dy };
+    const double q[4] = { a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y() };
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const QPointF from = a;
+    a = from + t0 * QPointF(dx, dy);
+    b = from + t1 * QPointF(dx, dy);
+    return true;
 }
 
 QPainter::CompositionMode CompositionFor(TPenMode mode)
@@ -163,105 +317,215 @@ QPainter::CompositionMode CompositionFor(TPenMode mode)
 
 } // namespace
 
+bool ClipToTarget = true;
+
+RasterCounters& Counters()
+{
+    static RasterCounters counters;
+    return counters;
+}
+
+namespace {
+
+// The target's extent in the context's coordinates, without making a bitmap
+// store anything.
+QRect TargetBounds(DCObject& dc)
+{
+    if (dc.kind == DCObject::Bitmap)
+        return dc.bitmap ? dc.bitmap->Bounds() : QRect();
+    const Target t = TargetFor(dc, QRect());
+    return t.image ? t.image->rect().translated(t.origin) : QRect();
+}
+
+} // namespace
+
+std::optional<QRectF> PenReach(DCObject& dc, int penWidth)
+{
+    const QRect bounds = TargetBounds(dc);
+    if (bounds.isEmpty())
+        return std::nullopt;
+    const int m = std::max(penWidth, 1) + 2;
+    return QRectF(bounds.adjusted(-m, -m, m, m));
+}
+
 void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenParams& pen, bool continueFromPen)
 {
     if (points.size() < 2 || pen.style == psClear)
         return;
-    QRectF extent(points.front(), QSizeF(0, 0));
-    for (const QPointF& p : points)
-        extent |= QRectF(p, QSizeF(1, 1));
-    const int margin = pen.width + 2;
-    const Target target = TargetFor(dc, extent.toAlignedRect().adjusted(-margin, -margin, margin, margin));
-    QImage* img = target.image;
-    if (!img)
-        return;
-    // Work in the image's own pixels from here on.
-    const QPointF shift(-target.origin.x(), -target.origin.y());
     if (!continueFromPen)
         dc.dashPhase = 0;
-    QRect touched;
+    const std::optional<QRectF> reach = PenReach(dc, pen.width);
+    // Only the part of the run that the pen can reach asks for storage.
+    double l = points.front().x(), r = l, t = points.front().y(), b = t;
+    for (const QPointF& p : points) {
+        l = std::min(l, p.x());
+        r = std::max(r, p.x());
+        t = std::min(t, p.y());
+        b = std::max(b, p.y());
+    }
+    const QRectF extent = reach ? QRectF(QPointF(l, t), QPointF(r + 1, b + 1)) & *reach : QRectF();
+    const Target target = extent.isEmpty() ? Target {} : TargetFor(dc, extent.toAlignedRect());
+    QImage* img = target.image;
+    std::vector<Span> spans;
+    spans.reserve(points.size());
+    // Work in the image's own pixels from here on.
+    const i64 ox = target.origin.x(), oy = target.origin.y();
+    for (std::size_t i = 1; i < points.size(); ++i)
+        spans.push_back({ ToPixel(points[i - 1].x()) - ox, ToPixel(points[i - 1].y()) - oy, ToPixel(points[i].x()) - ox, ToPixel(points[i].y()) - oy });
+    if (!img) {
+        // Nothing to draw on, but joined lines keep their dash phase.
+        for (const Span& s : spans)
+            dc.dashPhase = static_cast<int>((dc.dashPhase + SpanLength(s) % DashCycle) % DashCycle);
+        return;
+    }
+    const QRect imageRect = img->rect();
+    Touched touched;
+    i64 grow = 0;
     if (pen.width <= 1) {
-        QPoint prev = (points.front() + shift).toPoint();
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            QPoint next = (points[i] + shift).toPoint();
-            if (next == prev)
-                continue;
-            PlotLine(*img, prev, next, pen, dc.dashPhase, touched);
-            prev = next;
-        }
+        for (const Span& s : spans)
+            PlotLine(*img, s, pen, dc.dashPhase, touched);
     } else if (pen.mode == pmCopy) {
         // Wide copy pens stamp a disc of the pen's width on every pixel of
         // the one-pixel path: round ends and joins, pure colour, and far
-        // cheaper than stroking a path of many short segments.
+        // cheaper than stroking a path of many short segments. Only the
+        // pixels whose disc reaches the image are walked.
         const int w = pen.width;
-        const double r = w / 2.0;
+        const double rad = w / 2.0;
         std::vector<QPoint> disc;
         for (int dy = -w; dy <= w; ++dy)
             for (int dx = -w; dx <= w; ++dx) {
                 const double fx = dx + 0.5 - (w % 2 ? 0.5 : 0.0), fy = dy + 0.5 - (w % 2 ? 0.5 : 0.0);
-                if (fx * fx + fy * fy <= r * r)
+                if (fx * fx + fy * fy <= rad * rad)
                     disc.emplace_back(dx, dy);
             }
         const QRgb colour = 0xFF000000u | pen.colour;
         const int iw = img->width(), ih = img->height();
         uchar* const bits = img->bits();
         const qsizetype stride = img->bytesPerLine();
-        auto stamp = [&](int x, int y) {
+        auto stamp = [&](i64 x, i64 y, i64) {
             for (const QPoint& d : disc) {
-                const int px = x + d.x(), py = y + d.y();
+                const i64 px = x + d.x(), py = y + d.y();
                 if (px >= 0 && py >= 0 && px < iw && py < ih)
                     reinterpret_cast<QRgb*>(bits + py * stride)[px] = colour;
             }
+            touched.Add(x, y);
         };
-        QPoint prev = (points.front() + shift).toPoint();
-        QRect box(prev, prev);
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            const QPoint next = (points[i] + shift).toPoint();
-            WalkLine(prev, next, stamp);
-            box |= QRect(next, next);
-            prev = next;
-        }
-        stamp(prev.x(), prev.y());
-        touched = box.adjusted(-w, -w, w, w) & img->rect();
+        for (const Span& s : spans)
+            WalkInside(s, -w, -w, iw - 1 + w, ih - 1 + w, stamp);
+        const Span& end = spans.back();
+        if (end.x1 >= -w && end.y1 >= -w && end.x1 <= iw - 1 + w && end.y1 <= ih - 1 + w)
+            stamp(end.x1, end.y1, 0);
+        grow = w;
     } else {
         // Other wide pens: round ends and joins, no antialiasing, pixel
-        // centres on the integer coordinates.
-        QPainterPath path(points.front() + shift + QPointF(0.5, 0.5));
-        for (std::size_t i = 1; i < points.size(); ++i)
-            path.lineTo(points[i] + shift + QPointF(0.5, 0.5));
+        // centres on the integer coordinates. Segments are cut to the image
+        // grown by the pen first, where the cut ends are out of sight.
+        const int m = pen.width + 2;
+        const QRectF cut = QRectF(imageRect).adjusted(-m, -m, m, m);
+        QPainterPath path;
+        bool open = false;
+        QPointF last;
+        for (const Span& s : spans) {
+            QPointF a(double(s.x0), double(s.y0)), b(double(s.x1), double(s.y1));
+            if (!ClipSegment(a, b, cut)) {
+                open = false;
+                continue;
+            }
+            if (!open || a != last)
+                path.moveTo(a + QPointF(0.5, 0.5));
+            path.lineTo(b + QPointF(0.5, 0.5));
+            last = b;
+            open = true;
+        }
         QPainter p(img);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setCompositionMode(CompositionFor(pen.mode));
         QPen qp(QColor::fromRgb(pen.colour), pen.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(qp);
         p.setBrush(Qt::NoBrush);
-        if (path.elementCount() == 2 && points.front() == points.back())
-            p.drawPoint(points.front() + shift + QPointF(0.5, 0.5));
-        else
+        if (spans.size() == 1 && spans[0].x0 == spans[0].x1 && spans[0].y0 == spans[0].y1) {
+            const Span& s = spans[0];
+            if (cut.contains(QPointF(double(s.x0), double(s.y0))))
+                p.drawPoint(QPointF(double(s.x0) + 0.5, double(s.y0) + 0.5));
+        } else if (!path.isEmpty()) {
             p.drawPath(path);
+        }
         p.end();
-        int m = pen.width / 2 + 2;
-        touched = path.boundingRect().toAlignedRect().adjusted(-m, -m, m, m) & img->rect();
+        const QRectF box = path.boundingRect();
+        if (!path.isEmpty()) {
+            touched.Add(ToPixel(box.left()), ToPixel(box.top()));
+            touched.Add(ToPixel(box.right()), ToPixel(box.bottom()));
+        } else if (spans.size() == 1) {
+            touched.Add(spans[0].x0, spans[0].y0);
+        }
+        grow = pen.width / 2 + 2;
     }
-    TargetChanged(dc, touched.translated(target.origin));
+    TargetChanged(dc, touched.Rect(grow, imageRect).translated(target.origin));
 }
 
-std::vector<QPointF> FlattenBeziers(QPointF start, const TPoint* points, int count)
-{
-    std::vector<QPointF> out { start };
-    QPointF p0 = start;
-    for (int i = 0; i + 2 < count; i += 3) {
-        QPointF p1(points[i].x, points[i].y), p2(points[i + 1].x, points[i + 1].y), p3(points[i + 2].x, points[i + 2].y);
-        double len = QLineF(p0, p1).length() + QLineF(p1, p2).length() + QLineF(p2, p3).length();
-        int steps = std::clamp(static_cast<int>(len / 2.0), 1, 1024);
+namespace {
+
+struct Cubic {
+    QPointF p0, p1, p2, p3;
+    double HullLength() const { return QLineF(p0, p1).length() + QLineF(p1, p2).length() + QLineF(p2, p3).length(); }
+    QRectF Hull() const
+    {
+        const double l = std::min({ p0.x(), p1.x(), p2.x(), p3.x() }), r = std::max({ p0.x(), p1.x(), p2.x(), p3.x() });
+        const double t = std::min({ p0.y(), p1.y(), p2.y(), p3.y() }), b = std::max({ p0.y(), p1.y(), p2.y(), p3.y() });
+        return QRectF(QPointF(l, t), QPointF(r, b));
+    }
+    // Even steps of t, each point rounded to the nearest pixel.
+    void Steps(std::vector<QPointF>& out) const
+    {
+        const int steps = std::clamp(static_cast<int>(HullLength() / 2.0), 1, MaxSteps);
         for (int s = 1; s <= steps; ++s) {
             double t = double(s) / steps, u = 1 - t;
             QPointF q = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
             out.push_back(QPointF(std::floor(q.x() + 0.5), std::floor(q.y() + 0.5)));
         }
-        out.back() = p3;
-        p0 = p3;
     }
+    static constexpr int MaxSteps = 1024;
+};
+
+// Halves a long piece until its halves are short enough for even steps,
+// dropping every piece whose control points lie wholly out of reach: the
+// curve lies inside its control points, so nothing of it would show.
+void FlattenPiece(const Cubic& c, const QRectF& reach, int depth, std::vector<QPointF>& out)
+{
+    const QRectF hull = c.Hull();
+    const bool outside = hull.right() < reach.left() || hull.left() > reach.right() || hull.bottom() < reach.top() || hull.top() > reach.bottom();
+    if (outside) {
+        out.push_back(QPointF(std::floor(c.p3.x() + 0.5), std::floor(c.p3.y() + 0.5)));
+        return;
+    }
+    if (c.HullLength() / 2.0 <= Cubic::MaxSteps || depth >= 64) {
+        c.Steps(out);
+        return;
+    }
+    const QPointF a = (c.p0 + c.p1) / 2, b = (c.p1 + c.p2) / 2, d = (c.p2 + c.p3) / 2;
+    const QPointF e = (a + b) / 2, f = (b + d) / 2, m = (e + f) / 2;
+    FlattenPiece({ c.p0, a, e, m }, reach, depth + 1, out);
+    FlattenPiece({ m, f, d, c.p3 }, reach, depth + 1, out);
+}
+
+} // namespace
+
+std::vector<QPointF> FlattenBeziers(QPointF start, const TPoint* points, int count, const std::optional<QRectF>& reach)
+{
+    std::vector<QPointF> out { start };
+    QPointF p0 = start;
+    for (int i = 0; i + 2 < count; i += 3) {
+        const Cubic c { p0, QPointF(points[i].x, points[i].y), QPointF(points[i + 1].x, points[i + 1].y), QPointF(points[i + 2].x, points[i + 2].y) };
+        // A segment short enough for even steps is flattened as it always
+        // was; only longer ones are halved and cut to the reach.
+        if (!reach || !ClipToTarget || c.HullLength() / 2.0 <= Cubic::MaxSteps)
+            c.Steps(out);
+        else
+            FlattenPiece(c, *reach, 0, out);
+        out.back() = c.p3;
+        p0 = c.p3;
+    }
+    Counters().flatPoints += out.size();
     return out;
 }
 

@@ -3,9 +3,16 @@
 // The rasteriser: one-pixel lines with their dash patterns and raster
 // operations, wide pens, and the flattening of Beziers and arcs into the
 // runs of points that the lines walk. Only the layer's sources include this.
+//
+// Drawing is bounded: every line is clipped to its target before it is
+// walked, so its cost follows the pixels it can reach, never how far off
+// the target its ends lie. The clipped walk puts each pixel exactly where the
+// plain walk from end to end would.
 
 #include "internal.h"
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace platform::detail {
@@ -17,8 +24,50 @@ struct PenParams {
     TPenMode mode;
 };
 
+// The area a pen of this width can reach on the context's target, in the
+// context's coordinates: the target grown by the width and a little more.
+// Null when the context draws on nothing.
+std::optional<QRectF> PenReach(DCObject& dc, int penWidth);
+
 void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenParams& pen, bool continueFromPen);
-std::vector<QPointF> FlattenBeziers(QPointF start, const TPoint* points, int count);
+// Flattens a poly-Bezier run into points for the line walk. Pieces whose
+// control points lie wholly outside reach collapse to their end point, so
+// the count of points does not grow with what is off the target.
+std::vector<QPointF> FlattenBeziers(QPointF start, const TPoint* points, int count, const std::optional<QRectF>& reach);
 std::vector<QPointF> FlattenArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+
+// The error-term walk of a line from a to b, a included and b left out, in
+// 64-bit arithmetic, visiting (x, y, index) for every pixel from end to end.
+// The drawing itself uses a clipped walk that must agree with this one.
+template <class Visit>
+void WalkWholeLine(std::int64_t x, std::int64_t y, std::int64_t bx, std::int64_t by, Visit visit)
+{
+    const std::int64_t dx = x < bx ? bx - x : x - bx, dy = y < by ? by - y : y - by;
+    const int sx = x < bx ? 1 : -1, sy = y < by ? 1 : -1;
+    std::int64_t err = dx - dy;
+    for (std::int64_t i = 0; x != bx || y != by; ++i) {
+        visit(x, y, i);
+        const std::int64_t e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            x += sx;
+        }
+        if (e2 < dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+// What the rasteriser did, for tests that prove its work is bounded.
+struct RasterCounters {
+    std::uint64_t pixelsWalked = 0; // line pixels visited, inside or not
+    std::uint64_t flatPoints = 0; // points produced by flattening
+};
+RasterCounters& Counters();
+
+// Tests switch clipping off to draw the reference: every line walked from
+// end to end and every curve flattened without regard to the target.
+extern bool ClipToTarget;
 
 } // namespace platform::detail
