@@ -7,7 +7,7 @@ namespace {
 
 // The factor that turns the saved extent into the current one; an axis whose
 // saved extent is empty stays unscaled rather than dividing by zero.
-float Factor(LONG current, LONG saved)
+float Factor(long long current, long long saved)
 {
     if (saved == 0)
         return 1.0f;
@@ -18,8 +18,8 @@ float Factor(LONG current, LONG saved)
 // toward zero; two moves, horizontal first.
 void CentreOn(TPointerForm* w, TPoint p)
 {
-    w->Left = p.x - (w->GlyphBox.Right - w->GlyphBox.Left) / 2;
-    w->Top = p.y - (w->GlyphBox.Bottom - w->GlyphBox.Top) / 2;
+    w->Left = SaturateCoordinate(static_cast<long long>(p.x) - (w->GlyphBox.Right - w->GlyphBox.Left) / 2);
+    w->Top = SaturateCoordinate(static_cast<long long>(p.y) - (w->GlyphBox.Bottom - w->GlyphBox.Top) / 2);
 }
 
 } // namespace
@@ -32,47 +32,52 @@ void _Curve::DragHandle(HWND Window, TPoint Current, TPoint Down)
     const int k = ActiveHandle;
     TPointerForm* h = Handles[k];
     const TRect S = SavedBox;
-    const int dx = Current.x - Down.x;
-    const int dy = Current.y - Down.y;
+    // Sums are formed in 64 bits and saturate at the edge of the coordinate
+    // range.
+    using L = long long;
+    const L dx = static_cast<L>(Current.x) - Down.x;
+    const L dy = static_cast<L>(Current.y) - Down.y;
 
     // From the box that the previous step left: this step's edge counts
     // from the next step on.
-    const float fy = Factor(Box.Bottom - Box.Top, S.Bottom - S.Top);
-    const float fx = Factor(Box.Right - Box.Left, S.Right - S.Left);
+    const float fy = Factor(static_cast<L>(Box.Bottom) - Box.Top, static_cast<L>(S.Bottom) - S.Top);
+    const float fx = Factor(static_cast<L>(Box.Right) - Box.Left, static_cast<L>(S.Right) - S.Left);
 
     for (int i = 0; i < PointCount; ++i)
         WorkPoints[i] = SavedPoints[i];
 
     if (k <= 7) {
-        OffsetPoints(WorkPoints, PointCount, TPoint(-S.Left, -S.Top));
+        OffsetPoints(WorkPoints, PointCount, TPoint(SaturateCoordinate(-static_cast<L>(S.Left)), SaturateCoordinate(-static_cast<L>(S.Top))));
         ScalePoints(WorkPoints, PointCount, fx, fy);
         const bool top = k == 0 || k == 4 || k == 5;
         const bool bottom = k == 1 || k == 6 || k == 7;
         const bool left = k == 2 || k == 4 || k == 6;
         const bool right = k == 3 || k == 5 || k == 7;
         if (top)
-            Box.Top = h->SavedTop + dy;
+            Box.Top = SaturateCoordinate(h->SavedTop + dy);
         if (bottom)
-            Box.Bottom = h->SavedTop + dy;
+            Box.Bottom = SaturateCoordinate(h->SavedTop + dy);
         if (left)
-            Box.Left = h->SavedLeft + dx;
+            Box.Left = SaturateCoordinate(h->SavedLeft + dx);
         if (right)
-            Box.Right = h->SavedLeft + dx;
+            Box.Right = SaturateCoordinate(h->SavedLeft + dx);
         for (int i = 0; i < PointCount; ++i) {
             const TPoint w = WorkPoints[i];
             // Points keep their scaled distance from the edge that stays.
+            L x, y;
             if (left)
-                Points[i].x = w.x + S.Left + dx;
+                x = static_cast<L>(w.x) + S.Left + dx;
             else if (right)
-                Points[i].x = w.x + S.Right + dx - (Box.Right - Box.Left);
+                x = static_cast<L>(w.x) + S.Right + dx - (static_cast<L>(Box.Right) - Box.Left);
             else
-                Points[i].x = w.x + S.Left;
+                x = static_cast<L>(w.x) + S.Left;
             if (top)
-                Points[i].y = w.y + S.Top + dy;
+                y = static_cast<L>(w.y) + S.Top + dy;
             else if (bottom)
-                Points[i].y = w.y + S.Bottom + dy - (Box.Bottom - Box.Top);
+                y = static_cast<L>(w.y) + S.Bottom + dy - (static_cast<L>(Box.Bottom) - Box.Top);
             else
-                Points[i].y = w.y + S.Top;
+                y = static_cast<L>(w.y) + S.Top;
+            Points[i] = TPoint(SaturateCoordinate(x), SaturateCoordinate(y));
             CentreOn(PointWindow(i), Points[i]);
         }
     } else {
@@ -82,10 +87,10 @@ void _Curve::DragHandle(HWND Window, TPoint Current, TPoint Down)
         Quad[1] = TPoint(S.Right, S.Top);
         Quad[2] = TPoint(S.Right, S.Bottom);
         Quad[3] = TPoint(S.Left, S.Bottom);
-        const TPoint c(S.Left + (S.Right - S.Left) / 2, S.Top + (S.Bottom - S.Top) / 2);
-        RotatePoints(Quad, 4, c, dx);
+        const TPoint c(SaturateCoordinate(S.Left + (static_cast<L>(S.Right) - S.Left) / 2), SaturateCoordinate(S.Top + (static_cast<L>(S.Bottom) - S.Top) / 2));
+        RotatePoints(Quad, 4, c, static_cast<double>(dx));
         Box = QuadExtents(Quad);
-        RotatePoints(WorkPoints, PointCount, c, dx);
+        RotatePoints(WorkPoints, PointCount, c, static_cast<double>(dx));
         for (int i = 0; i < PointCount; ++i) {
             Points[i] = WorkPoints[i];
             CentreOn(PointWindow(i), Points[i]);

@@ -4,6 +4,7 @@
 
 #include "geometry/Urgn.h"
 #include "handles/uPointerForm.h"
+#include "platform/raster.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -719,6 +720,59 @@ TEST_F(DragHandleTest, AnEmptySavedExtentLeavesThatAxisUnscaled)
     Step(0, 0, 20);
     EXPECT_EQ(C->Points[0].x, 100);
     EXPECT_EQ(C->Box, TRect(100, 120, 100, 200));
+}
+
+TEST_F(CurveTest, RunawayStretchRoundsSaturateAndEveryDrawStaysBounded)
+{
+    // A one-segment chain stretched from its right edge, round after round:
+    // squeezed to 40 pixels, then pulled out to x 657 and 658, which
+    // multiplies its spread by about 14 a round until it meets the edge of
+    // the coordinate range.
+    _Curve* c = Keep(new _Curve(Panel, 1, true));
+    const TPoint start[3] = { { 200, 300 }, { 300, 100 }, { 100, 300 } };
+    for (int i = 0; i < 3; ++i)
+        c->SetPoint(i, start[i]);
+    c->ShowHandles(true);
+    c->LayoutHandles();
+    auto stepTo = [&](long long x) {
+        // The press lands on the handle's own corner.
+        const LONG down = c->Handles[3]->SavedLeft;
+        c->DragHandle(c->Handles[3]->Handle, TPoint(static_cast<LONG>(x), 400), TPoint(down, 400));
+        platform::detail::Counters() = {};
+        c->Draw();
+        const platform::detail::RasterCounters work = platform::detail::Counters();
+        for (int i = 0; i < c->PointCount; ++i) {
+            ASSERT_LE(std::abs(static_cast<long long>(c->Points[i].x)), CoordinateLimit);
+            ASSERT_LE(std::abs(static_cast<long long>(c->Points[i].y)), CoordinateLimit);
+        }
+        // Both surfaces, the frame and the flattening: a few times the
+        // panel's pixels at most, however far the points lie.
+        EXPECT_LE(work.pixelsWalked, 40000u);
+        EXPECT_LE(work.flatPoints, 20000u);
+    };
+    long long widest = 0;
+    for (int round = 0; round < 50; ++round) {
+        c->Snapshot();
+        stepTo(static_cast<long long>(c->Box.Left) + 40);
+        c->Snapshot();
+        stepTo(657);
+        stepTo(658);
+        // A press on the line sets every point again: the box is then the
+        // points' extent widened by the margin.
+        c->Snapshot();
+        for (int i = 0; i < c->PointCount; ++i)
+            c->SetPoint(i, c->GetSavedPoint(i));
+        LONG l = c->Points[0].x, r = l, t = c->Points[0].y, b = t;
+        for (int i = 0; i < c->PointCount; ++i) {
+            l = std::min(l, c->Points[i].x);
+            r = std::max(r, c->Points[i].x);
+            t = std::min(t, c->Points[i].y);
+            b = std::max(b, c->Points[i].y);
+        }
+        ASSERT_EQ(c->Box, TRect(l - 15, t - 15, r + 15, b + 15)) << "round " << round;
+        widest = std::max(widest, static_cast<long long>(r) - l);
+    }
+    EXPECT_GT(widest, 100000000) << "the rounds did run away";
 }
 
 } // namespace

@@ -8,16 +8,18 @@ void _Dravel::DragCurve(int CurveIndex, TPoint Current, TPoint Down)
 {
     if (CurveIndex == -1)
         return;
-    const int dx = Current.x - Down.x;
-    const int dy = Current.y - Down.y;
+    // Screen positions may lie anywhere in a LONG; the sums saturate at the
+    // edge of the coordinate range.
+    const long long dx = static_cast<long long>(Current.x) - Down.x;
+    const long long dy = static_cast<long long>(Current.y) - Down.y;
     _Curve* c = CurveAt(CurveIndex);
     // Every step starts again from the snapshot of the button-down.
     for (int i = 0; i < c->PointCount; ++i) {
         TPointerForm* w = c->PointWindow(i);
-        w->Left = w->SavedLeft + dx;
-        w->Top = w->SavedTop + dy;
+        w->Left = SaturateCoordinate(w->SavedLeft + dx);
+        w->Top = SaturateCoordinate(w->SavedTop + dy);
         const TPoint p = c->GetSavedPoint(i);
-        c->SetPoint(i, TPoint(p.x + dx, p.y + dy));
+        c->SetPoint(i, TPoint(SaturateCoordinate(p.x + dx), SaturateCoordinate(p.y + dy)));
     }
     RedrawAll(Curves);
 }
@@ -28,15 +30,13 @@ void _Dravel::DragPoint(int CurveIndex, int PointIndex, TPoint Pos)
         return;
     _Curve* c = CurveAt(CurveIndex);
     const TPoint offset = FrameOrigin(Panel->Handle);
-    TPoint p = Pos;
-    ScreenToClient(Panel->Handle, &p);
-    p.x += offset.x;
-    p.y += offset.y;
+    TPoint client = Pos;
+    ScreenToClient(Panel->Handle, &client);
+    const long long px = SaturateCoordinate(static_cast<long long>(client.x) + offset.x);
+    const long long py = SaturateCoordinate(static_cast<long long>(client.y) + offset.y);
     TPointerForm* w = c->PointWindow(PointIndex);
-    w->Left = p.x - (w->GlyphBox.Right - w->GlyphBox.Left) / 2;
-    w->Top = p.y - (w->GlyphBox.Bottom - w->GlyphBox.Top) / 2;
-    p.x -= offset.x;
-    p.y -= offset.y;
-    c->SetPoint(PointIndex, p);
+    w->Left = SaturateCoordinate(px - (w->GlyphBox.Right - w->GlyphBox.Left) / 2);
+    w->Top = SaturateCoordinate(py - (w->GlyphBox.Bottom - w->GlyphBox.Top) / 2);
+    c->SetPoint(PointIndex, TPoint(SaturateCoordinate(px - offset.x), SaturateCoordinate(py - offset.y)));
     RedrawAll(Curves);
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <vector>
 
 namespace {
@@ -552,6 +554,29 @@ TEST_F(HookTest, DragCurveMovesEverythingFromTheSnapshotUnclamped)
     EXPECT_EQ(C1->PointWindow(0)->Top, top + 500);
     EXPECT_EQ(C1->Box, TRect(-295, 635, -165, 665));
     EXPECT_EQ(C0->Points[0], TPoint(20, 50));
+}
+
+TEST_F(HookTest, DragsFromAnywhereInTheIntRangeSaturateAtTheCoordinateRange)
+{
+    const LONG E = CoordinateLimit, Max = std::numeric_limits<LONG>::max(), Min = std::numeric_limits<LONG>::min();
+    C1->Snapshot();
+    Ed->DragCurve(1, TPoint(Max, Min), TPoint(Min, Max));
+    EXPECT_EQ(C1->Points[0], TPoint(E, -E));
+    EXPECT_EQ(C1->Points[1], TPoint(E, -E));
+    EXPECT_EQ(C1->Box, TRect(E - 15, -E - 15, E + 15, -E + 15));
+    EXPECT_EQ(C1->PointWindow(0)->Left, E);
+    EXPECT_EQ(C1->PointWindow(0)->Top, -E);
+
+    Ed->DragPoint(1, 0, TPoint(Min, Max));
+    EXPECT_EQ(C1->Points[0], TPoint(-E, E));
+    EXPECT_EQ(C1->Box, TRect(-E - 15, -E - 15, E + 15, E + 15));
+    EXPECT_EQ(C1->PointWindow(0)->Left, -E);
+    EXPECT_EQ(C1->PointWindow(0)->Top, E - C1->PointWindow(0)->GlyphBox.Height() / 2);
+
+    // And back inside the range, everything is exact again.
+    Ed->DragCurve(1, Screen(TPoint(70, 150)), Screen(TPoint(70, 150)));
+    EXPECT_EQ(C1->Points[0], TPoint(20, 150));
+    EXPECT_EQ(C1->Box, TRect(5, 135, 135, 165));
 }
 
 TEST_F(HookTest, DragPointCentresTheWindowOnTheCursorByIntegerHalving)

@@ -10,11 +10,22 @@ long double DegToRad(double degrees)
     return (static_cast<long double>(degrees) * static_cast<long double>(pi)) * (1.0L / 180.0L);
 }
 
+LONG CoordinateOf(long double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v <= -CoordinateLimit)
+        return -CoordinateLimit;
+    if (v >= CoordinateLimit)
+        return CoordinateLimit;
+    return static_cast<LONG>(v);
+}
+
 void OffsetPoints(TPoint* points, int count, TPoint delta)
 {
     for (int i = 0; i < count; ++i) {
-        points[i].x += delta.x;
-        points[i].y += delta.y;
+        points[i].x = SaturateCoordinate(static_cast<long long>(points[i].x) + delta.x);
+        points[i].y = SaturateCoordinate(static_cast<long long>(points[i].y) + delta.y);
     }
 }
 
@@ -23,8 +34,8 @@ void ScalePoints(TPoint* points, int count, float sx, float sy)
     // An integer times a single-precision factor is exact in extended
     // precision, so truncation is the only rounding.
     for (int i = 0; i < count; ++i) {
-        points[i].x = static_cast<LONG>(static_cast<long double>(points[i].x) * static_cast<long double>(sx));
-        points[i].y = static_cast<LONG>(static_cast<long double>(points[i].y) * static_cast<long double>(sy));
+        points[i].x = CoordinateOf(static_cast<long double>(points[i].x) * static_cast<long double>(sx));
+        points[i].y = CoordinateOf(static_cast<long double>(points[i].y) * static_cast<long double>(sy));
     }
 }
 
@@ -33,11 +44,11 @@ TPoint RotatePoint(TPoint point, TPoint centre, double angle)
     const double t = static_cast<double>(DegToRad(angle));
     const long double c = std::cos(static_cast<long double>(t));
     const long double s = std::sin(static_cast<long double>(t));
-    const long double u = static_cast<long double>(point.x - centre.x);
-    const long double v = static_cast<long double>(point.y - centre.y);
+    const long double u = static_cast<long double>(static_cast<long long>(point.x) - centre.x);
+    const long double v = static_cast<long double>(static_cast<long long>(point.y) - centre.y);
     const long double x = (c * u + centre.x) + s * v;
     const long double y = (centre.y - s * u) + c * v;
-    return TPoint(static_cast<LONG>(x), static_cast<LONG>(y));
+    return TPoint(CoordinateOf(x), CoordinateOf(y));
 }
 
 void RotatePoints(TPoint* points, int count, TPoint centre, double angle)

@@ -10,6 +10,9 @@
 #include <string>
 
 long double DegToRad(double degrees);
+// An extended-precision result as a coordinate: held inside the coordinate
+// range, then truncated toward zero; NaN becomes 0.
+LONG CoordinateOf(long double v);
 void OffsetPoints(TPoint* points, int count, TPoint delta);
 void ScalePoints(TPoint* points, int count, float sx, float sy);
 TPoint RotatePoint(TPoint point, TPoint centre, double angle);

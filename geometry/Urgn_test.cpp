@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -46,6 +47,30 @@ TEST(PointArithmetic, WorkedFiguresTruncateTowardZeroInExtendedPrecision)
         { "count 0 scales nothing", { { 9, 9 } }, [](TPoint* p, int) { ScalePoints(p, 0, 2, 2); }, { { 9, 9 } } },
         { "negative count offsets nothing", { { 9, 9 } }, [](TPoint* p, int) { OffsetPoints(p, -1, TPoint(5, 5)); }, { { 9, 9 } } },
         { "count 0 turns nothing", { { 9, 9 } }, [](TPoint* p, int) { RotatePoints(p, 0, TPoint(0, 0), 90); }, { { 9, 9 } } },
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(Apply(k.In, k.Op), k.Out) << k.What;
+}
+
+TEST(PointArithmetic, ResultsBeyondTheCoordinateRangeStopAtItsEdge)
+{
+    const LONG E = CoordinateLimit, Max = std::numeric_limits<LONG>::max(), Min = std::numeric_limits<LONG>::min();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* What;
+        std::vector<TPoint> In;
+        std::function<void(TPoint*, int)> Op;
+        std::vector<TPoint> Out;
+    };
+    const std::vector<Case> cases = {
+        { "scale past both edges", { { 600000000, -600000000 }, { 999, -999 } }, [](TPoint* p, int n) { ScalePoints(p, n, 2, 1e7f); },
+            { { E, -E }, { 1998, -E } } },
+        { "scale by NaN and by infinity", { { 5, -5 }, { 0, 7 } }, [&](TPoint* p, int n) { ScalePoints(p, n, nan, inf); }, { { 0, -E }, { 0, E } } },
+        { "offset past the edges", { { E, -E }, { E - 3, 4 } }, [](TPoint* p, int n) { OffsetPoints(p, n, TPoint(E, -E)); }, { { E, -E }, { E, 4 - E } } },
+        { "offset from the ends of a LONG", { { Max, Min } }, [&](TPoint* p, int n) { OffsetPoints(p, n, TPoint(Max, Min)); }, { { E, -E } } },
+        { "turn half round far from the centre", { { E, 0 } }, [&](TPoint* p, int) { p[0] = RotatePoint(p[0], TPoint(-E, 0), 180); }, { { -E, 0 } } },
+        { "turn from the ends of a LONG", { { Max, Min } }, [&](TPoint* p, int) { p[0] = RotatePoint(p[0], TPoint(Min, Max), 90); }, { { -E, -E } } },
+        { "the edges themselves stay", { { E, -E } }, [](TPoint* p, int n) { ScalePoints(p, n, 1, 1); }, { { E, -E } } },
     };
     for (const Case& k : cases)
         EXPECT_EQ(Apply(k.In, k.Op), k.Out) << k.What;

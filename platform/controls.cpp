@@ -383,8 +383,8 @@ int TControl::GetHeight() const
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
-    FLeft = left;
-    FTop = top;
+    FLeft = SaturateCoordinate(left);
+    FTop = SaturateCoordinate(top);
     FWidth = width;
     FHeight = height;
     ApplyGeometry();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace platform::detail;
 
@@ -299,13 +300,16 @@ BOOL GetClientRect(HWND wnd, RECT* rect)
     return TRUE;
 }
 
+// Screen and client coordinates differ only by the window's origin; the
+// difference is taken in 64 bits so that any position converts without
+// overflow, saturating at the coordinate range.
 BOOL ScreenToClient(HWND wnd, POINT* point)
 {
     QWidget* w = WidgetFromHandle(wnd);
     if (!w || !point)
         return FALSE;
-    QPoint p = w->mapFromGlobal(QPoint(point->x, point->y));
-    *point = TPoint(p.x(), p.y());
+    const QPoint origin = w->mapToGlobal(QPoint(0, 0));
+    *point = TPoint(SaturateCoordinate(static_cast<long long>(point->x) - origin.x()), SaturateCoordinate(static_cast<long long>(point->y) - origin.y()));
     return TRUE;
 }
 
@@ -314,8 +318,8 @@ BOOL ClientToScreen(HWND wnd, POINT* point)
     QWidget* w = WidgetFromHandle(wnd);
     if (!w || !point)
         return FALSE;
-    QPoint p = w->mapToGlobal(QPoint(point->x, point->y));
-    *point = TPoint(p.x(), p.y());
+    const QPoint origin = w->mapToGlobal(QPoint(0, 0));
+    *point = TPoint(SaturateCoordinate(static_cast<long long>(point->x) + origin.x()), SaturateCoordinate(static_cast<long long>(point->y) + origin.y()));
     return TRUE;
 }
 
@@ -384,14 +388,26 @@ BOOL IsWindowVisible(HWND wnd)
     return w && w->isVisible();
 }
 
+namespace {
+
+// Rectangles may lie a margin beyond the coordinate range, so their sums
+// stop only at the ends of a LONG.
+LONG AddSaturated(LONG a, long long d)
+{
+    const long long v = static_cast<long long>(a) + d;
+    return static_cast<LONG>(std::clamp<long long>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
+
+} // namespace
+
 BOOL InflateRect(RECT* rect, int dx, int dy)
 {
     if (!rect)
         return FALSE;
-    rect->Left -= dx;
-    rect->Top -= dy;
-    rect->Right += dx;
-    rect->Bottom += dy;
+    rect->Left = AddSaturated(rect->Left, -static_cast<long long>(dx));
+    rect->Top = AddSaturated(rect->Top, -static_cast<long long>(dy));
+    rect->Right = AddSaturated(rect->Right, dx);
+    rect->Bottom = AddSaturated(rect->Bottom, dy);
     return TRUE;
 }
 
@@ -399,10 +415,10 @@ BOOL OffsetRect(RECT* rect, int dx, int dy)
 {
     if (!rect)
         return FALSE;
-    rect->Left += dx;
-    rect->Right += dx;
-    rect->Top += dy;
-    rect->Bottom += dy;
+    rect->Left = AddSaturated(rect->Left, dx);
+    rect->Right = AddSaturated(rect->Right, dx);
+    rect->Top = AddSaturated(rect->Top, dy);
+    rect->Bottom = AddSaturated(rect->Bottom, dy);
     return TRUE;
 }
 

@@ -55,6 +55,15 @@ struct TRect {
 using POINT = TPoint;
 using RECT = TRect;
 
+// The coordinate range of points and window positions: every result that
+// would leave it stops at its edge. It reaches far beyond any screen, and
+// two values inside it add up without overflowing a LONG.
+constexpr LONG CoordinateLimit = 1000000000;
+constexpr LONG SaturateCoordinate(long long v)
+{
+    return static_cast<LONG>(v < -CoordinateLimit ? -CoordinateLimit : (v > CoordinateLimit ? CoordinateLimit : v));
+}
+
 // The world transform: a point (x, y) maps to
 // (x*eM11 + y*eM21 + eDx, x*eM12 + y*eM22 + eDy).
 struct XFORM {
