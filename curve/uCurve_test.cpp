@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -255,6 +256,16 @@ TEST_F(CurveTest, SelectionOutlineOnlyWhileTheHandlesAreShown)
         if (k.Quad) { // the frame is drawn over the quadrilateral
             EXPECT_EQ(c->PanelCanvas->Pixels[12][21], clBlack);
         }
+        // The panel canvas's white brush fills the gaps of both dash
+        // patterns: the white quadrilateral shows unbroken, while the frame's
+        // white gaps masked onto the panel change nothing and it stays dashed.
+        std::set<TColor> top;
+        for (int x = 12; x < 109; ++x)
+            top.insert(c->PanelCanvas->Pixels[x][21]);
+        if (k.Quad)
+            EXPECT_EQ(top, (std::set<TColor> { clBlack, clWhite })) << int(k.Active);
+        else if (k.Frame)
+            EXPECT_EQ(top, (std::set<TColor> { clBlack, clMedGray })) << int(k.Active);
     }
 }
 

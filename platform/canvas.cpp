@@ -140,6 +140,15 @@ namespace {
 
 PenParams ParamsOf(const TPen& pen) { return PenParams { ToRgb(pen.GetColor()), pen.GetStyle(), pen.GetWidth(), pen.GetMode() }; }
 
+// Before lines and curves the canvas hands its brush to the context as the
+// background: its colour, opaque when the brush is solid. Styled pens fill
+// their gaps with it.
+void BrushAsBackground(HDC dc, const TBrush& brush)
+{
+    SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(brush.GetColor())));
+    SetBkMode(dc, brush.GetStyle() == bsSolid ? OPAQUE : TRANSPARENT);
+}
+
 } // namespace
 
 TPoint TCanvas::GetPenPos() const
@@ -169,6 +178,7 @@ void TCanvas::LineTo(int x, int y)
     if (d->inPath) {
         d->path.lineTo(x, y);
     } else {
+        BrushAsBackground(FHandle, *Brush);
         DrawPolyline(*d, { QPointF(d->pos), QPointF(x, y) }, ParamsOf(*Pen), true);
     }
     d->pos = QPoint(x, y);
@@ -188,6 +198,7 @@ void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
     }
     // The arc is drawn in one run with its own dash phase; the pen position
     // stays where it was.
+    BrushAsBackground(FHandle, *Brush);
     DrawPolyline(*d, pts, ParamsOf(*Pen), false);
 }
 
@@ -203,6 +214,7 @@ void TCanvas::PolyBezierTo(const TPoint* points, int count)
         for (std::size_t i = 1; i < pts.size(); ++i)
             d->path.lineTo(pts[i]);
     } else {
+        BrushAsBackground(FHandle, *Brush);
         DrawPolyline(*d, pts, ParamsOf(*Pen), true);
     }
     d->pos = QPoint(points[count - 1].x, points[count - 1].y);

@@ -473,6 +473,22 @@ int GetBkMode(HDC dc)
     return d ? d->bkMode : 0;
 }
 
+COLORREF SetBkColor(HDC dc, COLORREF colour)
+{
+    DCObject* d = DCFromHandle(dc);
+    if (!d)
+        return CLR_INVALID;
+    const COLORREF old = d->bkColour;
+    d->bkColour = colour & 0xFFFFFF;
+    return old;
+}
+
+COLORREF GetBkColor(HDC dc)
+{
+    DCObject* d = DCFromHandle(dc);
+    return d ? d->bkColour : CLR_INVALID;
+}
+
 COLORREF GetPixel(HDC dc, int x, int y)
 {
     DCObject* d = DCFromHandle(dc);

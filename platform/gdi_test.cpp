@@ -93,6 +93,52 @@ TEST(LineDrawing, DashPatternsRepeatAlongTheLine)
     }
 }
 
+TEST(LineDrawing, AnOpaqueBackgroundFillsTheGapsOfStyledPensThroughTheSameRasterOperation)
+{
+    const TColor grey = RGB(160, 160, 164);
+    struct Case {
+        const char* What;
+        TPenStyle style;
+        TPenMode mode;
+        TColor pen, brush;
+        TBrushStyle brushStyle;
+        const char* row; // '#' the pen's colour, 'o' the other colour given, '.' anything else
+        TColor other;
+    } cases[] = {
+        { "white dash-dot-dot on a white brush is unbroken", psDashDotDot, pmCopy, clWhite, clWhite, bsSolid, "########################", clWhite },
+        { "black dash-dot masked with white gaps stays dashed", psDashDot, pmMask, clBlack, clWhite, bsSolid, "#########......###......", clWhite },
+        { "a clear brush leaves the gaps alone", psDashDot, pmCopy, clBlack, clRed, bsClear, "#########......###......", clRed },
+        { "a red brush paints the gaps red", psDash, pmCopy, clBlack, clRed, bsSolid, "##################oooooo", clRed },
+        { "gaps go through xor too", psDot, pmXor, clBlack, clWhite, bsSolid, "...ooo...ooo...ooo...ooo", RGB(95, 95, 91) },
+        { "solid pens have no gaps", psSolid, pmCopy, clBlack, clRed, bsSolid, "########################", clRed },
+    };
+    for (const Case& c : cases) {
+        Surface s(32, 4, grey);
+        TCanvas* cv = s.Canvas();
+        cv->Brush->Color = c.brush;
+        cv->Brush->Style = c.brushStyle;
+        cv->Pen->Color = c.pen;
+        cv->Pen->Style = c.style;
+        cv->Pen->Mode = c.mode;
+        cv->MoveTo(0, 1);
+        cv->LineTo(30, 1);
+        std::string row;
+        for (int x = 0; x < 24; ++x) {
+            const TColor p = s.At(x, 1);
+            row += p == c.pen ? '#' : (p == c.other ? 'o' : '.');
+        }
+        EXPECT_EQ(row, c.row) << c.What;
+        EXPECT_EQ(GetBkMode(cv->Handle), c.brushStyle == bsSolid ? OPAQUE : TRANSPARENT) << c.What;
+        EXPECT_EQ(GetBkColor(cv->Handle), static_cast<COLORREF>(c.brush)) << c.What;
+    }
+    // The background colour is the context's own until it is set again.
+    Surface s;
+    EXPECT_EQ(GetBkColor(s.Canvas()->Handle), static_cast<COLORREF>(clWhite));
+    EXPECT_EQ(SetBkColor(s.Canvas()->Handle, RGB(1, 2, 3)), static_cast<COLORREF>(clWhite));
+    EXPECT_EQ(GetBkColor(s.Canvas()->Handle), RGB(1, 2, 3));
+    EXPECT_EQ(GetBkColor(nullptr), CLR_INVALID);
+}
+
 TEST(LineDrawing, PenModesAreRasterOperationsOnTheScreen)
 {
     const TColor grey = RGB(160, 160, 164);

@@ -34,6 +34,7 @@ struct DCObject {
     HWND wnd = nullptr;
     TBitmap::Impl* bitmap = nullptr;
     int bkMode = OPAQUE;
+    COLORREF bkColour = 0xFFFFFF; // white, as every new context starts
     QPoint pos;
     int dashPhase = 0;
     bool inPath = false;

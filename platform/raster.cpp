@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace platform::detail {
 
@@ -251,18 +252,20 @@ i64 SpanLength(const Span& s) { return std::max(s.x0 < s.x1 ? s.x1 - s.x0 : s.x0
 
 // One-pixel line, leaving out its end, with the pen's dash pattern and raster
 // operation applied pixel by pixel; the phase runs on along the whole line,
-// also where it is off the image.
-void PlotLine(QImage& img, const Span& s, const PenParams& pen, int& phase, Touched& touched)
+// also where it is off the image. With a gap colour the gaps between dashes
+// take it, through the same raster operation.
+void PlotLine(QImage& img, const Span& s, const PenParams& pen, std::optional<QRgb> gap, int& phase, Touched& touched)
 {
     const auto& pattern = DashPattern(pen.style);
     const int total = PatternLength(pattern);
     uchar* const bits = img.bits();
     const qsizetype stride = img.bytesPerLine();
     WalkInside(s, 0, 0, img.width() - 1, img.height() - 1, [&](i64 x, i64 y, i64 i) {
-        if (total && !DashOn(pattern, static_cast<int>((phase + i % total) % total)))
+        const bool on = !total || DashOn(pattern, static_cast<int>((phase + i % total) % total));
+        if (!on && !gap)
             return;
         auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-        line[x] = Rop(pen.mode, pen.colour, line[x]);
+        line[x] = Rop(pen.mode, on ? pen.colour : *gap, line[x]);
         touched.Add(x, y);
     });
     phase = static_cast<int>((phase + SpanLength(s) % DashCycle) % DashCycle);
@@ -382,8 +385,10 @@ void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenPar
     Touched touched;
     i64 grow = 0;
     if (pen.width <= 1) {
+        // An opaque background fills the gaps of a styled pen.
+        const std::optional<QRgb> gap = dc.bkMode == OPAQUE ? std::optional<QRgb>(ToRgb(static_cast<TColor>(dc.bkColour))) : std::nullopt;
         for (const Span& s : spans)
-            PlotLine(*img, s, pen, dc.dashPhase, touched);
+            PlotLine(*img, s, pen, gap, dc.dashPhase, touched);
     } else if (pen.mode == pmCopy) {
         // Wide copy pens stamp a disc of the pen's width on every pixel of
         // the one-pixel path: round ends and joins, pure colour, and far

@@ -196,6 +196,8 @@ HDC CreateDC(const char* driver, const char* device, const char* output, const v
 BOOL DeleteDC(HDC dc);
 int SetBkMode(HDC dc, int mode);
 int GetBkMode(HDC dc);
+COLORREF SetBkColor(HDC dc, COLORREF colour);
+COLORREF GetBkColor(HDC dc);
 COLORREF GetPixel(HDC dc, int x, int y);
 
 // Paths and regions.
