@@ -262,10 +262,11 @@ TEST_F(CurveTest, SelectionOutlineOnlyWhileTheHandlesAreShown)
         std::set<TColor> top;
         for (int x = 12; x < 109; ++x)
             top.insert(c->PanelCanvas->Pixels[x][21]);
-        if (k.Quad)
+        if (k.Quad) {
             EXPECT_EQ(top, (std::set<TColor> { clBlack, clWhite })) << int(k.Active);
-        else if (k.Frame)
+        } else if (k.Frame) {
             EXPECT_EQ(top, (std::set<TColor> { clBlack, clMedGray })) << int(k.Active);
+        }
     }
 }
 

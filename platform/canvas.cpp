@@ -189,8 +189,8 @@ void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
     DCObject* d = DCFromHandle(FHandle);
     if (!d)
         return;
-    std::vector<QPointF> pts = FlattenArc(x1, y1, x2, y2, x3, y3, x4, y4);
     if (d->inPath) {
+        std::vector<QPointF> pts = FlattenArc(x1, y1, x2, y2, x3, y3, x4, y4);
         d->path.moveTo(pts.front());
         for (const QPointF& p : pts)
             d->path.lineTo(p);
@@ -199,7 +199,7 @@ void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
     // The arc is drawn in one run with its own dash phase; the pen position
     // stays where it was.
     BrushAsBackground(FHandle, *Brush);
-    DrawPolyline(*d, pts, ParamsOf(*Pen), false);
+    DrawArc(*d, x1, y1, x2, y2, x3, y3, x4, y4, ParamsOf(*Pen));
 }
 
 void TCanvas::PolyBezierTo(const TPoint* points, int count)

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -203,6 +206,120 @@ TEST(CurveDrawing, ArcRunsCounterClockwiseFromStartRayToEndRay)
     EXPECT_GT(inkInRows(8, 12), 5);
     EXPECT_EQ(inkInRows(40, 63), 0);
     EXPECT_EQ(s.Canvas()->PenPos(), TPoint(0, 0)) << "the arc leaves the pen where it was";
+}
+
+TEST(CurveDrawing, ArcsStartAndEndWhereTheRaysMeetTheEllipse)
+{
+    struct Case {
+        const char* What;
+        TRect R;
+        TPoint Start, End;
+    } cases[] = {
+        // 300 by 100, starting on the diagonal up and right of the centre:
+        // about 47 pixels right of and above it, not 106 right and 35 above.
+        { "wide, from the diagonal over the top", { 10, 10, 310, 110 }, { 260, -41 }, { 0, 59 } },
+        { "tall, from upper right round to lower left", { 100, 5, 160, 135 }, { 200, 0 }, { 60, 140 } },
+        { "flat, from below round to upper right", { 20, 40, 320, 100 }, { 169, 200 }, { 330, 0 } },
+        { "rectangle given from its other corners", { 310, 110, 10, 10 }, { 0, 0 }, { 320, 0 } },
+    };
+    using P = std::pair<double, double>;
+    for (const Case& c : cases)
+        for (int width : { 1, 4 }) {
+            Surface s(340, 150, clBlack);
+            s.Canvas()->Pen->Color = clLime;
+            s.Canvas()->Pen->Width = width;
+            s.Canvas()->Arc(c.R.Left, c.R.Top, c.R.Right, c.R.Bottom, c.Start.x, c.Start.y, c.End.x, c.End.y);
+            const double l = std::min(c.R.Left, c.R.Right), r = std::max(c.R.Left, c.R.Right);
+            const double t = std::min(c.R.Top, c.R.Bottom), b = std::max(c.R.Top, c.R.Bottom);
+            const double rx = (r - l - 1) / 2, ry = (b - t - 1) / 2, cx = l + rx, cy = t + ry;
+            // Where the ray from the centre at polar angle a meets the ellipse.
+            auto onRay = [&](double a) {
+                const double k = 1 / std::sqrt(std::cos(a) * std::cos(a) / (rx * rx) + std::sin(a) * std::sin(a) / (ry * ry));
+                return P(cx + k * std::cos(a), cy - k * std::sin(a));
+            };
+            auto lime = [&](P q, int reach) {
+                for (int dy = -reach; dy <= reach; ++dy)
+                    for (int dx = -reach; dx <= reach; ++dx) {
+                        const int x = int(std::floor(q.first + 0.5)) + dx, y = int(std::floor(q.second + 0.5)) + dy;
+                        if (x >= 0 && y >= 0 && x < 340 && y < 150 && s.At(x, y) == clLime)
+                            return true;
+                    }
+                return false;
+            };
+            const double a0 = std::atan2(-(c.Start.y - cy), c.Start.x - cx), a1 = std::atan2(-(c.End.y - cy), c.End.x - cx);
+            const std::string what = std::string(c.What) + ", width " + std::to_string(width);
+            EXPECT_TRUE(lime(onRay(a0), width == 1 ? 1 : 2)) << what << ": the start";
+            EXPECT_TRUE(lime(onRay(a1), width == 1 ? 1 : 2)) << what << ": the end";
+            // Eight pixels along the ellipse before the start and after the
+            // end nothing is drawn.
+            auto away = [&](double a, double dir) {
+                const P from = onRay(a);
+                double d = 0;
+                P q = from;
+                while (std::hypot(q.first - from.first, q.second - from.second) < 8)
+                    q = onRay(a + dir * (d += 0.001));
+                return q;
+            };
+            EXPECT_FALSE(lime(away(a0, -1), 3)) << what << ": before the start";
+            EXPECT_FALSE(lime(away(a1, +1), 3)) << what << ": after the end";
+            if (width == 1) {
+                // Every pixel lies within half a pixel of the ideal ellipse.
+                std::vector<P> ideal;
+                for (int i = 0; i < 40000; ++i) {
+                    const double u = i * 2 * M_PI / 40000;
+                    ideal.emplace_back(cx + rx * std::cos(u), cy - ry * std::sin(u));
+                }
+                for (int y = 0; y < 150; ++y)
+                    for (int x = 0; x < 340; ++x) {
+                        if (s.At(x, y) != clLime)
+                            continue;
+                        double nearest = 1e9;
+                        for (const P& q : ideal)
+                            nearest = std::min(nearest, std::hypot(q.first - x, q.second - y));
+                        ASSERT_LE(nearest, 0.5 + 1e-3) << what << ": pixel " << x << "," << y;
+                    }
+            }
+        }
+    // The figure in numbers: the first pixel is the one about 47 right of
+    // and above the centre (159.5, 59.5); the next one clockwise, and where
+    // the ellipse's parameter would have put the start, stay dark.
+    Surface s(340, 150, clBlack);
+    s.Canvas()->Pen->Color = clLime;
+    s.Canvas()->Arc(10, 10, 310, 110, 260, -41, 0, 59);
+    EXPECT_EQ(s.At(206, 12), clLime);
+    EXPECT_EQ(s.At(207, 13), clBlack);
+    EXPECT_EQ(s.At(265, 25), clBlack);
+}
+
+TEST(CurveDrawing, FullEllipsesAndCirclesCloseOnThemselves)
+{
+    struct Case {
+        TRect R;
+        TPoint Ray;
+    } cases[] = { { { 10, 10, 110, 50 }, { 200, 30 } }, { { 20, 5, 61, 46 }, { 0, 0 } }, { { 5, 5, 6, 40 }, { 5, 0 } } };
+    for (const Case& c : cases) {
+        Surface s(120, 60, clBlack);
+        s.Canvas()->Pen->Color = clLime;
+        s.Canvas()->Arc(c.R.Left, c.R.Top, c.R.Right, c.R.Bottom, c.Ray.x, c.Ray.y, c.Ray.x, c.Ray.y);
+        const double rx = (c.R.Right - c.R.Left - 1) / 2.0, ry = (c.R.Bottom - c.R.Top - 1) / 2.0;
+        const double cx = c.R.Left + rx, cy = c.R.Top + ry;
+        for (int i = 0; i < 360; ++i) {
+            const double u = i * M_PI / 180;
+            const int x = int(std::floor(cx + rx * std::cos(u) + 0.5)), y = int(std::floor(cy - ry * std::sin(u) + 0.5));
+            bool near = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    near = near || s.At(x + dx, y + dy) == clLime;
+            ASSERT_TRUE(near) << c.R.Left << "," << c.R.Top << " at " << i << " degrees";
+        }
+        // Nothing outside the rectangle without its right and bottom edges.
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 120; ++x) {
+                if (s.At(x, y) == clLime) {
+                    ASSERT_TRUE(x >= c.R.Left && x < c.R.Right && y >= c.R.Top && y < c.R.Bottom) << x << "," << y;
+                }
+            }
+    }
 }
 
 TEST(CurveDrawing, PolyBezierToStartsAtThePenAndEndsOnTheLastPoint)

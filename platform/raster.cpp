@@ -534,29 +534,212 @@ std::vector<QPointF> FlattenBeziers(QPointF start, const TPoint* points, int cou
     return out;
 }
 
+namespace {
+
+using LD = long double;
+constexpr LD TwoPi = 6.283185307179586476925286766559L;
+
+// The ellipse of an arc call and the part of it the arc covers: the ellipse
+// fills the rectangle without its right and bottom edges, and the arc runs
+// counter-clockwise from where the ray from the centre through the start
+// point meets it to where the ray through the end point does. Angles are
+// polar angles about the centre as the user sees them, y pointing up; a
+// ray's angle is also the polar angle of the point where it meets the
+// ellipse.
+struct ArcShape {
+    LD cx, cy, rx, ry;
+    LD start, sweep; // sweep in (0, 2π]; 2π when both rays agree
+    ArcShape(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+    {
+        const LD l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
+        rx = std::max<LD>((r - l - 1) / 2, 0);
+        ry = std::max<LD>((b - t - 1) / 2, 0);
+        cx = l + (r - l - 1) / 2;
+        cy = t + (b - t - 1) / 2;
+        start = std::atan2(-(y3 - cy), x3 - cx);
+        const LD end = std::atan2(-(y4 - cy), x4 - cx);
+        sweep = end - start;
+        while (sweep <= 0)
+            sweep += TwoPi;
+        while (sweep > TwoPi)
+            sweep -= TwoPi;
+    }
+    // How far counter-clockwise from the start a point lies, in [0, 2π).
+    LD Along(LD x, LD y) const
+    {
+        LD a = std::atan2(-(y - cy), x - cx) - start;
+        while (a < 0)
+            a += TwoPi;
+        while (a >= TwoPi)
+            a -= TwoPi;
+        // A pixel exactly on the start ray belongs to the start, however the
+        // rounding of the angles fell.
+        return a > TwoPi - 1e-12L ? 0 : a;
+    }
+    bool Covers(LD along) const { return along <= sweep + 1e-12L; }
+};
+
+struct ArcPixel {
+    i64 x, y;
+    LD along;
+};
+
+i64 Nearest(LD v) { return static_cast<i64>(std::floor(v + 0.5L)); }
+i64 CeilOf(LD v) { return static_cast<i64>(std::ceil(v)); }
+i64 FloorOf(LD v) { return static_cast<i64>(std::floor(v)); }
+
+// The pixels of the ellipse inside the box, in the arc's order. Where the
+// ellipse is flatter than 45° each column takes the pixel nearest to it,
+// where it is steeper each row does, as a midpoint walk would, so every
+// pixel lies within half a pixel of the ideal curve. Only the columns and
+// rows of the box are looked at.
+std::vector<ArcPixel> ArcPixels(const ArcShape& e, i64 left, i64 top, i64 right, i64 bottom)
+{
+    std::vector<ArcPixel> out;
+    const LD diag = std::sqrt(e.rx * e.rx + e.ry * e.ry);
+    const LD xb = diag > 0 ? e.rx * e.rx / diag : 0; // columns up to here are flat
+    // Half the height of the ellipse at a column d from the centre, and half
+    // its width at a row; factored so that it stays exact near the ends.
+    auto heightAt = [&](LD d) { return e.rx > 0 ? e.ry * std::sqrt(std::max<LD>(0, (e.rx - d) * (e.rx + d))) / e.rx : e.ry; };
+    auto widthAt = [&](LD d) { return e.ry > 0 ? e.rx * std::sqrt(std::max<LD>(0, (e.ry - d) * (e.ry + d))) / e.ry : e.rx; };
+    auto add = [&](i64 x, i64 y) {
+        if (x < left || x > right || y < top || y > bottom)
+            return;
+        const LD along = e.Along(static_cast<LD>(x), static_cast<LD>(y));
+        if (e.Covers(along))
+            out.push_back({ x, y, along });
+    };
+    std::uint64_t looked = 0;
+    for (int sx : { -1, 1 })
+        for (int sy : { -1, 1 }) {
+            // The flat part of this quarter: one pixel per column.
+            const i64 c0 = sx > 0 ? CeilOf(e.cx) : CeilOf(e.cx - xb);
+            const i64 c1 = sx > 0 ? FloorOf(e.cx + xb) : FloorOf(e.cx);
+            for (i64 x = std::max(c0, left); x <= std::min(c1, right); ++x, ++looked)
+                add(x, Nearest(e.cy + sy * heightAt(std::fabs(x - e.cx))));
+            // The steep part: one pixel per row, from the row before the
+            // flat part's last pixel in toward the centre line.
+            i64 r0, r1;
+            if (c0 <= c1) {
+                const i64 xe = sx > 0 ? c1 : c0;
+                const i64 ye = Nearest(e.cy + sy * heightAt(std::fabs(xe - e.cx)));
+                r0 = sy > 0 ? CeilOf(e.cy) : ye + 1;
+                r1 = sy > 0 ? ye - 1 : FloorOf(e.cy);
+            } else {
+                r0 = sy > 0 ? CeilOf(e.cy) : CeilOf(e.cy - e.ry);
+                r1 = sy > 0 ? FloorOf(e.cy + e.ry) : FloorOf(e.cy);
+            }
+            for (i64 y = std::max(r0, top); y <= std::min(r1, bottom); ++y, ++looked)
+                add(Nearest(e.cx + sx * widthAt(std::fabs(y - e.cy))), y);
+        }
+    Counters().pixelsWalked += looked;
+    std::sort(out.begin(), out.end(), [](const ArcPixel& a, const ArcPixel& b) { return a.along < b.along || (a.along == b.along && (a.x < b.x || (a.x == b.x && a.y < b.y))); });
+    out.erase(std::unique(out.begin(), out.end(), [](const ArcPixel& a, const ArcPixel& b) { return a.x == b.x && a.y == b.y; }), out.end());
+    return out;
+}
+
+} // namespace
+
+void DrawArc(DCObject& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, const PenParams& pen)
+{
+    if (pen.style == psClear)
+        return;
+    const std::optional<QRectF> reach = PenReach(dc, pen.width);
+    if (!reach)
+        return;
+    const ArcShape e(x1, y1, x2, y2, x3, y3, x4, y4);
+    const QRectF box = QRectF(QPointF(double(e.cx - e.rx) - 1, double(e.cy - e.ry) - 1), QPointF(double(e.cx + e.rx) + 2, double(e.cy + e.ry) + 2)) & *reach;
+    if (box.isEmpty())
+        return;
+    const QRect need = box.toAlignedRect();
+    const Target target = TargetFor(dc, need);
+    QImage* img = target.image;
+    if (!img)
+        return;
+    const std::vector<ArcPixel> pixels = ArcPixels(e, need.left(), need.top(), need.right(), need.bottom());
+    if (pixels.empty())
+        return;
+    const i64 ox = target.origin.x(), oy = target.origin.y();
+    const int iw = img->width(), ih = img->height();
+    uchar* const bits = img->bits();
+    const qsizetype stride = img->bytesPerLine();
+    auto pixel = [&](i64 x, i64 y) -> QRgb* { return x >= 0 && y >= 0 && x < iw && y < ih ? reinterpret_cast<QRgb*>(bits + y * stride) + x : nullptr; };
+    Touched touched;
+    i64 grow = 0;
+    if (pen.width <= 1) {
+        // The arc has its own dash phase, counted from its first pixel.
+        const auto& pattern = DashPattern(pen.style);
+        const int total = PatternLength(pattern);
+        const bool opaque = dc.bkMode == OPAQUE;
+        const QRgb gap = ToRgb(static_cast<TColor>(dc.bkColour));
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            QRgb* p = pixel(pixels[i].x - ox, pixels[i].y - oy);
+            if (!p)
+                continue;
+            const bool on = !total || DashOn(pattern, static_cast<int>(i % total));
+            if (!on && !opaque)
+                continue;
+            *p = Rop(pen.mode, on ? pen.colour : gap, *p);
+            touched.Add(pixels[i].x - ox, pixels[i].y - oy);
+        }
+    } else if (pen.mode == pmCopy) {
+        const int w = pen.width;
+        const double rad = w / 2.0;
+        const QRgb colour = 0xFF000000u | pen.colour;
+        for (const ArcPixel& a : pixels)
+            for (int dy = -w; dy <= w; ++dy)
+                for (int dx = -w; dx <= w; ++dx) {
+                    const double fx = dx + 0.5 - (w % 2 ? 0.5 : 0.0), fy = dy + 0.5 - (w % 2 ? 0.5 : 0.0);
+                    if (fx * fx + fy * fy > rad * rad)
+                        continue;
+                    if (QRgb* p = pixel(a.x - ox + dx, a.y - oy + dy)) {
+                        *p = colour;
+                        touched.Add(a.x - ox, a.y - oy);
+                    }
+                }
+        grow = w;
+    } else {
+        // Other wide pens stroke the runs of touching pixels as one path.
+        QPainterPath path;
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const QPointF at(double(pixels[i].x - ox) + 0.5, double(pixels[i].y - oy) + 0.5);
+            const bool joined = i > 0 && std::abs(pixels[i].x - pixels[i - 1].x) <= 1 && std::abs(pixels[i].y - pixels[i - 1].y) <= 1;
+            if (joined)
+                path.lineTo(at);
+            else
+                path.moveTo(at);
+            touched.Add(pixels[i].x - ox, pixels[i].y - oy);
+        }
+        QPainter p(img);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setCompositionMode(CompositionFor(pen.mode));
+        p.setPen(QPen(QColor::fromRgb(pen.colour), pen.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+        grow = pen.width / 2 + 2;
+    }
+    TargetChanged(dc, touched.Rect(grow, img->rect()).translated(target.origin));
+}
+
 std::vector<QPointF> FlattenArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
-    double l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
-    // The ellipse fills the rectangle without its right and bottom edges.
-    double rx = (r - l - 1) / 2.0, ry = (b - t - 1) / 2.0;
-    double cx = l + rx, cy = t + ry;
-    if (rx < 0)
-        rx = 0;
-    if (ry < 0)
-        ry = 0;
-    // Angles as the user sees them: counter-clockwise on the screen is
-    // increasing angle with y pointing up.
-    double a0 = std::atan2(-(y3 - cy), x3 - cx), a1 = std::atan2(-(y4 - cy), x4 - cx);
-    double sweep = a1 - a0;
-    while (sweep <= 0)
-        sweep += 2 * M_PI;
-    double radius = std::max(rx, ry);
-    int steps = std::clamp(static_cast<int>(sweep * radius / 2.0), 4, 2048);
+    // For paths: the ellipse's parameter at each end is the one whose point
+    // lies on that end's ray.
+    const ArcShape e(x1, y1, x2, y2, x3, y3, x4, y4);
+    const LD t0 = std::atan2(e.rx * std::sin(e.start), e.ry * std::cos(e.start));
+    const LD end = e.start + e.sweep;
+    LD t1 = std::atan2(e.rx * std::sin(end), e.ry * std::cos(end));
+    while (t1 <= t0)
+        t1 += TwoPi;
+    if (e.sweep >= TwoPi)
+        t1 = t0 + TwoPi;
+    const LD radius = std::max(e.rx, e.ry);
+    const int steps = std::clamp(static_cast<int>((t1 - t0) * radius / 2), 4, 2048);
     std::vector<QPointF> out;
     out.reserve(static_cast<std::size_t>(steps) + 1);
     for (int s = 0; s <= steps; ++s) {
-        double a = a0 + sweep * s / steps;
-        out.push_back(QPointF(std::floor(cx + rx * std::cos(a) + 0.5), std::floor(cy - ry * std::sin(a) + 0.5)));
+        const LD a = t0 + (t1 - t0) * s / steps;
+        out.push_back(QPointF(double(std::floor(e.cx + e.rx * std::cos(a) + 0.5L)), double(std::floor(e.cy - e.ry * std::sin(a) + 0.5L))));
     }
     return out;
 }

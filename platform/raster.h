@@ -34,6 +34,10 @@ void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenPar
 // control points lie wholly outside reach collapse to their end point, so
 // the count of points does not grow with what is off the target.
 std::vector<QPointF> FlattenBeziers(QPointF start, const TPoint* points, int count, const std::optional<QRectF>& reach);
+// Draws the arc of the ellipse in the rectangle (x1, y1)–(x2, y2) from the
+// ray through (x3, y3) counter-clockwise to the ray through (x4, y4).
+void DrawArc(DCObject& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, const PenParams& pen);
+// The same arc as points, for paths.
 std::vector<QPointF> FlattenArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
 
 // The error-term walk of a line from a to b, a included and b left out, in

@@ -269,3 +269,43 @@ TEST(BoundedDrawing, HugeBeziersFlattenToWhatTheTargetShows)
             EXPECT_EQ(lime > 0, !near.empty()) << c.name << " width " << width;
         }
 }
+
+TEST(BoundedDrawing, HugeArcsLookOnlyAtTheTargetsColumnsAndRows)
+{
+    struct Case {
+        const char* name;
+        TRect r;
+        TPoint start, end;
+    } cases[] = {
+        { "bottom of an ellipse billions wide", { -2000000000, -1999999000, 2000000000, 30 }, { 0, 2000000000 }, { 0, 2000000000 } },
+        { "side of an ellipse billions tall", { 20, -2000000000, 1999999999, 2000000000 }, { 0, 0 }, { 0, 1 } },
+        { "an arc whose ends are both off the target", { -2000000000, 10, 2000000000, 1000000000 }, { -5, 0 }, { 5, 0 } },
+    };
+    for (const Case& c : cases)
+        for (int width : { 1, 4 }) {
+            Sheet t(clBlack);
+            t.bitmap.Canvas->Pen->Color = clLime;
+            t.bitmap.Canvas->Pen->Width = width;
+            Counters() = {};
+            t.bitmap.Canvas->Arc(c.r.Left, c.r.Top, c.r.Right, c.r.Bottom, c.start.x, c.start.y, c.end.x, c.end.y);
+            EXPECT_LE(Counters().pixelsWalked, std::uint64_t(4 * (W + H + 20))) << c.name;
+            const long double rx = (static_cast<long double>(c.r.Right) - c.r.Left - 1) / 2, ry = (static_cast<long double>(c.r.Bottom) - c.r.Top - 1) / 2;
+            const long double cx = c.r.Left + rx, cy = c.r.Top + ry;
+            int lime = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    if (t.bitmap.Canvas->Pixels[x][y] != clLime)
+                        continue;
+                    ++lime;
+                    if (width != 1)
+                        continue;
+                    // Within half a pixel of the ellipse along its column or
+                    // its row.
+                    const long double u = (x - cx) / rx, v = (y - cy) / ry;
+                    const long double yOff = ry * std::sqrt(std::max<long double>(0, 1 - u * u)), xOff = rx * std::sqrt(std::max<long double>(0, 1 - v * v));
+                    const bool near = std::fabs(std::fabs(y - cy) - yOff) <= 0.5L + 1e-6L || std::fabs(std::fabs(x - cx) - xOff) <= 0.5L + 1e-6L;
+                    ASSERT_TRUE(near) << c.name << " pixel " << x << "," << y;
+                }
+            EXPECT_GT(lime, 0) << c.name << " width " << width;
+        }
+}
