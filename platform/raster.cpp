@@ -366,7 +366,8 @@ void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenPar
         t = std::min(t, p.y());
         b = std::max(b, p.y());
     }
-    const QRectF extent = reach ? QRectF(QPointF(l, t), QPointF(r + 1, b + 1)) & *reach : QRectF();
+    const int m = pen.width + 2;
+    const QRectF extent = reach ? QRectF(QPointF(l - m, t - m), QPointF(r + 1 + m, b + 1 + m)) & *reach : QRectF();
     const Target target = extent.isEmpty() ? Target {} : TargetFor(dc, extent.toAlignedRect());
     QImage* img = target.image;
     std::vector<Span> spans;
@@ -648,7 +649,8 @@ void DrawArc(DCObject& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x
     if (!reach)
         return;
     const ArcShape e(x1, y1, x2, y2, x3, y3, x4, y4);
-    const QRectF box = QRectF(QPointF(double(e.cx - e.rx) - 1, double(e.cy - e.ry) - 1), QPointF(double(e.cx + e.rx) + 2, double(e.cy + e.ry) + 2)) & *reach;
+    const double m = pen.width + 2;
+    const QRectF box = QRectF(QPointF(double(e.cx - e.rx) - m, double(e.cy - e.ry) - m), QPointF(double(e.cx + e.rx) + 1 + m, double(e.cy + e.ry) + 1 + m)) & *reach;
     if (box.isEmpty())
         return;
     const QRect need = box.toAlignedRect();
