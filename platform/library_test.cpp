@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(StringList, KeepsOrderAndDuplicatesUnlessSorted)
@@ -145,6 +147,17 @@ TEST(Rects, InflateAndOffset)
     OffsetRect(&r, 5, -5);
     EXPECT_EQ(r, TRect(0, 0, 50, 50));
     EXPECT_FALSE(InflateRect(nullptr, 1, 1));
+    // A box a margin beyond the coordinate range stays exact; only the ends
+    // of a LONG stop a sum.
+    const LONG Max = std::numeric_limits<LONG>::max(), Min = std::numeric_limits<LONG>::min();
+    TRect edge(-CoordinateLimit, -CoordinateLimit, CoordinateLimit, CoordinateLimit);
+    InflateRect(&edge, 15, 15);
+    EXPECT_EQ(edge, TRect(-CoordinateLimit - 15, -CoordinateLimit - 15, CoordinateLimit + 15, CoordinateLimit + 15));
+    TRect ends(Min + 5, Min, Max - 5, Max);
+    InflateRect(&ends, 15, -15);
+    EXPECT_EQ(ends, TRect(Min, Min + 15, Max, Max - 15));
+    OffsetRect(&ends, Max, Min);
+    EXPECT_EQ(ends, TRect(-1, Min, Max, -16));
 }
 
 } // namespace
