@@ -72,11 +72,15 @@ TEST_F(ExportTest, TheSvgMatchesThePanelsLimePixelsWithinOnePixel)
             { { 1, { { 100, 100 }, { 301, 301 }, { 300, 200 }, { 100, 200 } } },
                 { 1, { { 400, 250 }, { 521, 371 }, { 400, 200 }, { 600, 400 } } },
                 { 1, { { 550, 20 }, { 651, 121 }, { 600, 0 }, { 600, 0 } } } } },
-        // Ends on the axes only, for now: the panel's arc does not yet end
-        // where an oblique ray meets an ellipse that is not a circle.
         { "elliptical arcs",
             { { 1, { { 100, 80 }, { 301, 221 }, { 300, 150 }, { 200, 80 } } },
                 { 1, { { 400, 250 }, { 601, 331 }, { 500, 400 }, { 400, 290 } } } } },
+        // Rays that are not on the axes meet a flat ellipse far from where the
+        // angle of the ray would put the ends.
+        { "elliptical arcs with oblique ends",
+            { { 1, { { 50, 50 }, { 351, 151 }, { 400, 0 }, { 0, 200 } } },
+                { 1, { { 400, 200 }, { 481, 451 }, { 300, 100 }, { 600, 420 } } },
+                { 1, { { 150, 300 }, { 451, 401 }, { 100, 500 }, { 100, 500 } } } } },
     };
     for (const Case& k : cases) {
         Editor->LoadRecords(k.Curves);
