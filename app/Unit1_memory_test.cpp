@@ -1,0 +1,80 @@
+// Creating and deleting curves from the main window's buttons, many times
+// over: the layer's live counts and the heap must come back to their level.
+
+#include "app/Unit1.h"
+#include "editor/uDravel.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+long ResidentKB()
+{
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long HeapInUseKB() { return static_cast<long>(mallinfo2().uordblks / 1024); }
+
+// LEAK_CYCLES overrides the number of cycles for a long measurement.
+int Cycles(int fallback)
+{
+    const char* text = std::getenv("LEAK_CYCLES");
+    return text ? std::atoi(text) : fallback;
+}
+
+TEST(CurveLifetime, CreatingAndDeletingCurvesReturnsMemoryAndHandles)
+{
+    DravelHook::Started = true;
+    const test::Counts before = test::Counts::Now();
+    auto* form = new TForm1(Application);
+    form->Show();
+    Application->ProcessMessages();
+    const test::Counts empty = test::Counts::Now();
+
+    // Every kind the buttons make, each shown, drawn and deleted again.
+    TButton* kinds[] = { form->Button1, form->Button2, form->Button3, form->Button5 };
+    auto cycle = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            for (TButton* kind : kinds) {
+                kind->Click();
+                Application->ProcessMessages();
+                Editor->RedrawAll(Editor->Curves);
+                form->Button4->Click();
+                Application->ProcessMessages();
+            }
+        malloc_trim(0);
+    };
+
+    const int cycles = Cycles(1500);
+    // The first thousand settle caches that grow once (glyph shapes, fonts).
+    cycle(std::min(cycles, 1000));
+    const long heap = HeapInUseKB();
+    const long resident = ResidentKB();
+    EXPECT_EQ(test::Counts::Now(), empty);
+    cycle(cycles);
+    const long heapGrowth = HeapInUseKB() - heap;
+    const long residentGrowth = ResidentKB() - resident;
+    std::printf("%d cycles of each kind after the first thousand: heap %+ld KB (from %ld KB), resident %+ld KB (from %ld KB)\n",
+                cycles, heapGrowth, heap, residentGrowth, resident);
+    EXPECT_EQ(test::Counts::Now(), empty);
+    // A kilobyte per curve would be several megabytes here.
+    EXPECT_LT(heapGrowth, 256) << "heap in use grew by " << heapGrowth << " KB";
+    EXPECT_LT(residentGrowth * 20, resident) << "resident memory grew by more than 5%";
+
+    DestroyComponent(form);
+    Application->OnMessage = nullptr;
+    EXPECT_EQ(test::Counts::Now(), before);
+}
+
+} // namespace
