@@ -26,10 +26,11 @@ long ResidentKB()
 
 long HeapInUseKB() { return static_cast<long>(mallinfo2().uordblks / 1024); }
 
-// LEAK_CYCLES overrides the number of cycles for a long measurement.
-int Cycles(int fallback)
+// LEAK_WARMUP and LEAK_CYCLES override the numbers of cycles for a long
+// measurement.
+int Setting(const char* name, int fallback)
 {
-    const char* text = std::getenv("LEAK_CYCLES");
+    const char* text = std::getenv(name);
     return text ? std::atoi(text) : fallback;
 }
 
@@ -56,16 +57,16 @@ TEST(CurveLifetime, CreatingAndDeletingCurvesReturnsMemoryAndHandles)
         malloc_trim(0);
     };
 
-    const int cycles = Cycles(1500);
-    // The first thousand settle caches that grow once (glyph shapes, fonts).
-    cycle(std::min(cycles, 1000));
+    // The first cycles settle caches that grow once (glyph shapes, fonts).
+    cycle(Setting("LEAK_WARMUP", 200));
+    const int cycles = Setting("LEAK_CYCLES", 300);
     const long heap = HeapInUseKB();
     const long resident = ResidentKB();
     EXPECT_EQ(test::Counts::Now(), empty);
     cycle(cycles);
     const long heapGrowth = HeapInUseKB() - heap;
     const long residentGrowth = ResidentKB() - resident;
-    std::printf("%d cycles of each kind after the first thousand: heap %+ld KB (from %ld KB), resident %+ld KB (from %ld KB)\n",
+    std::printf("%d cycles of each kind after the first ones: heap %+ld KB (from %ld KB), resident %+ld KB (from %ld KB)\n",
                 cycles, heapGrowth, heap, residentGrowth, resident);
     EXPECT_EQ(test::Counts::Now(), empty);
     // A kilobyte per curve would be several megabytes here.

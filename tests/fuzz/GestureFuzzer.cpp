@@ -160,6 +160,12 @@ TRect TrueBox(const _Curve* c)
     return TRect(widen(r.Left, -1), widen(r.Top, -1), widen(r.Right, 1), widen(r.Bottom, 1));
 }
 
+void TakeBitmapDC(_Curve* c)
+{
+    TCanvas* canvas = c->HitBitmap->Canvas;
+    (void)canvas;
+}
+
 std::string Describe(const test::Counts& c)
 {
     return std::to_string(c.Windows) + " windows, " + std::to_string(c.DCs) + " DCs, " + std::to_string(c.Regions) + " regions";
@@ -177,13 +183,15 @@ public:
         Form = new TForm1(Application);
         Form->Show();
         Window = Form->Impl()->widget->windowHandle();
-        QTest::qWaitForWindowExposed(Window);
+        if (!QTest::qWaitForWindowExposed(Window))
+            Fail("the main window never appeared");
         Application->ProcessMessages();
         Empty = test::Counts::Now();
         // What one curve of each kind owns, measured on a fresh one.
         for (TButton* b : Kinds()) {
             b->Click();
             Settle();
+            TakeBitmapDC(CurveAt(0));
             const test::Counts now = test::Counts::Now();
             _Curve* c = CurveAt(0);
             Owned[{ c->Kind, c->PointCount }] = { now.Windows - Empty.Windows, now.DCs - Empty.DCs, now.Regions - Empty.Regions };
@@ -519,6 +527,10 @@ private:
         if (!Editor)
             return Fail("the editor is gone");
         test::Counts want = Empty;
+        // A hit bitmap takes its device context when first drawn on; take
+        // it now so that every curve owns the same.
+        for (_Curve* c : AllCurves())
+            TakeBitmapDC(c);
         for (_Curve* c : AllCurves()) {
             if (c->PointWindows->Count != c->PointCount)
                 Fail("a curve of " + std::to_string(c->PointCount) + " points has " + std::to_string(c->PointWindows->Count) + " point windows");

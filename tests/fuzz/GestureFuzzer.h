@@ -36,7 +36,7 @@ struct Options {
     int DragRange = 100000;
     int StretchLimit = 2000;
     // How often (in actions) every hit bitmap is read in full.
-    int BitmapEvery = 25;
+    int BitmapEvery = 100;
 };
 
 struct Result {

@@ -2,6 +2,7 @@
 
 #include "tests/TestSupport.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // of actions, ready to become a regression case.
 //
 //   gesture_fuzz [--mode real|raw|both] [--seeds FIRST:COUNT] [--actions N]
-//                [--unbounded] [--no-shrink] [--replay FILE]
+//                [--unbounded] [--bitmap-every N] [--no-shrink] [--replay FILE]
 
 #include "tests/fuzz/GestureFuzzer.h"
 #include "tests/fuzz/Session.h"
@@ -51,6 +51,8 @@ int main(int argc, char** argv)
             actions = std::strtoul(next().c_str(), nullptr, 10);
         else if (arg == "--unbounded")
             options.Bounded = false;
+        else if (arg == "--bitmap-every")
+            options.BitmapEvery = std::atoi(next().c_str());
         else if (arg == "--no-shrink")
             shrink = false;
         else if (arg == "--replay")
