@@ -31,7 +31,8 @@ wx=$X; wy=$Y
 # Panel1 starts 137 px right of the client corner and is 700 x 488.
 px=$((wx + 137)); py=$wy
 
-xwindows() { xwininfo -tree -id "$window" | grep -c '^ *0x' || true; }
+# Every X window of the process, top-level or not, shown or not.
+xwindows() { xdotool search --all --pid "$pid" 2>/dev/null | wc -l; }
 before="$(xwindows)"
 
 # Buttons: Arc, Bz1, Bz2, Bz3 in a row, Delete below them.
@@ -71,11 +72,12 @@ xdotool mousemove $((px + 100)) $((py + 100)); sleep 0.3; first="$(readout)"
 xdotool mousemove $((px + 300)) $((py + 250)); sleep 0.3; second="$(readout)"
 [ "$first" != "$second" ] || { echo "the readout no longer follows the mouse"; exit 1; }
 
-# Every curve deleted: nothing of any curve may remain on the panel.
+# Every curve deleted: nothing of any curve may remain on the panel (inside
+# its one-pixel bevel).
 for _ in $(seq $((created / 20 + 1))); do xdotool mousemove $delete click --repeat 20 --delay 5 1; done
 sleep 0.5
 import -window root "$out/soak-deleted.png"
-grey="$(convert "$out/soak-deleted.png" -crop "700x488+$px+$py" +repage -fill white -opaque 'rgb(160,160,164)' \
+grey="$(convert "$out/soak-deleted.png" -crop "698x486+$((px + 1))+$((py + 1))" +repage -fill white -opaque 'rgb(160,160,164)' \
         -fill black +opaque white -format '%[fx:mean]' info:)"
 [ "$grey" = 1 ] || { echo "the panel is not plain grey after deleting every curve ($grey)"; exit 1; }
 after="$(xwindows)"
