@@ -17,6 +17,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 long ResidentKB()
 {
     long pages = 0, resident = 0;
@@ -69,9 +81,13 @@ TEST(CurveLifetime, CreatingAndDeletingCurvesReturnsMemoryAndHandles)
     std::printf("%d cycles of each kind after the first ones: heap %+ld KB (from %ld KB), resident %+ld KB (from %ld KB)\n",
                 cycles, heapGrowth, heap, residentGrowth, resident);
     EXPECT_EQ(test::Counts::Now(), empty);
-    // A kilobyte per curve would be several megabytes here.
-    EXPECT_LT(heapGrowth, 256) << "heap in use grew by " << heapGrowth << " KB";
-    EXPECT_LT(residentGrowth * 20, resident) << "resident memory grew by more than 5%";
+    // The address sanitizer's allocator keeps freed memory in quarantine and
+    // answers mallinfo2 with its own figures; there only the counts tell.
+    if (!kSanitized) {
+        // A kilobyte per curve would be over a megabyte here.
+        EXPECT_LT(heapGrowth, 256) << "heap in use grew by " << heapGrowth << " KB";
+        EXPECT_LT(residentGrowth * 20, resident) << "resident memory grew by more than 5%";
+    }
 
     DestroyComponent(form);
     Application->OnMessage = nullptr;

@@ -90,6 +90,11 @@ int main(int argc, char** argv)
                 Report(where, r, list, options, shrink);
                 ++failures;
             }
+            if ((seed - first + 1) % 50 == 0) {
+                std::printf("... %s seeds %llu..%llu: %zu actions so far, %d failing\n", m == fuzz::Mode::Real ? "real" : "raw",
+                            first, seed, total, failures);
+                std::fflush(stdout);
+            }
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
