@@ -4,7 +4,7 @@
 # number of seconds on the offscreen platform. Inputs that break an
 # invariant are written to the corpus directory's crash files.
 #
-#   scripts/fuzz.sh [SECONDS] [CORPUS_DIR]
+#   scripts/fuzz-gestures.sh [SECONDS] [CORPUS_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
