@@ -471,6 +471,7 @@ private:
             points[c] = PointsOf(c);
         _Curve* pressed = Editor->HitCurve >= 0 && Editor->HitCurve < Editor->Curves->Count ? CurveAt(Editor->HitCurve) : nullptr;
         const UINT message = m.message;
+        const int mode = DravelHook::DragMode;
         try {
             Editor->AppMessage(m, handled);
         } catch (const std::exception& e) {
@@ -482,8 +483,18 @@ private:
         }
         if (handled)
             Fail("the hook marked a message handled");
-        CheckHitState("after a message");
         _Curve* hit = Editor->HitCurve >= 0 && Editor->HitCurve < Editor->Curves->Count ? CurveAt(Editor->HitCurve) : nullptr;
+        // A handle drag step sets the box to the dragged handles, not to the
+        // points' extent; the next SetPoint of that curve (a point or curve
+        // drag, or the zero curve drag of a press on its line) makes it the
+        // extent again.
+        if (pressed && step && mode == 2)
+            HandleBoxed.insert(pressed);
+        else if (pressed && step)
+            HandleBoxed.erase(pressed);
+        if (hit && message == WM_LBUTTONDOWN && DravelHook::DragMode == 3)
+            HandleBoxed.erase(hit);
+        CheckHitState("after a message");
         for (auto& [c, before] : points)
             if (c != pressed && c != hit && PointsOf(c) != before)
                 Fail("message " + std::to_string(message) + " moved a curve that was not pressed");
@@ -504,6 +515,8 @@ private:
 
     void CheckBox(_Curve* c)
     {
+        if (HandleBoxed.count(c))
+            return;
         // A curve nobody has set a point of yet still has its first box.
         if (c->Box == TRect() && PointsOf(c) == std::vector<TPoint>(c->PointCount, TPoint(0, 0)))
             return;
@@ -527,6 +540,7 @@ private:
         if (!Editor)
             return Fail("the editor is gone");
         test::Counts want = Empty;
+        std::erase_if(HandleBoxed, [live = AllCurves()](_Curve* c) { return std::find(live.begin(), live.end(), c) == live.end(); });
         // A hit bitmap takes its device context when first drawn on; take
         // it now so that every curve owns the same.
         for (_Curve* c : AllCurves())
@@ -572,6 +586,7 @@ private:
     test::Counts Empty {};
     std::map<std::pair<int, int>, test::Counts> Owned;
     std::set<HWND> Known;
+    std::set<_Curve*> HandleBoxed;
     std::vector<HWND> Stale;
     std::string Failure;
     size_t Messages = 0;

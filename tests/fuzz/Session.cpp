@@ -2,6 +2,8 @@
 
 #include "tests/TestSupport.h"
 
+#include "platform/vcl_dialogs.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -10,6 +12,7 @@
 #include <cstring>
 
 std::vector<test::RecordedBox> test::MessageBoxes;
+std::vector<std::string> test::FileDialogs;
 
 namespace fuzz {
 
@@ -26,6 +29,11 @@ void StartApplication()
     Application->MessageBoxHook = [](const std::string& text, const std::string& caption, UINT flags) {
         test::MessageBoxes.push_back({ text, caption, flags });
         return IDOK;
+    };
+    // A file dialog would wait for a person; it is cancelled.
+    TCommonDialog::ExecuteHook = [](TCommonDialog& dialog) {
+        test::FileDialogs.push_back(dialog.Title);
+        return false;
     };
 }
 
