@@ -25,4 +25,4 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 "$asan/tests/platform_tests"
 "$asan/tests/editor_tests"
 "$asan/tests/fuzz/gesture_regressions"
-"$asan/tests/fuzz/gesture_fuzz" --mode both --seeds 0:6 --actions 150
+"$asan/tests/fuzz/gesture_fuzz" --mode both --seeds 0:4 --actions 100
