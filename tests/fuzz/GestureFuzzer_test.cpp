@@ -33,6 +33,34 @@ TEST_P(Regression, Replays)
 
 INSTANTIATE_TEST_SUITE_P(GestureFuzzer, Regression, testing::ValuesIn(Cases), [](const auto& info) { return std::string(info.param.Name); });
 
+// Seeds that, without the fuzzer's temporary bound, reach the two faults
+// known in drawing and coordinates: raw seed 0 stretches a curve until one
+// redraw takes minutes, raw seed 1 drags a point past the 32-bit range and
+// its box wraps. Enable once drawing is bounded and coordinates saturate.
+struct Seeded {
+    const char* Name;
+    fuzz::Mode Mode;
+    uint64_t Seed;
+    size_t Actions;
+};
+
+const Seeded KnownFaults[] = {
+    { "RunawayStretch", fuzz::Mode::Raw, 0, 300 },
+    { "CoordinatesPastTheRange", fuzz::Mode::Raw, 1, 300 },
+};
+
+class Unbounded : public testing::TestWithParam<Seeded> {};
+
+TEST_P(Unbounded, DISABLED_Replays)
+{
+    fuzz::Options options;
+    options.Bounded = false;
+    const fuzz::Result r = fuzz::Run(fuzz::Generate(GetParam().Seed, GetParam().Mode, GetParam().Actions), options);
+    EXPECT_TRUE(r.Ok) << "action " << r.FailedAt << ": " << r.Failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(GestureFuzzer, Unbounded, testing::ValuesIn(KnownFaults), [](const auto& info) { return std::string(info.param.Name); });
+
 // The text form of an action list survives a round trip.
 TEST(GestureFuzzer, ActionListsReadBackAsWritten)
 {
