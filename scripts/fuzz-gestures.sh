@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the coverage-guided gesture target with clang's libFuzzer and the
 # sanitizers, in a build directory of its own, and runs it for the given
-# number of seconds on the offscreen platform. Inputs that break an
-# invariant are written to the corpus directory's crash files.
+# number of seconds on the offscreen platform. An input that breaks an
+# invariant is written to build-libfuzzer/ as a crash-* file.
 #
 #   scripts/fuzz-gestures.sh [SECONDS] [CORPUS_DIR]
 set -euo pipefail
