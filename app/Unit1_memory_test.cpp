@@ -65,6 +65,9 @@ TEST(CurveLifetime, CreatingAndDeletingCurvesReturnsMemoryAndHandles)
                 Editor->RedrawAll(Editor->Curves);
                 form->Button4->Click();
                 Application->ProcessMessages();
+                // The undo history keeps up to its bound of steps by design;
+                // what is looked for here is memory that nothing holds.
+                Editor->History.Clear();
             }
         malloc_trim(0);
     };
