@@ -157,7 +157,11 @@ void DisposeWidget(QWidget* widget)
         return;
     if (auto* link = dynamic_cast<ControlLink*>(widget))
         link->control = nullptr;
-    widget->disconnect();
+    // Only the layer's own connection goes: Qt's own (the accessibility
+    // cache listens for destroyed()) must still see the widget die, or every
+    // window ever shown leaves an entry behind.
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
     widget->hide();
     if (DispatchDepth > 0)
         widget->deleteLater();

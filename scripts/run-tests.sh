@@ -11,3 +11,18 @@ build="${BUILD_DIR:-$root/build}"
 BUILD_DIR="$build" "$root/scripts/build.sh" -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=ON
 cd "$build"
 ctest --output-on-failure --timeout 900
+
+# The headless tests and a short fuzzing run again under the address,
+# undefined-behaviour and leak sanitizers, in a build directory of their
+# own; any report fails the run.
+asan="${ASAN_BUILD_DIR:-$root/build-asan}"
+cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$asan" -j"$(nproc 2>/dev/null || echo 2)" --target platform_tests editor_tests gesture_fuzz gesture_regressions
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+"$asan/tests/platform_tests"
+"$asan/tests/editor_tests"
+"$asan/tests/fuzz/gesture_regressions"
+"$asan/tests/fuzz/gesture_fuzz" --mode both --seeds 0:4 --actions 100

@@ -1,0 +1,61 @@
+#pragma once
+
+// A gesture fuzzer for the whole program: it builds the main form, plays a
+// list of actions on it (real window-system input, button commands, resizes,
+// or raw messages straight to the editor's hook) and checks the program's
+// invariants after every message and every action.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+enum class Mode { Real, Raw };
+
+// One action. The numbers are resolved against the state at the moment the
+// action runs (which curve, which window, where), so that any list of
+// actions is meaningful and a shrunk list still replays.
+struct Action {
+    char Op = 'm';
+    int A = 0, B = 0, C = 0, D = 0, E = 0;
+    friend bool operator==(const Action&, const Action&) = default;
+};
+
+std::string ToText(const std::vector<Action>& actions);
+std::vector<Action> FromText(const std::string& text);
+
+struct Options {
+    // Temporary guard, on by default: a drag never takes the cursor beyond
+    // DragRange pixels of the screen origin, and a handle drag stops
+    // stretching a curve whose box is already wider or higher than
+    // StretchLimit. Off, the fuzzer also meets runaway stretches and
+    // coordinates past the 32-bit range.
+    bool Bounded = true;
+    int DragRange = 100000;
+    int StretchLimit = 2000;
+    // How often (in actions) every hit bitmap is read in full.
+    int BitmapEvery = 100;
+};
+
+struct Result {
+    bool Ok = true;
+    size_t FailedAt = 0;  // index of the action that broke an invariant
+    std::string Failure;  // what broke
+    size_t Actions = 0;   // actions run
+    size_t Messages = 0;  // messages the hook saw
+};
+
+// Actions from a seed, or from bytes (the coverage-guided target).
+std::vector<Action> Generate(uint64_t seed, Mode mode, size_t count);
+std::vector<Action> Decode(const uint8_t* data, size_t size, Mode mode);
+
+// Plays the actions on a fresh main form, then deletes every curve and
+// checks that the layer's counts come back. Needs a running application.
+Result Run(const std::vector<Action>& actions, const Options& options = {});
+
+// The smallest list found that still fails with the same kind of failure.
+std::vector<Action> Shrink(std::vector<Action> actions, const Options& options);
+
+} // namespace fuzz

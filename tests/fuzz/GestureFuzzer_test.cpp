@@ -1,0 +1,73 @@
+// Action lists that once broke an invariant (or come close to the edges the
+// fuzzer is there for), replayed on a fresh main form with every check on.
+
+#include "tests/fuzz/GestureFuzzer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* Name;
+    const char* Actions;
+};
+
+const Case Cases[] = {
+    // The Delete button pressed from the keyboard while a point window is
+    // dragged: the drag ends and no other curve moves.
+    { "DeleteByKeyDuringPointDrag", "c 1 0 0 0 0; c 1 0 0 0 0; p 0 0 0 7 0; m 0 0 3 12345 0; c 4 1 0 0 0; m 0 0 3 999 0; r 0 0 3 999 0;" },
+    // Stale handles of deleted curves sent straight to the hook, pressed
+    // and dragged with coordinates at the ends of the int range.
+    { "StaleHandlesAndExtremeCoordinates",
+      "c 2 0 0 0 0; x 513 2 100 100 1; c 4 0 0 0 0; x 513 4 100 100 1; x 512 4 2147483647 -2147483648 1; x 512 5 -2147483648 2147483647 1;"
+      "x 514 4 0 0 0; x 515 12 5 5 0; x 512 0 -2147483648 -2147483648 0;" },
+};
+
+class Regression : public testing::TestWithParam<Case> {};
+
+TEST_P(Regression, Replays)
+{
+    const fuzz::Result r = fuzz::Run(fuzz::FromText(GetParam().Actions));
+    EXPECT_TRUE(r.Ok) << "action " << r.FailedAt << ": " << r.Failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(GestureFuzzer, Regression, testing::ValuesIn(Cases), [](const auto& info) { return std::string(info.param.Name); });
+
+// Seeds that, without the fuzzer's temporary bound, reach the two faults
+// known in drawing and coordinates: raw seed 0 stretches a curve until one
+// redraw takes minutes, raw seed 1 drags a point past the 32-bit range and
+// its box wraps. Enable once drawing is bounded and coordinates saturate.
+struct Seeded {
+    const char* Name;
+    fuzz::Mode Mode;
+    uint64_t Seed;
+    size_t Actions;
+};
+
+const Seeded KnownFaults[] = {
+    { "RunawayStretch", fuzz::Mode::Raw, 0, 300 },
+    { "CoordinatesPastTheRange", fuzz::Mode::Raw, 1, 300 },
+};
+
+class Unbounded : public testing::TestWithParam<Seeded> {};
+
+TEST_P(Unbounded, DISABLED_Replays)
+{
+    fuzz::Options options;
+    options.Bounded = false;
+    const fuzz::Result r = fuzz::Run(fuzz::Generate(GetParam().Seed, GetParam().Mode, GetParam().Actions), options);
+    EXPECT_TRUE(r.Ok) << "action " << r.FailedAt << ": " << r.Failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(GestureFuzzer, Unbounded, testing::ValuesIn(KnownFaults), [](const auto& info) { return std::string(info.param.Name); });
+
+// The text form of an action list survives a round trip.
+TEST(GestureFuzzer, ActionListsReadBackAsWritten)
+{
+    for (const fuzz::Mode mode : { fuzz::Mode::Real, fuzz::Mode::Raw }) {
+        const auto list = fuzz::Generate(7, mode, 300);
+        EXPECT_EQ(fuzz::FromText(fuzz::ToText(list)), list);
+    }
+}
+
+} // namespace
