@@ -140,6 +140,52 @@ namespace {
 
 PenParams ParamsOf(const TPen& pen) { return PenParams { ToRgb(pen.GetColor()), pen.GetStyle(), pen.GetWidth(), pen.GetMode() }; }
 
+std::shared_ptr<const FlatPath> MakeFlat(std::vector<QPointF> points)
+{
+    auto flat = std::make_shared<FlatPath>();
+    if (!points.empty()) {
+        qreal left = points.front().x(), right = left, top = points.front().y(), bottom = top;
+        for (const QPointF& p : points) {
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        flat->bounds = QRect(QPoint(int(std::floor(left)), int(std::floor(top))), QPoint(int(std::ceil(right)), int(std::ceil(bottom))));
+    }
+    flat->points = std::move(points);
+    return flat;
+}
+
+// The flattened path for these numbers, from the context's last one when
+// they are the same.
+template <class Flatten>
+std::shared_ptr<const FlatPath> Flattened(std::vector<int>& lastKey, std::shared_ptr<const FlatPath>& last, std::vector<int> key, Flatten flatten)
+{
+    if (!platform::Optimised(platform::FlattenOnce))
+        return MakeFlat(flatten());
+    if (last && key == lastKey)
+        return last;
+    last = MakeFlat(flatten());
+    lastKey = std::move(key);
+    return last;
+}
+
+// Only wide solid copy pens are put off: they leave the dash phase as it
+// was, so what they draw does not depend on when it is drawn.
+bool Deferrable(const PenParams& pen) { return pen.width > 1 && pen.style == psSolid && pen.mode == pmCopy; }
+
+void Stroke(DCObject& d, const std::shared_ptr<const FlatPath>& path, const PenParams& pen, bool continueFromPen)
+{
+    if (d.kind == DCObject::Bitmap && d.bitmap && platform::Optimised(platform::LazyBitmaps) && Deferrable(pen) && path->points.size() >= 2) {
+        d.bitmap->Record(PendingStroke { path, pen, continueFromPen, d.dashPhase });
+        if (!continueFromPen)
+            d.dashPhase = 0;
+        return;
+    }
+    DrawPolyline(d, path->points, pen, continueFromPen);
+}
+
 } // namespace
 
 TPoint TCanvas::GetPenPos() const
@@ -169,7 +215,7 @@ void TCanvas::LineTo(int x, int y)
     if (d->inPath) {
         d->path.lineTo(x, y);
     } else {
-        DrawPolyline(*d, { QPointF(d->pos), QPointF(x, y) }, ParamsOf(*Pen), true);
+        Stroke(*d, MakeFlat({ QPointF(d->pos), QPointF(x, y) }), ParamsOf(*Pen), true);
     }
     d->pos = QPoint(x, y);
 }
@@ -179,7 +225,8 @@ void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
     DCObject* d = DCFromHandle(FHandle);
     if (!d)
         return;
-    std::vector<QPointF> pts = FlattenArc(x1, y1, x2, y2, x3, y3, x4, y4);
+    const auto flat = Flattened(d->arcKey, d->arcFlat, { x1, y1, x2, y2, x3, y3, x4, y4 }, [&] { return FlattenArc(x1, y1, x2, y2, x3, y3, x4, y4); });
+    const std::vector<QPointF>& pts = flat->points;
     if (d->inPath) {
         d->path.moveTo(pts.front());
         for (const QPointF& p : pts)
@@ -188,7 +235,7 @@ void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
     }
     // The arc is drawn in one run with its own dash phase; the pen position
     // stays where it was.
-    DrawPolyline(*d, pts, ParamsOf(*Pen), false);
+    Stroke(*d, flat, ParamsOf(*Pen), false);
 }
 
 void TCanvas::PolyBezierTo(const TPoint* points, int count)
@@ -196,12 +243,20 @@ void TCanvas::PolyBezierTo(const TPoint* points, int count)
     DCObject* d = DCFromHandle(FHandle);
     if (!d || !points || count <= 0 || count % 3 != 0)
         return;
-    std::vector<QPointF> pts = FlattenBeziers(QPointF(d->pos), points, count);
+    std::vector<int> key { d->pos.x(), d->pos.y() };
+    key.reserve(2 + 2 * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        key.push_back(points[i].x);
+        key.push_back(points[i].y);
+    }
+    const QPointF start(d->pos);
+    const auto flat = Flattened(d->bezierKey, d->bezierFlat, std::move(key), [&] { return FlattenBeziers(start, points, count); });
+    const std::vector<QPointF>& pts = flat->points;
     if (d->inPath) {
         for (std::size_t i = 1; i < pts.size(); ++i)
             d->path.lineTo(pts[i]);
     } else {
-        DrawPolyline(*d, pts, ParamsOf(*Pen), true);
+        Stroke(*d, flat, ParamsOf(*Pen), true);
     }
     d->pos = QPoint(points[count - 1].x, points[count - 1].y);
 }
@@ -327,6 +382,12 @@ int TBitmap::GetHeight() const { return FImpl->height; }
 // fastest, and each pixel still holds exactly one 24-bit colour.
 bool TBitmap::Impl::Cover(const QRect& need)
 {
+    // Anything drawn directly goes over what is pending, and leaves the
+    // stored part more than its recipe.
+    if (!rasterising) {
+        Rasterise();
+        exact = false;
+    }
     const QRect wanted = need & Bounds();
     if (wanted.isEmpty())
         return false;
@@ -360,17 +421,96 @@ bool TBitmap::Impl::Cover(const QRect& need)
 
 void TBitmap::Impl::Clear(QRgb colour)
 {
-    background = 0xFF000000u | colour;
-    // The buffer is kept for the next drawing, which usually covers a part
-    // of the same size.
-    if (!image.isNull())
+    pending.clear();
+    pendingBox = QRect();
+    if (exact && !recipe.empty() && !image.isNull()) {
+        // The pixels of a known drawing: the same drawing after this clear
+        // takes them back instead of drawing again.
+        keptRecipe = std::move(recipe);
+        keptImage = std::move(image);
+        keptArea = area;
+        keptBackground = background;
+        spare = QImage();
+    } else if (!image.isNull()) {
+        // The buffer is kept for the next drawing, which usually covers a
+        // part of the same size.
         spare = std::move(image);
+    }
+    recipe.clear();
+    exact = true;
+    background = 0xFF000000u | colour;
     image = QImage();
     area = QRect();
 }
 
-QRgb TBitmap::Impl::Pixel(int x, int y) const
+namespace {
+
+bool SameStrokes(const std::vector<PendingStroke>& a, const std::vector<PendingStroke>& b)
 {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const PendingStroke &x = a[i], &y = b[i];
+        if (x.pen.colour != y.pen.colour || x.pen.style != y.pen.style || x.pen.width != y.pen.width || x.pen.mode != y.pen.mode
+            || x.continueFromPen != y.continueFromPen || x.phase != y.phase)
+            return false;
+        if (x.path != y.path && x.path->points != y.path->points)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TBitmap::Impl::Record(PendingStroke stroke)
+{
+    const int margin = stroke.pen.width + 2;
+    pendingBox |= stroke.path->bounds.adjusted(-margin, -margin, margin, margin);
+    pending.push_back(std::move(stroke));
+}
+
+void TBitmap::Impl::Rasterise()
+{
+    if (pending.empty() || rasterising)
+        return;
+    std::vector<PendingStroke> strokes;
+    strokes.swap(pending);
+    pendingBox = QRect();
+    if (exact && recipe.empty() && image.isNull() && !keptImage.isNull() && keptBackground == background && SameStrokes(keptRecipe, strokes)) {
+        image = std::move(keptImage);
+        area = keptArea;
+        recipe = std::move(strokes);
+        keptImage = QImage();
+        keptRecipe.clear();
+        return;
+    }
+    if (!keptImage.isNull()) {
+        if (spare.isNull())
+            spare = std::move(keptImage);
+        keptImage = QImage();
+        keptRecipe.clear();
+    }
+    DCObject* d = dc ? DCFromHandle(dc) : nullptr;
+    if (!d)
+        return;
+    // Each stroke is drawn as it would have been when it was asked for;
+    // the context's own pen state stays as the caller left it.
+    rasterising = true;
+    const int phase = d->dashPhase;
+    for (const PendingStroke& s : strokes) {
+        d->dashPhase = s.phase;
+        DrawPolyline(*d, s.path->points, s.pen, s.continueFromPen);
+    }
+    d->dashPhase = phase;
+    rasterising = false;
+    if (exact)
+        recipe.insert(recipe.end(), strokes.begin(), strokes.end());
+}
+
+QRgb TBitmap::Impl::Pixel(int x, int y)
+{
+    if (pendingBox.contains(x, y))
+        Rasterise();
     if (area.contains(x, y))
         return image.pixel(x - area.left(), y - area.top());
     return background;
@@ -378,6 +518,8 @@ QRgb TBitmap::Impl::Pixel(int x, int y) const
 
 void TBitmap::Impl::Resize(int w, int h)
 {
+    Rasterise();
+    exact = false;
     width = std::max(w, 0);
     height = std::max(h, 0);
     area &= Bounds();

@@ -287,6 +287,7 @@ TControl::~TControl()
         UnregisterWindow(FImpl->handle);
         FImpl->handle = nullptr;
     }
+    ForgetSurface(FImpl.get());
     DisposeWidget(FImpl->widget);
     delete Font;
 }
@@ -300,6 +301,8 @@ void TControl::EnsureWidget()
         if (!FParent->FImpl->widget)
             return;
     }
+    // A new window goes on top of the raises asked for before it.
+    SettleStackingNow();
     CreateWidget();
     QWidget* w = FImpl->widget;
     if (!w)
@@ -334,6 +337,7 @@ void TControl::SetParent(TWinControl* parent)
 {
     if (parent == FParent)
         return;
+    SettleStackingNow();
     if (FParent)
         FParent->FControls.erase(FParentPos);
     TWinControl* old = FParent;
@@ -473,6 +477,7 @@ void TControl::BringToFront()
     auto* form = dynamic_cast<TForm*>(this);
     QWidget* parent = w->parentWidget();
     if (parent && !(form && form->FormStyle == fsStayOnTop)) {
+        SettleStackingNow();
         for (QObject* o : parent->children()) {
             auto* link = dynamic_cast<ControlLink*>(o);
             auto* f = link ? dynamic_cast<TForm*>(link->control) : nullptr;
@@ -482,11 +487,19 @@ void TControl::BringToFront()
             }
         }
     }
+    // A step raises every shown control-point window of every curve, which
+    // mostly leaves them exactly where they were: put off until the step
+    // is over, such raises cost nothing.
+    if (parent && platform::Optimised(platform::QuietRestack)) {
+        DeferRaise(w);
+        return;
+    }
     w->raise();
 }
 
 void TControl::SendToBack()
 {
+    SettleStackingNow();
     if (QWidget* w = FImpl->widget)
         w->lower();
 }
@@ -500,9 +513,17 @@ void TControl::Refresh()
     // drawing and pixel reads see; the screen follows at the next paint,
     // together with whatever is drawn on it meanwhile.
     if (FImpl->hasSurface) {
+        if (platform::Optimised(platform::PartialPresentation)) {
+            BeginSurfaceRepaint(FImpl.get());
+            FImpl->RepaintSurface();
+            return;
+        }
         FImpl->RepaintSurface();
         w->update();
-    } else if (w->isVisible()) {
+    } else if (w->isVisible() && !platform::Optimised(platform::QuietRestack)) {
+        // Without a surface a window shows nothing but its own look, which
+        // is on screen already: every change of that look or of what lies
+        // over it asks for a repaint by itself.
         w->repaint();
     }
 }
@@ -554,6 +575,7 @@ HWND TWinControl::GetHandle()
         if (FParent)
             EnsureWidget();
         if (!FImpl->widget) {
+            SettleStackingNow();
             CreateWidget();
             if (FImpl->widget) {
                 FImpl->handle = RegisterWindow(this);
@@ -869,6 +891,7 @@ void TForm::SetFormStyle(TFormStyle v)
         w->setWindowFlag(Qt::WindowStaysOnTopHint, v == fsStayOnTop);
         w->setVisible(shown);
     } else if (v == fsStayOnTop) {
+        SettleStackingNow();
         w->raise();
     }
 }
