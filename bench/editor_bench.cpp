@@ -394,6 +394,9 @@ private:
 
 void Register()
 {
+    // Long enough for steady steps; longer runs for profiling.
+    const char* t = std::getenv("BENCH_STEP_SECONDS");
+    const double StepTime = t ? std::atof(t) : 0.3;
     using benchmark::RegisterBenchmark;
     for (int n : { 0, 100, 1000 })
         RegisterBenchmark(("memory/" + std::to_string(n)).c_str(), Resident, n)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -411,14 +414,14 @@ void Register()
                     (std::string("step/") + Name(g) + (worked == Worked::Once ? "/worked/" : "/never/") + std::to_string(n)).c_str(), Step, g,
                     worked, n, 1, unsigned(platform::AllOptimisations))
                     ->Unit(benchmark::kMillisecond)
-                    ->MinTime(0.3);
+                    ->MinTime(StepTime);
     // A panel twice as large each way, the curves the same.
     for (Worked worked : { Worked::Never, Worked::Once })
         for (Gesture g : { Gesture::PointDrag, Gesture::CurveDrag, Gesture::Stretch, Gesture::Turn })
             RegisterBenchmark((std::string("step/") + Name(g) + (worked == Worked::Once ? "/worked" : "/never") + "/2x/100").c_str(), Step, g,
                 worked, 100, 2, unsigned(platform::AllOptimisations))
                 ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.3);
+                ->MinTime(StepTime);
     // What each way of saving work buys: all of them off, each one off
     // alone, all on; the curve drag over 100 and 1000 worked curves.
     const std::pair<const char*, unsigned> levers[] = {
@@ -434,7 +437,7 @@ void Register()
             RegisterBenchmark((std::string("levers/") + name + "/curve_drag/worked/" + std::to_string(n)).c_str(), Step, Gesture::CurveDrag,
                 Worked::Once, n, 1, mask)
                 ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.3);
+                ->MinTime(StepTime);
     for (const char* which : { "bare", "editor" })
         RegisterBenchmark((std::string("startup/") + which).c_str(), Startup, which)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 }

@@ -413,6 +413,11 @@ void TControl::SetVisible(bool v)
 {
     FVisible = v;
     if (QWidget* w = FImpl->widget) {
+        // A child window shown or hidden already, and said so explicitly,
+        // is left as it is by Qt too.
+        if (platform::Optimised(platform::QuietRestack) && !w->isWindow() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)
+            && w->isHidden() == !v)
+            return;
         w->setVisible(v);
         if (v && dynamic_cast<TForm*>(this) && w->isWindow())
             w->raise();

@@ -86,6 +86,20 @@ void SettleStacking()
         return;
     std::vector<QPointer<QWidget>> raises;
     raises.swap(PendingRaises);
+    // Most often the raises name the top windows of one parent, once each
+    // and in their order.
+    if (QWidget* first = raises.front().data(); first && first->parentWidget()) {
+        const QObjectList& children = first->parentWidget()->children();
+        const std::size_t n = raises.size();
+        if (n <= static_cast<std::size_t>(children.size())) {
+            const qsizetype base = children.size() - static_cast<qsizetype>(n);
+            bool inPlace = true;
+            for (std::size_t k = 0; inPlace && k < n; ++k)
+                inPlace = children[base + static_cast<qsizetype>(k)] == raises[k].data();
+            if (inPlace)
+                return;
+        }
+    }
     // Keep each window's last raise only: an earlier one is undone by it.
     std::unordered_map<QWidget*, std::size_t> last;
     for (std::size_t i = 0; i < raises.size(); ++i)
