@@ -102,8 +102,10 @@ void BuildScene(int n, Worked worked)
         _Curve* c = Editor->CurveAt(i);
         for (int k = 0; k < c->PointCount; ++k)
             c->SetPoint(k, ScenePoint(i, k));
-        // As after a click: the event loop runs between commands.
-        Application->ProcessMessages();
+        // As after a click: the event loop runs between commands (every
+        // so often only, or making a thousand curves takes minutes).
+        if (i % 25 == 24)
+            Application->ProcessMessages();
     }
     if (worked == Worked::Once) {
         const TPoint offset = FrameOrigin(Editor->Panel->Handle);
@@ -423,7 +425,7 @@ void Register()
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(StepTime);
     // What each way of saving work buys: all of them off, each one off
-    // alone, all on; the curve drag over 100 and 1000 worked curves.
+    // alone, all on; the curve drag over 100 worked curves.
     const std::pair<const char*, unsigned> levers[] = {
         { "none", 0u },
         { "all_but_partial_presentation", platform::AllOptimisations & ~platform::PartialPresentation },
@@ -432,7 +434,7 @@ void Register()
         { "all_but_lazy_bitmaps", platform::AllOptimisations & ~platform::LazyBitmaps },
         { "all", platform::AllOptimisations },
     };
-    for (int n : { 100, 1000 })
+    for (int n : { 100 })
         for (const auto& [name, mask] : levers)
             RegisterBenchmark((std::string("levers/") + name + "/curve_drag/worked/" + std::to_string(n)).c_str(), Step, Gesture::CurveDrag,
                 Worked::Once, n, 1, mask)
