@@ -157,6 +157,10 @@ std::pair<HWND, TPoint> Press(Gesture g)
 void StepLoop(benchmark::State& state, Gesture g)
 {
     const auto [wnd, at] = Press(g);
+    // The first move after a press also settles the raises the press asked
+    // for, once; the steps timed are the ones that follow.
+    Send(WM_MOUSEMOVE, wnd, TPoint(at.x + 1, at.y), MK_LBUTTON);
+    Application->ProcessMessages();
     int i = 0;
     for (auto _ : state) {
         i = (i + 1) % 40;
