@@ -149,6 +149,54 @@ void BrushAsBackground(HDC dc, const TBrush& brush)
     SetBkMode(dc, brush.GetStyle() == bsSolid ? OPAQUE : TRANSPARENT);
 }
 
+std::shared_ptr<const FlatPath> MakeFlat(std::vector<QPointF> points)
+{
+    auto flat = std::make_shared<FlatPath>();
+    if (!points.empty()) {
+        qreal left = points.front().x(), right = left, top = points.front().y(), bottom = top;
+        for (const QPointF& p : points) {
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        // Points may lie far beyond the surface; the box stays inside int.
+        auto whole = [](qreal v) { return static_cast<int>(std::clamp(v, -2.0e9, 2.0e9)); };
+        flat->bounds = QRect(QPoint(whole(std::floor(left)), whole(std::floor(top))), QPoint(whole(std::ceil(right)), whole(std::ceil(bottom))));
+    }
+    flat->points = std::move(points);
+    return flat;
+}
+
+// The flattened path for these numbers, from the context's last one when
+// they are the same.
+template <class Flatten>
+std::shared_ptr<const FlatPath> Flattened(std::vector<int>& lastKey, std::shared_ptr<const FlatPath>& last, std::vector<int> key, Flatten flatten)
+{
+    if (!platform::Optimised(platform::FlattenOnce))
+        return MakeFlat(flatten());
+    if (last && key == lastKey)
+        return last;
+    last = MakeFlat(flatten());
+    lastKey = std::move(key);
+    return last;
+}
+
+// Only wide solid copy pens are put off: they leave the dash phase as it
+// was, so what they draw does not depend on when it is drawn.
+bool Deferrable(const PenParams& pen) { return pen.width > 1 && pen.style == psSolid && pen.mode == pmCopy; }
+
+void Stroke(DCObject& d, const std::shared_ptr<const FlatPath>& path, const PenParams& pen, bool continueFromPen)
+{
+    if (d.kind == DCObject::Bitmap && d.bitmap && platform::Optimised(platform::LazyBitmaps) && Deferrable(pen) && path->points.size() >= 2) {
+        d.bitmap->Record(PendingStroke { path, pen, continueFromPen, d.dashPhase });
+        if (!continueFromPen)
+            d.dashPhase = 0;
+        return;
+    }
+    DrawPolyline(d, path->points, pen, continueFromPen);
+}
+
 } // namespace
 
 TPoint TCanvas::GetPenPos() const
@@ -179,7 +227,7 @@ void TCanvas::LineTo(int x, int y)
         d->path.lineTo(x, y);
     } else {
         BrushAsBackground(FHandle, *Brush);
-        DrawPolyline(*d, { QPointF(d->pos), QPointF(x, y) }, ParamsOf(*Pen), true);
+        Stroke(*d, MakeFlat({ QPointF(d->pos), QPointF(x, y) }), ParamsOf(*Pen), true);
     }
     d->pos = QPoint(x, y);
 }
@@ -207,15 +255,28 @@ void TCanvas::PolyBezierTo(const TPoint* points, int count)
     DCObject* d = DCFromHandle(FHandle);
     if (!d || !points || count <= 0 || count % 3 != 0)
         return;
-    // Drawing flattens only what the pen can reach; a path keeps the whole curve.
+    // Drawing flattens only what the pen can reach; a path keeps the whole
+    // curve. What is reached is part of the key of the kept flattening.
     const std::optional<QRectF> reach = d->inPath ? std::nullopt : PenReach(*d, Pen->Width);
-    std::vector<QPointF> pts = FlattenBeziers(QPointF(d->pos), points, count, reach);
+    std::vector<int> key { d->pos.x(), d->pos.y(), reach.has_value() };
+    if (reach) {
+        const QRect r = reach->toRect();
+        key.insert(key.end(), { r.left(), r.top(), r.width(), r.height() });
+    }
+    key.reserve(key.size() + 2 * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        key.push_back(points[i].x);
+        key.push_back(points[i].y);
+    }
+    const QPointF start(d->pos);
+    const auto flat = Flattened(d->bezierKey, d->bezierFlat, std::move(key), [&] { return FlattenBeziers(start, points, count, reach); });
+    const std::vector<QPointF>& pts = flat->points;
     if (d->inPath) {
         for (std::size_t i = 1; i < pts.size(); ++i)
             d->path.lineTo(pts[i]);
     } else {
         BrushAsBackground(FHandle, *Brush);
-        DrawPolyline(*d, pts, ParamsOf(*Pen), true);
+        Stroke(*d, flat, ParamsOf(*Pen), true);
     }
     d->pos = QPoint(points[count - 1].x, points[count - 1].y);
 }
@@ -341,6 +402,12 @@ int TBitmap::GetHeight() const { return FImpl->height; }
 // fastest, and each pixel still holds exactly one 24-bit colour.
 bool TBitmap::Impl::Cover(const QRect& need)
 {
+    // Anything drawn directly goes over what is pending, and leaves the
+    // stored part more than its recipe.
+    if (!rasterising) {
+        Rasterise();
+        exact = false;
+    }
     const QRect wanted = need & Bounds();
     if (wanted.isEmpty())
         return false;
@@ -374,17 +441,96 @@ bool TBitmap::Impl::Cover(const QRect& need)
 
 void TBitmap::Impl::Clear(QRgb colour)
 {
-    background = 0xFF000000u | colour;
-    // The buffer is kept for the next drawing, which usually covers a part
-    // of the same size.
-    if (!image.isNull())
+    pending.clear();
+    pendingBox = QRect();
+    if (exact && !recipe.empty() && !image.isNull()) {
+        // The pixels of a known drawing: the same drawing after this clear
+        // takes them back instead of drawing again.
+        keptRecipe = std::move(recipe);
+        keptImage = std::move(image);
+        keptArea = area;
+        keptBackground = background;
+        spare = QImage();
+    } else if (!image.isNull()) {
+        // The buffer is kept for the next drawing, which usually covers a
+        // part of the same size.
         spare = std::move(image);
+    }
+    recipe.clear();
+    exact = true;
+    background = 0xFF000000u | colour;
     image = QImage();
     area = QRect();
 }
 
-QRgb TBitmap::Impl::Pixel(int x, int y) const
+namespace {
+
+bool SameStrokes(const std::vector<PendingStroke>& a, const std::vector<PendingStroke>& b)
 {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const PendingStroke &x = a[i], &y = b[i];
+        if (x.pen.colour != y.pen.colour || x.pen.style != y.pen.style || x.pen.width != y.pen.width || x.pen.mode != y.pen.mode
+            || x.continueFromPen != y.continueFromPen || x.phase != y.phase)
+            return false;
+        if (x.path != y.path && x.path->points != y.path->points)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TBitmap::Impl::Record(PendingStroke stroke)
+{
+    const int margin = stroke.pen.width + 2;
+    pendingBox |= stroke.path->bounds.adjusted(-margin, -margin, margin, margin);
+    pending.push_back(std::move(stroke));
+}
+
+void TBitmap::Impl::Rasterise()
+{
+    if (pending.empty() || rasterising)
+        return;
+    std::vector<PendingStroke> strokes;
+    strokes.swap(pending);
+    pendingBox = QRect();
+    if (exact && recipe.empty() && image.isNull() && !keptImage.isNull() && keptBackground == background && SameStrokes(keptRecipe, strokes)) {
+        image = std::move(keptImage);
+        area = keptArea;
+        recipe = std::move(strokes);
+        keptImage = QImage();
+        keptRecipe.clear();
+        return;
+    }
+    if (!keptImage.isNull()) {
+        if (spare.isNull())
+            spare = std::move(keptImage);
+        keptImage = QImage();
+        keptRecipe.clear();
+    }
+    DCObject* d = dc ? DCFromHandle(dc) : nullptr;
+    if (!d)
+        return;
+    // Each stroke is drawn as it would have been when it was asked for;
+    // the context's own pen state stays as the caller left it.
+    rasterising = true;
+    const int phase = d->dashPhase;
+    for (const PendingStroke& s : strokes) {
+        d->dashPhase = s.phase;
+        DrawPolyline(*d, s.path->points, s.pen, s.continueFromPen);
+    }
+    d->dashPhase = phase;
+    rasterising = false;
+    if (exact)
+        recipe.insert(recipe.end(), strokes.begin(), strokes.end());
+}
+
+QRgb TBitmap::Impl::Pixel(int x, int y)
+{
+    if (pendingBox.contains(x, y))
+        Rasterise();
     if (area.contains(x, y))
         return image.pixel(x - area.left(), y - area.top());
     return background;
@@ -392,6 +538,8 @@ QRgb TBitmap::Impl::Pixel(int x, int y) const
 
 void TBitmap::Impl::Resize(int w, int h)
 {
+    Rasterise();
+    exact = false;
     width = std::max(w, 0);
     height = std::max(h, 0);
     area &= Bounds();

@@ -291,6 +291,7 @@ TControl::~TControl()
         UnregisterWindow(FImpl->handle);
         FImpl->handle = nullptr;
     }
+    ForgetSurface(FImpl.get());
     DisposeWidget(FImpl->widget);
     delete Font;
 }
@@ -304,6 +305,8 @@ void TControl::EnsureWidget()
         if (!FParent->FImpl->widget)
             return;
     }
+    // A new window goes on top of the raises asked for before it.
+    SettleStackingNow();
     CreateWidget();
     QWidget* w = FImpl->widget;
     if (!w)
@@ -338,6 +341,7 @@ void TControl::SetParent(TWinControl* parent)
 {
     if (parent == FParent)
         return;
+    SettleStackingNow();
     if (FParent)
         FParent->FControls.erase(FParentPos);
     TWinControl* old = FParent;
@@ -413,6 +417,11 @@ void TControl::SetVisible(bool v)
 {
     FVisible = v;
     if (QWidget* w = FImpl->widget) {
+        // A child window shown or hidden already, and said so explicitly,
+        // is left as it is by Qt too.
+        if (platform::Optimised(platform::QuietRestack) && !w->isWindow() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)
+            && w->isHidden() == !v)
+            return;
         w->setVisible(v);
         if (v && dynamic_cast<TForm*>(this) && w->isWindow())
             w->raise();
@@ -477,6 +486,7 @@ void TControl::BringToFront()
     auto* form = dynamic_cast<TForm*>(this);
     QWidget* parent = w->parentWidget();
     if (parent && !(form && form->FormStyle == fsStayOnTop)) {
+        SettleStackingNow();
         for (QObject* o : parent->children()) {
             auto* link = dynamic_cast<ControlLink*>(o);
             auto* f = link ? dynamic_cast<TForm*>(link->control) : nullptr;
@@ -486,11 +496,19 @@ void TControl::BringToFront()
             }
         }
     }
+    // A step raises every shown control-point window of every curve, which
+    // mostly leaves them exactly where they were: put off until the step
+    // is over, such raises cost nothing.
+    if (parent && platform::Optimised(platform::QuietRestack)) {
+        DeferRaise(w);
+        return;
+    }
     w->raise();
 }
 
 void TControl::SendToBack()
 {
+    SettleStackingNow();
     if (QWidget* w = FImpl->widget)
         w->lower();
 }
@@ -504,9 +522,17 @@ void TControl::Refresh()
     // drawing and pixel reads see; the screen follows at the next paint,
     // together with whatever is drawn on it meanwhile.
     if (FImpl->hasSurface) {
+        if (platform::Optimised(platform::PartialPresentation)) {
+            BeginSurfaceRepaint(FImpl.get());
+            FImpl->RepaintSurface();
+            return;
+        }
         FImpl->RepaintSurface();
         w->update();
-    } else if (w->isVisible()) {
+    } else if (w->isVisible() && !platform::Optimised(platform::QuietRestack)) {
+        // Without a surface a window shows nothing but its own look, which
+        // is on screen already: every change of that look or of what lies
+        // over it asks for a repaint by itself.
         w->repaint();
     }
 }
@@ -558,6 +584,7 @@ HWND TWinControl::GetHandle()
         if (FParent)
             EnsureWidget();
         if (!FImpl->widget) {
+            SettleStackingNow();
             CreateWidget();
             if (FImpl->widget) {
                 FImpl->handle = RegisterWindow(this);
@@ -873,6 +900,7 @@ void TForm::SetFormStyle(TFormStyle v)
         w->setWindowFlag(Qt::WindowStaysOnTopHint, v == fsStayOnTop);
         w->setVisible(shown);
     } else if (v == fsStayOnTop) {
+        SettleStackingNow();
         w->raise();
     }
 }

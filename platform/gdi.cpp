@@ -163,9 +163,13 @@ void TargetChanged(DCObject& dc, const QRect& area)
 {
     if (area.isEmpty() || dc.kind != DCObject::Window)
         return;
-    if (TControl* c = ControlFromHandle(dc.wnd))
+    if (TControl* c = ControlFromHandle(dc.wnd)) {
+        // A surface being repainted is handed over by its difference.
+        if (c->Impl()->comparing)
+            return;
         if (QWidget* w = c->Impl()->widget)
             w->update(area);
+    }
 }
 
 COLORREF PixelOf(DCObject& dc, int x, int y)

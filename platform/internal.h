@@ -29,6 +29,12 @@ constexpr int FrameHeight = FrameTop + FrameBottom;
 
 // ----- handle tables -------------------------------------------------------
 
+// A flattened line, arc or Bezier chain and the box of its points.
+struct FlatPath {
+    std::vector<QPointF> points;
+    QRect bounds;
+};
+
 struct DCObject {
     enum Kind { Window, Display, Bitmap } kind = Display;
     HWND wnd = nullptr;
@@ -40,6 +46,10 @@ struct DCObject {
     bool inPath = false;
     bool pathReady = false;
     QPainterPath path;
+    // The last Bezier chain flattened here, with the numbers it
+    // came from: a curve redrawn unchanged is not flattened again.
+    std::vector<int> bezierKey;
+    std::shared_ptr<const FlatPath> bezierFlat;
 };
 
 struct RegionObject {
@@ -88,6 +98,14 @@ QRegion RegionFromPath(const QPainterPath& path);
 
 // ----- bitmaps -------------------------------------------------------------
 
+// A line drawn on a bitmap that has not been rasterised yet.
+struct PendingStroke {
+    std::shared_ptr<const FlatPath> path;
+    PenParams pen;
+    bool continueFromPen = false;
+    int phase = 0;
+};
+
 } // namespace platform::detail
 
 struct TBitmap::Impl {
@@ -102,13 +120,33 @@ struct TBitmap::Impl {
     QRgb background = 0xFF000000u;
     HDC dc = nullptr;
 
+    // Wide lines drawn since the last rasterisation, and the box they may
+    // touch: most bitmaps are drawn on far more often than they are read.
+    std::vector<platform::detail::PendingStroke> pending;
+    QRect pendingBox;
+    // What the stored part holds when it holds nothing but these strokes
+    // drawn on the background; kept across a clear together with the
+    // pixels, so that the same drawing after the clear costs nothing.
+    std::vector<platform::detail::PendingStroke> recipe;
+    bool exact = true;
+    std::vector<platform::detail::PendingStroke> keptRecipe;
+    QImage keptImage;
+    QRect keptArea;
+    QRgb keptBackground = 0;
+    bool rasterising = false;
+
+    void Record(platform::detail::PendingStroke stroke);
+    // Draws what is pending; every read and every other drawing comes
+    // after it.
+    void Rasterise();
+
     QRect Bounds() const { return QRect(0, 0, width, height); }
     // Makes the stored part cover need, clipped to the bitmap; false when
     // nothing of need lies on it.
     bool Cover(const QRect& need);
     void Clear(QRgb colour);
     void Resize(int w, int h);
-    QRgb Pixel(int x, int y) const;
+    QRgb Pixel(int x, int y);
 };
 
 // ----- controls ------------------------------------------------------------
@@ -122,12 +160,29 @@ struct TControlImpl {
     QImage surface;
     bool hasSurface = false;
     HRGN region = nullptr;
+    // While a repaint of the surface waits to be handed to the screen: the
+    // surface as the screen had it before, to hand over only what differs.
+    QImage shown;
+    bool comparing = false;
 
     QImage& Surface();
     void RepaintSurface();
 };
 
 namespace platform::detail {
+
+// Raises a window once the current step is over, unless the raises of the
+// step leave it where it stands.
+void DeferRaise(QWidget* widget);
+// Applies the raises put off so far; due before the stacking is read or
+// changed any other way, or a window is made.
+void SettleStackingNow();
+// Called before a surface is repainted: the screen is then handed only the
+// pixels that differ, once the step is over.
+void BeginSurfaceRepaint(TControlImpl* impl);
+void ForgetSurface(TControlImpl* impl);
+// Does all that was put off.
+void Settle();
 
 // Hands a mouse event to the application's hook; true when handled.
 bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* event);

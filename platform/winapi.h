@@ -220,4 +220,24 @@ namespace platform {
 int LiveWindows();
 int LiveDCs();
 int LiveRegions();
+
+// How the layer saves work while drawing and presenting, each of which
+// leaves every pixel, window and stacking exactly as plain work would. All
+// are on by default; tests and benchmarks switch them off to compare.
+enum Optimisation : unsigned {
+    // A panel refresh hands the screen only the pixels that differ.
+    PartialPresentation = 1u << 0,
+    // Raising windows that end up where they stood and refreshing windows
+    // whose look did not change cost nothing.
+    QuietRestack = 1u << 1,
+    // A curve is flattened once per change of its points.
+    FlattenOnce = 1u << 2,
+    // A bitmap keeps what was drawn on it and rasterises on the first read.
+    LazyBitmaps = 1u << 3,
+    AllOptimisations = 0xFu,
+};
+void SetOptimisations(unsigned which);
+void SetOptimisations(bool on);
+unsigned Optimisations();
+bool Optimised(Optimisation which);
 } // namespace platform

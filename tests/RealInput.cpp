@@ -2,6 +2,10 @@
 
 #include "platform/internal.h"
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -29,6 +33,42 @@ RealInput::RealInput(TForm* form)
 void RealInput::Press(TPoint screen) { QTest::mousePress(WindowOf(Window), Qt::LeftButton, {}, Local(Window, screen)); }
 void RealInput::Move(TPoint screen) { QTest::mouseMove(WindowOf(Window), Local(Window, screen)); }
 void RealInput::Release(TPoint screen) { QTest::mouseRelease(WindowOf(Window), Qt::LeftButton, {}, Local(Window, screen)); }
+
+void RealInput::DoubleClick(TPoint screen) { QTest::mouseDClick(WindowOf(Window), Qt::LeftButton, {}, Local(Window, screen)); }
+
+std::vector<TColor> RealInput::Presented(int& width, int& height) const
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QWindow* window = WindowOf(Window);
+    const QImage image = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    width = image.width();
+    height = image.height();
+    std::vector<TColor> pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(platform::detail::FromRgb(image.pixel(x, y)));
+    return pixels;
+}
+
+std::vector<HWND> Stacking(TWinControl* parent)
+{
+    std::vector<HWND> order;
+    QWidget* w = parent->Impl()->widget;
+    if (!w)
+        return order;
+    for (QObject* o : w->children()) {
+        auto* child = qobject_cast<QWidget*>(o);
+        if (!child)
+            continue;
+        for (int i = 0; i < parent->ControlCount(); ++i)
+            if (parent->Controls(i)->Impl()->widget == child)
+                if (auto* wc = dynamic_cast<TWinControl*>(parent->Controls(i)))
+                    order.push_back(wc->Handle);
+    }
+    return order;
+}
 
 void RealInput::TypeSpace(TWinControl* focus)
 {

@@ -20,15 +20,24 @@ public:
     void Press(TPoint screen);
     void Move(TPoint screen);
     void Release(TPoint screen);
+    // Two clicks close enough in time and place to make a double click.
+    void DoubleClick(TPoint screen);
     // Gives the control the keyboard focus and presses and releases Space.
     void TypeSpace(TWinControl* focus);
     // Presses and releases a letter key with Ctrl, and Shift if asked, on
     // the form's window.
     void TypeCtrl(char letter, bool shift = false);
+    // The pixels of the form's window as the screen shows them, row by
+    // row, once the event loop has nothing left to do.
+    std::vector<TColor> Presented(int& width, int& height) const;
 
 private:
     void* Window = nullptr;
 };
+
+// The child windows of a control from the bottom of the stacking to the
+// top.
+std::vector<HWND> Stacking(TWinControl* parent);
 
 // The given controls in the order the Tab key visits them, starting at the
 // first one.
