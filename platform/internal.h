@@ -30,6 +30,14 @@ constexpr int FrameHeight = FrameTop + FrameBottom;
 // ----- handle tables -------------------------------------------------------
 
 // A flattened line, arc or Bezier chain and the box of its points.
+// A pen as the drawing code sees it.
+struct PenParams {
+    QRgb colour;
+    TPenStyle style;
+    int width;
+    TPenMode mode;
+};
+
 struct FlatPath {
     std::vector<QPointF> points;
     QRect bounds;

@@ -17,13 +17,6 @@
 
 namespace platform::detail {
 
-struct PenParams {
-    QRgb colour;
-    TPenStyle style;
-    int width;
-    TPenMode mode;
-};
-
 // The area a pen of this width can reach on the context's target, in the
 // context's coordinates: the target grown by the width and a little more.
 // Null when the context draws on nothing.
