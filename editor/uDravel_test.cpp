@@ -167,6 +167,36 @@ TEST_F(EditorTest, DeletingTheFirstCurveRenumbersTheRest)
     EXPECT_EQ(Ed->FindPointWindow(gone, point, handle), -1);
 }
 
+TEST_F(EditorTest, EveryPixelOfACurveIsSelectableAfterThePanelGrowsOrShrinks)
+{
+    // Made while the panel is small; drawn after it has grown, across the
+    // new area.
+    _Curve* c = AddLine(TPoint(350, 250), TPoint(460, 340));
+    Panel->SetBounds(40, 30, 470, 350);
+    Ed->RedrawAll(Ed->Curves);
+    EXPECT_EQ(c->HitBitmap->Width, 470);
+    EXPECT_EQ(c->HitBitmap->Height, 350);
+    int shown = 0, beyondOldSize = 0;
+    for (int y = 0; y < 350; ++y)
+        for (int x = 0; x < 470; ++x)
+            if (Ed->PanelCanvas->Pixels[x][y] == clLime) {
+                ++shown;
+                beyondOldSize += x >= 400 || y >= 300;
+                EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(x, y)), 0) << x << "," << y;
+            }
+    EXPECT_GT(beyondOldSize, 50);
+    EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(455, 338)), 0) << "within the 4-pixel band";
+    EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(455, 320)), -1);
+
+    Panel->SetBounds(40, 30, 380, 280);
+    Ed->RedrawAll(Ed->Curves);
+    EXPECT_EQ(c->HitBitmap->Width, 380);
+    EXPECT_EQ(c->HitBitmap->Height, 280);
+    EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(372, 268)), 0);
+    EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(405, 295)), -1) << "off the panel";
+    EXPECT_GT(shown, 0);
+}
+
 TEST_F(EditorTest, CommandsNameEntriesByKindAndMakeNothingForOtherKinds)
 {
     Ed->AddCurve(1);

@@ -392,8 +392,14 @@ QRgb TBitmap::Impl::Pixel(int x, int y) const
 
 void TBitmap::Impl::Resize(int w, int h)
 {
-    width = std::max(w, 0);
-    height = std::max(h, 0);
+    w = std::max(w, 0);
+    h = std::max(h, 0);
+    // Setting the size it already has costs nothing: a hit bitmap is sized
+    // to its panel before every draw.
+    if (w == width && h == height)
+        return;
+    width = w;
+    height = h;
     area &= Bounds();
     if (area.isEmpty())
         Clear(background);
