@@ -266,6 +266,45 @@ TEST_F(MainFormTest, DeletingTheDraggedCurveFromTheKeyboardEndsTheDrag)
     EXPECT_EQ(test::Counts::Now(), Before);
 }
 
+// The window made larger from outside: the curves stay on the panel without
+// a redraw, the panel's edges move with it, and a curve made before the
+// resize can be pressed on in the grown area.
+TEST_F(MainFormTest, ResizingTheWindowKeepsTheCurvesAndTheGrownAreaIsSelectable)
+{
+    test::RealInput input(Form);
+    ASSERT_TRUE(input.Ready());
+    Form->Button2->Click();
+    Form->Button2->Click();
+    for (int i = 0; i < 3; ++i)
+        Curve(0)->SetPoint(i, TPoint(50 + 300 * i, 100));
+    Editor->RedrawAll(Editor->Curves);
+    auto onPanel = [&](TPoint client) {
+        ClientToScreen(Form->Panel1->Handle, &client);
+        return client;
+    };
+    ASSERT_EQ(input.ShownPixel(onPanel(TPoint(400, 100))), clLime);
+    ASSERT_EQ(Form->Panel1->Width, 700);
+
+    input.ResizeWindow(1100, 700);
+    ASSERT_EQ(Form->Panel1->Width, 963);
+    ASSERT_EQ(Form->Panel1->Height, 700);
+    for (int x : { 60, 400, 640 })
+        EXPECT_EQ(input.ShownPixel(onPanel(TPoint(x, 100))), clLime) << x;
+    EXPECT_EQ(input.ShownPixel(onPanel(TPoint(699, 300))), clMedGray) << "the old edge is gone";
+    EXPECT_EQ(input.ShownPixel(onPanel(TPoint(900, 600))), clMedGray);
+    EXPECT_EQ(Editor->PanelCanvas->Pixels[400][100], clLime) << "what the editor reads is what is shown";
+
+    for (int i = 0; i < 3; ++i)
+        Curve(1)->SetPoint(i, TPoint(750 + 100 * i, 500));
+    Editor->RedrawAll(Editor->Curves);
+    const TPoint on = onPanel(TPoint(850, 500));
+    EXPECT_EQ(input.ShownPixel(on), clLime);
+    input.Press(on);
+    EXPECT_EQ(Editor->HitCurve, 1);
+    EXPECT_EQ(DravelHook::DragMode, 3);
+    input.Release(on);
+}
+
 TEST_F(MainFormTest, DestroyingTheFormDeletesTheEditorAndEveryCurve)
 {
     Form->Button5->Click();

@@ -125,6 +125,7 @@ struct TControlImpl {
 
     QImage& Surface();
     void RepaintSurface();
+    void ResizeSurface();
 };
 
 namespace platform::detail {

@@ -2,10 +2,12 @@
 
 #include "platform/internal.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWindow>
 
 #include <algorithm>
+#include <cctype>
 
 namespace test {
 
@@ -57,6 +59,43 @@ bool ReadImage(const std::string& path, int& width, int& height, std::vector<uns
         for (int x = 0; x < width; ++x)
             pixels[static_cast<std::size_t>(y) * width + x] = image.pixel(x, y) & 0xFFFFFFu;
     return true;
+}
+
+void RealInput::TypeKey(char letter, bool alt)
+{
+    const auto key = static_cast<Qt::Key>(Qt::Key_A + (std::toupper(static_cast<unsigned char>(letter)) - 'A'));
+    QTest::keyClick(WindowOf(Window), key, alt ? Qt::AltModifier : Qt::NoModifier);
+}
+
+void RealInput::ResizeWindow(int clientWidth, int clientHeight)
+{
+    QWindow* window = WindowOf(Window);
+    window->resize(clientWidth, clientHeight);
+    const bool done = QTest::qWaitFor([&] { return window->width() == clientWidth && window->height() == clientHeight; }, 2000);
+    (void)done; // the caller checks the sizes it relies on
+    Settle();
+}
+
+void RealInput::Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+TColor RealInput::ShownPixel(TPoint screen)
+{
+    QWidget* top = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == WindowOf(Window))
+            top = w;
+    if (!top)
+        return static_cast<TColor>(CLR_INVALID);
+    const QImage shot = top->grab().toImage();
+    const QPoint at = top->mapFromGlobal(QPoint(screen.x, screen.y));
+    if (!shot.rect().contains(at))
+        return static_cast<TColor>(CLR_INVALID);
+    const QRgb rgb = shot.pixel(at);
+    return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
 }
 
 std::vector<TWinControl*> FocusOrder(const std::vector<TWinControl*>& controls)

@@ -25,6 +25,16 @@ public:
     // Presses and releases a letter key with Ctrl, and Shift if asked, on
     // the form's window.
     void TypeCtrl(char letter, bool shift = false);
+    // Presses and releases a key in the focused window: a letter, or Alt
+    // with a letter when alt is set.
+    void TypeKey(char letter, bool alt = false);
+    // Resizes the window from outside, as the window manager does, and
+    // waits until the form has taken the new client size.
+    void ResizeWindow(int clientWidth, int clientHeight);
+    // Lets the window system deliver what is pending: repaints among others.
+    void Settle();
+    // The colour the window shows at a screen position, as painted.
+    TColor ShownPixel(TPoint screen);
 
 private:
     void* Window = nullptr;
