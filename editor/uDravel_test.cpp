@@ -698,4 +698,34 @@ TEST_F(HookTest, RealMouseInputOnAPointWindowDragsThatPoint)
     EXPECT_EQ(DravelHook::DragMode, 0);
 }
 
+// Keys and repaints between the moves of a drag carry the position of the
+// last move delivered, so the next move is never taken for an unmoved one,
+// even while the pointer itself is already further on.
+TEST_F(HookTest, EveryStepOfADragIsTakenWithKeysAndRepaintsBetweenTheMoves)
+{
+    test::RealInput input(Form);
+    ASSERT_TRUE(input.Ready());
+    TPointerForm* w1 = C1->PointWindow(1);
+    w1->Left = 200;
+    w1->Top = 120;
+    Application->ProcessMessages();
+    TPoint at(w1->GlyphBox.Width() / 2, w1->GlyphBox.Height() / 2);
+    ClientToScreen(w1->Handle, &at);
+    input.Press(at);
+    ASSERT_EQ(DravelHook::DragMode, 1);
+    for (int step = 1; step <= 3; ++step) {
+        at = TPoint(at.x + 10, at.y + 7);
+        input.PointerAhead(at);
+        input.TypeKey('a');
+        Panel->Invalidate();
+        input.Settle();
+        input.Move(at);
+        TPoint client = at;
+        ScreenToClient(Panel->Handle, &client);
+        EXPECT_EQ(C1->Points[1], client) << "step " << step;
+    }
+    input.Release(at);
+    EXPECT_EQ(DravelHook::DragMode, 0);
+}
+
 } // namespace

@@ -151,6 +151,18 @@ namespace platform::detail {
 
 int DispatchDepth = 0;
 
+TControl* WindowControl(QObject* object)
+{
+    // A shape is drawn as part of its parent's window and has no window of
+    // its own.
+    if (!object || !object->isWidgetType() || dynamic_cast<ShapeWidget*>(object))
+        return nullptr;
+    auto* link = dynamic_cast<ControlLink*>(object);
+    if (!link || !link->control || !link->control->Impl()->handle)
+        return nullptr;
+    return link->control;
+}
+
 void DisposeWidget(QWidget* widget)
 {
     if (!widget)
@@ -541,6 +553,7 @@ void TControl::Refresh()
         FImpl->RepaintSurface();
         w->update();
     } else if (w->isVisible()) {
+        HandlingMessage asked;
         w->repaint();
     }
 }

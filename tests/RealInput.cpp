@@ -3,6 +3,7 @@
 #include "platform/internal.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QTest>
 #include <QWindow>
 
@@ -31,6 +32,8 @@ RealInput::RealInput(TForm* form)
 void RealInput::Press(TPoint screen) { QTest::mousePress(WindowOf(Window), Qt::LeftButton, {}, Local(Window, screen)); }
 void RealInput::Move(TPoint screen) { QTest::mouseMove(WindowOf(Window), Local(Window, screen)); }
 void RealInput::Release(TPoint screen) { QTest::mouseRelease(WindowOf(Window), Qt::LeftButton, {}, Local(Window, screen)); }
+
+void RealInput::PointerAhead(TPoint screen) { QCursor::setPos(screen.x, screen.y); }
 
 void RealInput::TypeSpace(TWinControl* focus)
 {

@@ -20,6 +20,9 @@ public:
     void Press(TPoint screen);
     void Move(TPoint screen);
     void Release(TPoint screen);
+    // Puts the pointer at a screen position at once, while its move is still
+    // waiting in the queue for the next delivery.
+    void PointerAhead(TPoint screen);
     // Gives the control the keyboard focus and presses and releases Space.
     void TypeSpace(TWinControl* focus);
     // Presses and releases a letter key with Ctrl, and Shift if asked, on
