@@ -180,10 +180,22 @@ bool HookKey(HWND wnd, const QKeyEvent* e)
 
 // Every message of the queue passes the application's hook once before it
 // reaches its window: mouse messages from the windows' own handlers, key
-// messages and repaints from here. A key event reaches the top-level window
-// first and is then forwarded to the focused window; only the second is
-// the window's message.
+// messages and repaints from here.
 class LayerApplication : public QApplication {
+    // The key press last offered to the shortcuts, and whether the hook
+    // handled it.
+    struct OfferedKey {
+        bool Pending = false;
+        quint64 Time = 0;
+        int Key = 0;
+        Qt::KeyboardModifiers Modifiers;
+        bool Handled = false;
+        bool Matches(const QKeyEvent* e) const
+        {
+            return Pending && e->timestamp() == Time && e->key() == Key && e->modifiers() == Modifiers;
+        }
+    } Offered;
+
 public:
     LayerApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -200,9 +212,38 @@ public:
         if (!IsInput(type))
             return QApplication::notify(receiver, e);
         HandlingMessage busy;
-        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && e->spontaneous() && Application) {
-            if (TControl* c = WindowControl(receiver); c && HookKey(c->Impl()->handle, static_cast<QKeyEvent*>(e)))
+        if (!e->spontaneous() || !Application)
+            return QApplication::notify(receiver, e);
+        if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            // A key reaches the top-level window first and is then forwarded
+            // to the focused window; only the second is the window's message.
+            TControl* c = WindowControl(receiver);
+            if (!c)
+                return QApplication::notify(receiver, e);
+            auto* key = static_cast<QKeyEvent*>(e);
+            // A key press is first offered to the keyboard shortcuts, and a
+            // shortcut that takes it leaves no key press behind: the press is
+            // the hook's message when it is offered, and the key press that
+            // may follow has been seen already.
+            if (type == QEvent::KeyPress && Offered.Matches(key)) {
+                const bool handled = Offered.Handled;
+                Offered = {};
+                if (handled)
+                    return true;
+                return QApplication::notify(receiver, e);
+            }
+            const bool handled = HookKey(c->Impl()->handle, key);
+            if (type == QEvent::ShortcutOverride) {
+                Offered = { true, key->timestamp(), key->key(), key->modifiers(), handled };
+                // Taken by the hook, the press goes to no shortcut and is
+                // then swallowed as a key press.
+                if (handled) {
+                    e->accept();
+                    return true;
+                }
+            } else if (handled) {
                 return true;
+            }
         }
         return QApplication::notify(receiver, e);
     }

@@ -2,6 +2,7 @@
 // Qt event delivery on the offscreen platform.
 
 #include "platform/internal.h"
+#include "platform/vcl_dialogs.h"
 #include "tests/TestSupport.h"
 
 #include <QCursor>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -255,6 +257,33 @@ TEST_F(Messages, KeysAndRepaintsReachTheHookOnceEachWithTheLastMousePosition)
     }
     EXPECT_EQ(panelPaints, 1);
     delete button;
+}
+
+TEST_F(Messages, AKeyTakenByAShortcutReachesTheHookOnceAndStillRunsTheShortcut)
+{
+    auto* action = new TAction(form);
+    action->ShortCut = ShortCut('K', scCtrl);
+    int runs = 0;
+    struct Counter : TObject {
+        int* n;
+        void Run(TObject*) { ++*n; }
+    } counter;
+    counter.n = &runs;
+    action->OnExecute = TNotifyEvent(&counter, &Counter::Run);
+    rec.Everything = true;
+    rec.Seen.clear();
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(runs, 1);
+    auto count = [&](UINT message, WPARAM key) {
+        return std::count_if(rec.Seen.begin(), rec.Seen.end(), [&](const TMsg& m) { return m.message == message && m.wParam == key; });
+    };
+    for (WPARAM key : { WPARAM('K'), WPARAM('J') }) {
+        EXPECT_EQ(count(WM_KEYDOWN, key), 1) << char(key);
+        EXPECT_EQ(count(WM_KEYUP, key), 1) << char(key);
+    }
+    EXPECT_EQ(count(WM_KEYDOWN, VK_CONTROL), 2);
+    delete action;
 }
 
 using Windows = Fixture;

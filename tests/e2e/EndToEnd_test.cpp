@@ -743,6 +743,7 @@ TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
     ASSERT_TRUE(App.Start({ path }, "^saved\\.curves - Form1$"));
     ASSERT_TRUE(App.Await("the curve of the file named at start-up", [&](const Shot& s) { return CurveShown(s, Drawn); }));
     QDir(folder).removeRecursively();
+}
 
 // The window made larger from outside: the curve stays on the panel, and a
 // curve made before the resize and drawn out into the grown area is
