@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -213,6 +214,8 @@ BOOL ScreenToClient(HWND wnd, POINT* point);
 BOOL ClientToScreen(HWND wnd, POINT* point);
 BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw);
+// Copies the window's region into rgn; ERROR when the window has none.
+int GetWindowRgn(HWND wnd, HRGN rgn);
 BOOL IsWindow(HWND wnd);
 BOOL IsWindowVisible(HWND wnd);
 BOOL InflateRect(RECT* rect, int dx, int dy);
@@ -248,4 +251,9 @@ namespace platform {
 int LiveWindows();
 int LiveDCs();
 int LiveRegions();
+// Makes the next count regions fail to be made, with
+// ERROR_NOT_ENOUGH_MEMORY, as when the system runs out of them.
+void FailRegions(int count);
+// The child windows of a window in their stacking order, the lowest first.
+std::vector<HWND> ChildWindows(HWND parent);
 } // namespace platform

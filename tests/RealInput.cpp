@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -100,6 +101,8 @@ TColor RealInput::ShownPixel(TPoint screen)
     const QRgb rgb = shot.pixel(at);
     return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
 }
+
+void WhenTheLoopRuns(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
 
 std::vector<TWinControl*> FocusOrder(const std::vector<TWinControl*>& controls)
 {

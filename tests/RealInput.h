@@ -8,6 +8,7 @@
 #include "platform/vcl.h"
 
 #include <string>
+#include <functional>
 #include <vector>
 
 namespace test {
@@ -42,6 +43,10 @@ public:
 private:
     void* Window = nullptr;
 };
+
+// Runs the action once the application's message loop takes its next
+// turn, from inside the loop.
+void WhenTheLoopRuns(std::function<void()> action);
 
 // The given controls in the order the Tab key visits them, starting at the
 // first one.
