@@ -750,6 +750,8 @@ TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
 // selected by a press there.
 TEST_F(EditorOnScreen, ResizingKeepsTheCurveAndItIsSelectedInTheGrownArea)
 {
+    if (Config().Scale != 1)
+        GTEST_SKIP() << "the grown window is sized for an unscaled screen";
     ASSERT_NO_FATAL_FAILURE(DragOutNewCurve());
     const QSize grown(1000, 640);
     ASSERT_TRUE(App.Resize(grown));
