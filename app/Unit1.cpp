@@ -81,13 +81,20 @@ void TForm1::ShowPixel(TColor Colour, TPoint Pos)
 
 int WinMain()
 {
-    try {
+    return Guarded([] {
         Application->Initialize();
         Application->CreateForm(Form1);
         Application->CreateForm(PointerForm);
         if (!StartFile.empty())
             Form1->OpenAtStart(StartFile);
         Application->Run();
+    });
+}
+
+int Guarded(const std::function<void()>& Steps)
+{
+    try {
+        Steps();
     } catch (const Exception& e) {
         Application->ShowException(&e);
     } catch (...) {

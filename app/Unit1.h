@@ -5,6 +5,8 @@
 
 #include "platform/vcl.h"
 
+#include <functional>
+
 class _Dravel;
 
 class TForm1 : public TForm {
@@ -67,6 +69,10 @@ extern _Dravel* Editor;
 // The process entry's work: start-up inside one exception guard, the
 // message loop, and 0.
 int WinMain();
+// Runs the start-up steps: an exception of the class library that escapes
+// them is shown, any other is shown as one with an empty message; 0 either
+// way.
+int Guarded(const std::function<void()>& Steps);
 
 // A drawing named on the command line, opened once the main form exists.
 extern std::string StartFile;

@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -266,6 +269,45 @@ TEST_F(MainFormTest, DeletingTheDraggedCurveFromTheKeyboardEndsTheDrag)
     EXPECT_EQ(test::Counts::Now(), Before);
 }
 
+// The window made larger from outside: the curves stay on the panel without
+// a redraw, the panel's edges move with it, and a curve made before the
+// resize can be pressed on in the grown area.
+TEST_F(MainFormTest, ResizingTheWindowKeepsTheCurvesAndTheGrownAreaIsSelectable)
+{
+    test::RealInput input(Form);
+    ASSERT_TRUE(input.Ready());
+    Form->Button2->Click();
+    Form->Button2->Click();
+    for (int i = 0; i < 3; ++i)
+        Curve(0)->SetPoint(i, TPoint(50 + 300 * i, 100));
+    Editor->RedrawAll(Editor->Curves);
+    auto onPanel = [&](TPoint client) {
+        ClientToScreen(Form->Panel1->Handle, &client);
+        return client;
+    };
+    ASSERT_EQ(input.ShownPixel(onPanel(TPoint(400, 100))), clLime);
+    ASSERT_EQ(Form->Panel1->Width, 700);
+
+    input.ResizeWindow(1100, 700);
+    ASSERT_EQ(Form->Panel1->Width, 963);
+    ASSERT_EQ(Form->Panel1->Height, 700);
+    for (int x : { 60, 400, 640 })
+        EXPECT_EQ(input.ShownPixel(onPanel(TPoint(x, 100))), clLime) << x;
+    EXPECT_EQ(input.ShownPixel(onPanel(TPoint(699, 300))), clMedGray) << "the old edge is gone";
+    EXPECT_EQ(input.ShownPixel(onPanel(TPoint(900, 600))), clMedGray);
+    EXPECT_EQ(Editor->PanelCanvas->Pixels[400][100], clLime) << "what the editor reads is what is shown";
+
+    for (int i = 0; i < 3; ++i)
+        Curve(1)->SetPoint(i, TPoint(750 + 100 * i, 500));
+    Editor->RedrawAll(Editor->Curves);
+    const TPoint on = onPanel(TPoint(850, 500));
+    EXPECT_EQ(input.ShownPixel(on), clLime);
+    input.Press(on);
+    EXPECT_EQ(Editor->HitCurve, 1);
+    EXPECT_EQ(DravelHook::DragMode, 3);
+    input.Release(on);
+}
+
 TEST_F(MainFormTest, DestroyingTheFormDeletesTheEditorAndEveryCurve)
 {
     Form->Button5->Click();
@@ -275,6 +317,60 @@ TEST_F(MainFormTest, DestroyingTheFormDeletesTheEditorAndEveryCurve)
     Form = nullptr;
     EXPECT_EQ(test::Counts::Now(), Before);
     EXPECT_FALSE(Application->OnMessage);
+}
+
+// ----- start-up -------------------------------------------------------------
+
+// The whole start-up with its message loop: the main form first, then the
+// unused handle window, created and hidden; the loop runs until the main
+// form closes, and the entry returns 0.
+TEST(StartUp, CreatesTheMainFormThenTheHiddenHandleWindowRunsAndReturnsZero)
+{
+    test::MessageBoxes.clear();
+    Form1 = nullptr;
+    PointerForm = nullptr;
+    std::vector<std::string> created;
+    bool mainFormShown = false, pointerFormHidden = false, hookInstalled = false;
+    test::WhenTheLoopRuns([&] {
+        for (int i = 0; i < Application->ComponentCount(); ++i)
+            if (auto* f = dynamic_cast<TForm*>(Application->Components(i)))
+                created.push_back(f == Form1 ? "Form1" : f == PointerForm ? "PointerForm" : "another form");
+        mainFormShown = Application->MainForm() == Form1 && Form1 && Form1->Visible;
+        pointerFormHidden = PointerForm && !PointerForm->Visible;
+        hookInstalled = Editor && Application->OnMessage == TMessageEvent(Editor, &_Dravel::AppMessage);
+        Form1->Close();
+    });
+    EXPECT_EQ(WinMain(), 0);
+    EXPECT_EQ(created, (std::vector<std::string> { "Form1", "PointerForm" }));
+    EXPECT_TRUE(mainFormShown);
+    EXPECT_TRUE(pointerFormHidden);
+    EXPECT_TRUE(hookInstalled);
+    EXPECT_EQ(Application->ComponentCount(), 0) << "the forms go when the loop ends";
+    EXPECT_TRUE(test::MessageBoxes.empty());
+    Application->OnMessage = nullptr;
+}
+
+TEST(StartUp, AnExceptionIsShownWithItsMessageOnlyIfItIsTheClassLibrarys)
+{
+    struct Case {
+        const char* What;
+        std::function<void()> Throw;
+        std::string Shown;
+    };
+    const Case cases[] = {
+        { "class library", [] { throw EConvertError("'x' is not a valid integer value"); }, "'x' is not a valid integer value" },
+        { "standard library", [] { throw std::runtime_error("out of range"); }, "" },
+        { "anything else", [] { throw 42; }, "" },
+    };
+    for (const Case& k : cases) {
+        test::MessageBoxes.clear();
+        EXPECT_EQ(Guarded(k.Throw), 0) << k.What;
+        ASSERT_EQ(test::MessageBoxes.size(), 1u) << k.What;
+        EXPECT_EQ(test::MessageBoxes[0].Text, k.Shown) << k.What;
+    }
+    test::MessageBoxes.clear();
+    EXPECT_EQ(Guarded([] {}), 0);
+    EXPECT_TRUE(test::MessageBoxes.empty());
 }
 
 } // namespace

@@ -76,6 +76,10 @@ void _Curve::Draw()
     PanelCanvas->Pen->Color = clLime;
     PanelCanvas->Pen->Style = psSolid;
     PanelCanvas->Pen->Width = 1;
+    // The hit bitmap follows the panel, so that every pixel of the curve
+    // that the panel shows can be pressed on.
+    HitBitmap->Width = client.Right - client.Left;
+    HitBitmap->Height = client.Bottom - client.Top;
     TCanvas* hit = HitBitmap->Canvas;
     hit->Brush->Color = clBlack;
     hit->FillRect(client);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <array>
 #include <functional>
 #include <map>
@@ -466,6 +468,124 @@ TEST_F(CurveTest, HandlesAreCreatedHiddenWithTheirCursors)
         EXPECT_EQ(h->Width, h->GlyphBox.Width()) << k;
         // Out of sight above the panel.
         EXPECT_LT(h->Top + h->Height, 0) << k;
+    }
+}
+
+// Each handle's glyph, read back from its window's region: an arrow head is
+// a right-angled triangle whose right angle points out of the box, so the
+// quadrants of the window that it leaves mostly empty show where it points;
+// an edge handle is turned by 45 degrees, which makes its window twice as
+// long along the edge as across it. Each starts out of sight, centred on its
+// own spot of the row 200 pixels above the panel.
+TEST_F(CurveTest, EachHandleHasItsGlyphTurnedToPointOutwardAndItsStartingCentre)
+{
+    _Curve* c = Keep(new _Curve(Panel, BYTE(0)));
+    enum Shape { Square, Wide, Tall };
+    struct Case {
+        const char* Points;
+        const char* EmptyQuadrants; // top-left, top-right, bottom-left, bottom-right
+        Shape Box;
+        int CentreX;
+    };
+    const Case cases[9] = {
+        { "up", "TL TR", Wide, 120 },
+        { "down", "BL BR", Wide, 140 },
+        { "left", "TL BL", Tall, 160 },
+        { "right", "TR BR", Tall, 180 },
+        { "up and left", "BR", Square, 200 },
+        { "up and right", "BL", Square, 240 },
+        { "down and left", "TR", Square, 260 },
+        { "down and right", "TL", Square, 220 },
+        { "nowhere", "TL TR BL BR", Square, 280 },
+    };
+    for (int k = 0; k < 9; ++k) {
+        const Case& want = cases[k];
+        TPointerForm* h = c->Handles[k];
+        const int w = h->GlyphBox.Width(), ht = h->GlyphBox.Height();
+        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(GetWindowRgn(h->Handle, rgn), ERROR) << k;
+        std::string empty;
+        const char* names[4] = { "TL", "TR", "BL", "BR" };
+        for (int q = 0; q < 4; ++q) {
+            const int x0 = q % 2 ? w / 2 : 0, y0 = q / 2 ? ht / 2 : 0;
+            int in = 0, all = 0;
+            for (int y = y0; y < y0 + ht / 2; ++y)
+                for (int x = x0; x < x0 + w / 2; ++x, ++all)
+                    in += PtInRegion(rgn, x, y) ? 1 : 0;
+            if (in < all * 35 / 100)
+                empty += (empty.empty() ? "" : " ") + std::string(names[q]);
+        }
+        // The circled dot: a ring, empty in every quadrant, with a dot in
+        // the middle.
+        if (k == 8) {
+            EXPECT_TRUE(PtInRegion(rgn, w / 2, ht / 2)) << "no dot in the circle";
+        }
+        DeleteObject(rgn);
+        EXPECT_EQ(empty, want.EmptyQuadrants) << "handle " << k << " should point " << want.Points;
+        switch (want.Box) {
+        case Wide:
+            EXPECT_GT(w * 2, ht * 3) << "handle " << k << " is " << w << "x" << ht;
+            break;
+        case Tall:
+            EXPECT_GT(ht * 2, w * 3) << "handle " << k << " is " << w << "x" << ht;
+            break;
+        case Square:
+            EXPECT_LT(std::abs(w - ht), 4) << "handle " << k << " is " << w << "x" << ht;
+            break;
+        }
+        EXPECT_EQ(h->Left, int(want.CentreX - w * 0.5)) << k;
+        EXPECT_EQ(h->Top, int(-200 - ht * 0.5)) << k;
+    }
+}
+
+// The panel's children, read from the top: a window shaped comes to the
+// top; showing the point windows brings them up in list order, the last
+// point's on top; laying out the handles puts them above the point windows.
+TEST_F(CurveTest, WindowsComeToTheTopWhenShapedShownAndLaidOut)
+{
+    _Curve* c = Keep(new _Curve(Panel, 2, true));
+    auto topmost = [&](std::size_t n) {
+        const std::vector<HWND> all = platform::ChildWindows(Panel->Handle);
+        return std::vector<HWND>(all.end() - std::min(n, all.size()), all.end());
+    };
+    auto points = [&] {
+        std::vector<HWND> v;
+        for (int i = 0; i < c->PointCount; ++i)
+            v.push_back(c->PointWindow(i)->Handle);
+        return v;
+    };
+    auto handles = [&] {
+        std::vector<HWND> v;
+        for (TPointerForm* h : c->Handles)
+            v.push_back(h->Handle);
+        return v;
+    };
+    struct Step {
+        const char* What;
+        std::function<void()> Do;
+        std::function<std::vector<HWND>()> Top;
+    };
+    const Step steps[] = {
+        { "a shaped window comes to the top",
+            [&] {
+                TPointerForm* w = c->PointWindow(2);
+                w->GlyphBox = ShapeWindow(w->Handle, GlyphRegion(w->Font, "◆"), TPoint(50, 50), 0, 1, 1);
+            },
+            [&] { return std::vector<HWND> { c->PointWindow(2)->Handle }; } },
+        { "shown point windows stand in list order, the last point on top", [&] { c->ShowPointWindows(true); }, points },
+        { "laid-out handles stand above the point windows, in handle order",
+            [&] {
+                c->ShowHandles(true);
+                c->Box = TRect(10, 10, 200, 150);
+                c->LayoutHandles();
+            },
+            handles },
+    };
+    ASSERT_NE(topmost(1), std::vector<HWND> { c->PointWindow(2)->Handle }) << "the handles were made last";
+    for (const Step& step : steps) {
+        step.Do();
+        const std::vector<HWND> want = step.Top();
+        EXPECT_EQ(topmost(want.size()), want) << step.What;
     }
 }
 

@@ -167,6 +167,36 @@ TEST_F(EditorTest, DeletingTheFirstCurveRenumbersTheRest)
     EXPECT_EQ(Ed->FindPointWindow(gone, point, handle), -1);
 }
 
+TEST_F(EditorTest, EveryPixelOfACurveIsSelectableAfterThePanelGrowsOrShrinks)
+{
+    // Made while the panel is small; drawn after it has grown, across the
+    // new area.
+    _Curve* c = AddLine(TPoint(350, 250), TPoint(460, 340));
+    Panel->SetBounds(40, 30, 470, 350);
+    Ed->RedrawAll(Ed->Curves);
+    EXPECT_EQ(c->HitBitmap->Width, 470);
+    EXPECT_EQ(c->HitBitmap->Height, 350);
+    int shown = 0, beyondOldSize = 0;
+    for (int y = 0; y < 350; ++y)
+        for (int x = 0; x < 470; ++x)
+            if (Ed->PanelCanvas->Pixels[x][y] == clLime) {
+                ++shown;
+                beyondOldSize += x >= 400 || y >= 300;
+                EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(x, y)), 0) << x << "," << y;
+            }
+    EXPECT_GT(beyondOldSize, 50);
+    EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(455, 338)), 0) << "within the 4-pixel band";
+    EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(455, 320)), -1);
+
+    Panel->SetBounds(40, 30, 380, 280);
+    Ed->RedrawAll(Ed->Curves);
+    EXPECT_EQ(c->HitBitmap->Width, 380);
+    EXPECT_EQ(c->HitBitmap->Height, 280);
+    EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(372, 268)), 0);
+    EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(405, 295)), -1) << "off the panel";
+    EXPECT_GT(shown, 0);
+}
+
 TEST_F(EditorTest, CommandsNameEntriesByKindAndMakeNothingForOtherKinds)
 {
     Ed->AddCurve(1);
@@ -665,6 +695,36 @@ TEST_F(HookTest, RealMouseInputOnAPointWindowDragsThatPoint)
     EXPECT_EQ(C1->Points[1], client);
     EXPECT_EQ(w1->Left, client.x - w1->GlyphBox.Width() / 2);
     EXPECT_EQ(w1->Top, client.y - w1->GlyphBox.Height() / 2);
+    EXPECT_EQ(DravelHook::DragMode, 0);
+}
+
+// Keys and repaints between the moves of a drag carry the position of the
+// last move delivered, so the next move is never taken for an unmoved one,
+// even while the pointer itself is already further on.
+TEST_F(HookTest, EveryStepOfADragIsTakenWithKeysAndRepaintsBetweenTheMoves)
+{
+    test::RealInput input(Form);
+    ASSERT_TRUE(input.Ready());
+    TPointerForm* w1 = C1->PointWindow(1);
+    w1->Left = 200;
+    w1->Top = 120;
+    Application->ProcessMessages();
+    TPoint at(w1->GlyphBox.Width() / 2, w1->GlyphBox.Height() / 2);
+    ClientToScreen(w1->Handle, &at);
+    input.Press(at);
+    ASSERT_EQ(DravelHook::DragMode, 1);
+    for (int step = 1; step <= 3; ++step) {
+        at = TPoint(at.x + 10, at.y + 7);
+        input.PointerAhead(at);
+        input.TypeKey('a');
+        Panel->Invalidate();
+        input.Settle();
+        input.Move(at);
+        TPoint client = at;
+        ScreenToClient(Panel->Handle, &client);
+        EXPECT_EQ(C1->Points[1], client) << "step " << step;
+    }
+    input.Release(at);
     EXPECT_EQ(DravelHook::DragMode, 0);
 }
 

@@ -193,6 +193,25 @@ TEST_F(RegionTest, GlyphRegionReleasesItsDisplayContext)
     EXPECT_TRUE(test::MessageBoxes.empty());
 }
 
+TEST_F(RegionTest, AFailedGlyphOutlineIsReportedAndReleasesItsContext)
+{
+    const test::Counts before = test::Counts::Now();
+    TFont font;
+    font.Name = "微軟正黑體";
+    font.Size = 14;
+    platform::FailRegions(1);
+    EXPECT_EQ(GlyphRegion(&font, "■"), nullptr);
+    EXPECT_EQ(test::Counts::Now(), before) << "the display context goes on this path too";
+    ASSERT_EQ(test::MessageBoxes.size(), 1u);
+    EXPECT_EQ(test::MessageBoxes[0].Text, SysErrorMessage(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(test::MessageBoxes[0].Caption, "");
+    EXPECT_EQ(test::MessageBoxes[0].Flags, MB_OK);
+    // The next outline is made as usual.
+    HRGN square = GlyphRegion(&font, "■");
+    EXPECT_NE(square, nullptr);
+    DeleteObject(square);
+}
+
 // A shaped window lives on a panel of a form of its own.
 class ShapeWindowTest : public RegionTest {
 protected:

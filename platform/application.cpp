@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 
@@ -50,6 +51,213 @@ protected:
 
 TApplication* Application = new TApplication;
 
+namespace {
+
+// Where and when the message stream last put the mouse: the position of the
+// latest mouse message delivered. Key and paint messages carry it, as the
+// queue reports it, so that none of them can run ahead of mouse moves that
+// are still to be delivered.
+TPoint StreamPos;
+DWORD StreamTime = 0;
+
+// Messages being handled. A repaint that happens while one is handled is
+// sent to its window directly, not taken from the queue, and does not reach
+// the hook; neither does one the program asks for with Refresh.
+int HandlingDepth = 0;
+
+bool IsInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+WPARAM VirtualKey(int key)
+{
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return static_cast<WPARAM>(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return VK_F1 + static_cast<WPARAM>(key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    default:
+        return 0;
+    }
+}
+
+TMsg StreamMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    TMsg msg;
+    msg.hwnd = wnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = StreamTime;
+    msg.pt = StreamPos;
+    return msg;
+}
+
+// A key press is a key-down message followed by one character message per
+// character it types; a release is a key-up. With Alt (and not Ctrl, which
+// with Alt makes the alternative characters) or F10 they are the system's
+// key messages, and the characters are not passed on. A release that the
+// keyboard's auto-repeat makes has no message of its own. True when the
+// hook handled one of them.
+bool HookKey(HWND wnd, const QKeyEvent* e)
+{
+    const bool up = e->type() == QEvent::KeyRelease;
+    if (up && e->isAutoRepeat())
+        return false;
+    StreamTime = static_cast<DWORD>(e->timestamp());
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const bool system = ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)) || e->key() == Qt::Key_Alt || e->key() == Qt::Key_F10;
+    DWORD bits = 1 | ((e->nativeScanCode() & 0xFF) << 16);
+    if (up)
+        bits |= 0xC0000000u;
+    else if (e->isAutoRepeat())
+        bits |= 0x40000000u;
+    const UINT message = up ? (system ? WM_SYSKEYUP : WM_KEYUP) : (system ? WM_SYSKEYDOWN : WM_KEYDOWN);
+    TMsg key = StreamMessage(wnd, message, VirtualKey(e->key()), static_cast<LPARAM>(bits));
+    bool handled = Application->DispatchMessage(key);
+    if (up || system || handled)
+        return handled;
+    const QString text = e->text();
+    for (QChar ch : text) {
+        TMsg typed = StreamMessage(wnd, WM_CHAR, ch.unicode(), static_cast<LPARAM>(bits));
+        handled = Application->DispatchMessage(typed) || handled;
+    }
+    return handled;
+}
+
+// Every message of the queue passes the application's hook once before it
+// reaches its window: mouse messages from the windows' own handlers, key
+// messages and repaints from here.
+class LayerApplication : public QApplication {
+    // The key press last offered to the shortcuts, and whether the hook
+    // handled it.
+    struct OfferedKey {
+        bool Pending = false;
+        quint64 Time = 0;
+        int Key = 0;
+        Qt::KeyboardModifiers Modifiers;
+        bool Handled = false;
+        bool Matches(const QKeyEvent* e) const
+        {
+            return Pending && e->timestamp() == Time && e->key() == Key && e->modifiers() == Modifiers;
+        }
+    } Offered;
+
+public:
+    LayerApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject* receiver, QEvent* e) override
+    {
+        const QEvent::Type type = e->type();
+        if (type == QEvent::Paint && HandlingDepth == 0 && Application) {
+            if (TControl* c = WindowControl(receiver)) {
+                TMsg paint = StreamMessage(c->Impl()->handle, WM_PAINT, 0, 0);
+                if (Application->DispatchMessage(paint))
+                    return true;
+            }
+        }
+        if (!IsInput(type))
+            return QApplication::notify(receiver, e);
+        HandlingMessage busy;
+        if (!e->spontaneous() || !Application)
+            return QApplication::notify(receiver, e);
+        if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            // A key reaches the top-level window first and is then forwarded
+            // to the focused window; only the second is the window's message.
+            TControl* c = WindowControl(receiver);
+            if (!c)
+                return QApplication::notify(receiver, e);
+            auto* key = static_cast<QKeyEvent*>(e);
+            // A key press is first offered to the keyboard shortcuts, and a
+            // shortcut that takes it leaves no key press behind: the press is
+            // the hook's message when it is offered, and the key press that
+            // may follow has been seen already.
+            if (type == QEvent::KeyPress && Offered.Matches(key)) {
+                const bool handled = Offered.Handled;
+                Offered = {};
+                if (handled)
+                    return true;
+                return QApplication::notify(receiver, e);
+            }
+            const bool handled = HookKey(c->Impl()->handle, key);
+            if (type == QEvent::ShortcutOverride) {
+                Offered = { true, key->timestamp(), key->key(), key->modifiers(), handled };
+                // Taken by the hook, the press goes to no shortcut and is
+                // then swallowed as a key press.
+                if (handled) {
+                    e->accept();
+                    return true;
+                }
+            } else if (handled) {
+                return true;
+            }
+        }
+        return QApplication::notify(receiver, e);
+    }
+};
+
+} // namespace
+
+namespace platform::detail {
+
+HandlingMessage::HandlingMessage() { ++HandlingDepth; }
+HandlingMessage::~HandlingMessage() { --HandlingDepth; }
+
+} // namespace platform::detail
+
 TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() = default;
@@ -71,9 +279,9 @@ void TApplication::Initialize()
     static char* argv[] = { name, nullptr };
     if (ArgCount > 0 && Args) {
         argc = ArgCount;
-        new QApplication(argc, Args);
+        new LayerApplication(argc, Args);
     } else {
-        new QApplication(argc, argv);
+        new LayerApplication(argc, argv);
     }
     ReleaseDisplayProbe();
     QApplication::setQuitOnLastWindowClosed(false);
@@ -111,8 +319,14 @@ void TApplication::Terminate()
 
 void TApplication::ProcessMessages()
 {
-    if (QApplication::instance())
-        QApplication::processEvents();
+    if (!QApplication::instance())
+        return;
+    // What waits in the queue is taken from it here, repaints included, as
+    // if the message loop ran, whatever message is being handled meanwhile.
+    const int depth = HandlingDepth;
+    HandlingDepth = 0;
+    QApplication::processEvents();
+    HandlingDepth = depth;
 }
 
 void TApplication::ShowException(const std::exception* e)
@@ -249,6 +463,8 @@ bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* e)
     msg.time = static_cast<DWORD>(e->timestamp());
     const QPoint global = widget->mapToGlobal(local);
     msg.pt = TPoint(global.x(), global.y());
+    StreamPos = msg.pt;
+    StreamTime = msg.time;
     return Application->DispatchMessage(msg);
 }
 

@@ -538,10 +538,16 @@ QRgb TBitmap::Impl::Pixel(int x, int y)
 
 void TBitmap::Impl::Resize(int w, int h)
 {
+    w = std::max(w, 0);
+    h = std::max(h, 0);
+    // Setting the size it already has costs nothing: a hit bitmap is sized
+    // to its panel before every draw.
+    if (w == width && h == height)
+        return;
     Rasterise();
     exact = false;
-    width = std::max(w, 0);
-    height = std::max(h, 0);
+    width = w;
+    height = h;
     area &= Bounds();
     if (area.isEmpty())
         Clear(background);

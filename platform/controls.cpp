@@ -80,7 +80,7 @@ protected:
             return;
         TControlImpl* impl = control->Impl();
         if (impl->hasSurface)
-            impl->RepaintSurface();
+            impl->ResizeSurface();
         if (auto* wc = dynamic_cast<TWinControl*>(control))
             wc->Realign();
     }
@@ -151,6 +151,18 @@ namespace platform::detail {
 
 int DispatchDepth = 0;
 
+TControl* WindowControl(QObject* object)
+{
+    // A shape is drawn as part of its parent's window and has no window of
+    // its own.
+    if (!object || !object->isWidgetType() || dynamic_cast<ShapeWidget*>(object))
+        return nullptr;
+    auto* link = dynamic_cast<ControlLink*>(object);
+    if (!link || !link->control || !link->control->Impl()->handle)
+        return nullptr;
+    return link->control;
+}
+
 void DisposeWidget(QWidget* widget)
 {
     if (!widget)
@@ -187,13 +199,51 @@ void PaintControl(TControl* control, QWidget* widget, QPaintEvent* event)
 
 QImage& TControlImpl::Surface()
 {
-    QSize size = widget ? widget->size() : QSize();
-    if (!hasSurface || surface.size() != size) {
+    if (!hasSurface) {
         hasSurface = true;
-        surface = QImage(size, QImage::Format_RGB32);
         RepaintSurface();
+    } else if (widget && surface.size() != widget->size()) {
+        ResizeSurface();
     }
     return surface;
+}
+
+// A window that changes size keeps what was drawn on it: the surface takes
+// the control's own look at the new size, and every pixel in which the old
+// surface differed from the old look is carried over where the two sizes
+// overlap. Bevels and edges move with the size; curves stay where they were
+// until the next redraw.
+void TControlImpl::ResizeSurface()
+{
+    if (!widget)
+        return;
+    const QSize size = widget->size();
+    if (surface.size() == size && !surface.isNull())
+        return;
+    QImage old = std::move(surface);
+    surface = QImage(size, QImage::Format_RGB32);
+    if (surface.isNull())
+        return;
+    {
+        QPainter p(&surface);
+        control->PaintBackground(&p);
+    }
+    if (old.isNull())
+        return;
+    QImage look(old.size(), QImage::Format_RGB32);
+    {
+        QPainter p(&look);
+        control->PaintBackground(&p);
+    }
+    const int w = std::min(old.width(), size.width()), h = std::min(old.height(), size.height());
+    for (int y = 0; y < h; ++y) {
+        const auto* drawn = reinterpret_cast<const QRgb*>(old.constScanLine(y));
+        const auto* plain = reinterpret_cast<const QRgb*>(look.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(surface.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            if (drawn[x] != plain[x])
+                out[x] = drawn[x];
+    }
 }
 
 void TControlImpl::RepaintSurface()
@@ -533,6 +583,7 @@ void TControl::Refresh()
         // Without a surface a window shows nothing but its own look, which
         // is on screen already: every change of that look or of what lies
         // over it asks for a repaint by itself.
+        HandlingMessage asked;
         w->repaint();
     }
 }
@@ -678,7 +729,10 @@ TRect TPanel::AlignRect() const
 void TPanel::PaintBackground(void* painter)
 {
     auto* p = static_cast<QPainter*>(painter);
-    QRect all(0, 0, GetClientWidth(), GetClientHeight());
+    // The look is painted at the size of what it is painted on, which is
+    // the old size when a resized surface compares against its old look.
+    QPaintDevice* device = p->device();
+    QRect all(0, 0, device ? device->width() : GetClientWidth(), device ? device->height() : GetClientHeight());
     p->fillRect(all, QColor::fromRgb(ToRgb(FColor)));
     auto bevel = [&](QRect r, TBevelCut cut) {
         if (cut == bvNone)

@@ -2,23 +2,30 @@
 // Qt event delivery on the offscreen platform.
 
 #include "platform/internal.h"
+#include "platform/vcl_dialogs.h"
 #include "tests/TestSupport.h"
 
+#include <QCursor>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-// Records every message the application's hook sees.
+// Records the mouse messages the application's hook sees, or every
+// message when told to.
 struct Recorder : TObject {
     std::vector<TMsg> Seen;
     bool Swallow = false;
+    bool Everything = false;
     void Hook(TMsg& msg, bool& handled)
     {
+        if (!Everything && (msg.message < WM_MOUSEMOVE || msg.message > WM_MBUTTONDBLCLK))
+            return;
         Seen.push_back(msg);
         if (Swallow)
             handled = true;
@@ -193,6 +200,90 @@ TEST_F(Messages, AnExceptionInTheHookIsReportedAndTheProgramGoesOn)
     ASSERT_EQ(test::MessageBoxes.size(), 1u);
     EXPECT_EQ(test::MessageBoxes[0].Text, "'x' is not a valid integer value");
     EXPECT_TRUE(test::MessageBoxes[0].Flags & MB_ICONSTOP);
+}
+
+// Keys go to the focused window, a character message after each key-down
+// that types one, the system's key messages while Alt is held; a repaint
+// from the queue is one message for each window repainted, but a repaint
+// the program asks for is not taken from the queue. Each carries the
+// position of the last mouse message, not where the pointer is by now.
+TEST_F(Messages, KeysAndRepaintsReachTheHookOnceEachWithTheLastMousePosition)
+{
+    auto* button = new TButton(form);
+    button->Parent = panel;
+    button->SetBounds(10, 10, 60, 25);
+    button->Show();
+    QTest::mouseMove(window, QPoint(150, 120));
+    TPoint last(150, 120);
+    ClientToScreen(form->Handle, &last);
+    button->Impl()->widget->setFocus();
+    rec.Everything = true;
+    rec.Seen.clear();
+
+    QTest::keyClick(window, Qt::Key_A);
+    QTest::keyClick(window, Qt::Key_X, Qt::AltModifier);
+    const HWND b = button->Handle;
+    std::vector<std::pair<UINT, WPARAM>> keys;
+    for (const TMsg& m : rec.Seen) {
+        EXPECT_EQ(m.pt, last);
+        if (m.message == WM_PAINT)
+            continue;
+        EXPECT_EQ(m.hwnd, b);
+        keys.push_back({ m.message, m.wParam });
+    }
+    const std::vector<std::pair<UINT, WPARAM>> expected {
+        { WM_KEYDOWN, 'A' },
+        { WM_CHAR, 'a' },
+        { WM_KEYUP, 'A' },
+        { WM_SYSKEYDOWN, VK_MENU },
+        { WM_SYSKEYDOWN, 'X' },
+        { WM_SYSKEYUP, 'X' },
+        { WM_SYSKEYUP, VK_MENU },
+    };
+    EXPECT_EQ(keys, expected);
+
+    rec.Seen.clear();
+    button->Refresh();
+    EXPECT_TRUE(rec.Seen.empty()) << "a repaint asked for is sent, not queued";
+    QCursor::setPos(QPoint(last.x + 40, last.y + 30));
+    panel->Invalidate();
+    QTest::qWait(50);
+    int panelPaints = 0;
+    for (const TMsg& m : rec.Seen) {
+        if (m.message != WM_PAINT)
+            continue;
+        panelPaints += m.hwnd == panel->Handle;
+        EXPECT_EQ(m.pt, last) << "the pointer's own position runs ahead of the messages";
+    }
+    EXPECT_EQ(panelPaints, 1);
+    delete button;
+}
+
+TEST_F(Messages, AKeyTakenByAShortcutReachesTheHookOnceAndStillRunsTheShortcut)
+{
+    auto* action = new TAction(form);
+    action->ShortCut = ShortCut('K', scCtrl);
+    int runs = 0;
+    struct Counter : TObject {
+        int* n;
+        void Run(TObject*) { ++*n; }
+    } counter;
+    counter.n = &runs;
+    action->OnExecute = TNotifyEvent(&counter, &Counter::Run);
+    rec.Everything = true;
+    rec.Seen.clear();
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(runs, 1);
+    auto count = [&](UINT message, WPARAM key) {
+        return std::count_if(rec.Seen.begin(), rec.Seen.end(), [&](const TMsg& m) { return m.message == message && m.wParam == key; });
+    };
+    for (WPARAM key : { WPARAM('K'), WPARAM('J') }) {
+        EXPECT_EQ(count(WM_KEYDOWN, key), 1) << char(key);
+        EXPECT_EQ(count(WM_KEYUP, key), 1) << char(key);
+    }
+    EXPECT_EQ(count(WM_KEYDOWN, VK_CONTROL), 2);
+    delete action;
 }
 
 using Windows = Fixture;

@@ -96,8 +96,17 @@ DCObject* DCFromHandle(HDC dc)
 
 void UnregisterDC(HDC dc) { DCs().Remove(Key(dc)); }
 
+namespace {
+int RegionsToFail = 0;
+} // namespace
+
 HRGN RegisterRegion(QRegion region)
 {
+    if (RegionsToFail > 0) {
+        --RegionsToFail;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     auto obj = std::make_unique<RegionObject>();
     obj->region = std::move(region);
     return reinterpret_cast<HRGN>(static_cast<std::uintptr_t>(Regions().Add(std::move(obj))));
@@ -128,4 +137,5 @@ namespace platform {
 int LiveWindows() { return detail::Windows().Count(); }
 int LiveDCs() { return detail::DCs().Count(); }
 int LiveRegions() { return detail::Regions().Count(); }
+void FailRegions(int count) { detail::RegionsToFail = count; }
 } // namespace platform

@@ -175,6 +175,7 @@ struct TControlImpl {
 
     QImage& Surface();
     void RepaintSurface();
+    void ResizeSurface();
 };
 
 namespace platform::detail {
@@ -198,6 +199,16 @@ bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* event);
 // Closes the connection that showed the X server to be there, once Qt has
 // its own; see startup.cpp.
 void ReleaseDisplayProbe();
+// The windowed control whose widget this is, if it has a window handle.
+TControl* WindowControl(QObject* object);
+// Marks a message being handled while it lives: repaints sent meanwhile do
+// not reach the application's hook.
+struct HandlingMessage {
+    HandlingMessage();
+    ~HandlingMessage();
+    HandlingMessage(const HandlingMessage&) = delete;
+    HandlingMessage& operator=(const HandlingMessage&) = delete;
+};
 void PaintControl(TControl* control, QWidget* widget, QPaintEvent* event);
 // Deletes a widget now, or later if it is delivering an event.
 void DisposeWidget(QWidget* widget);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -104,8 +105,13 @@ struct RGNDATA {
 };
 constexpr DWORD RDH_RECTANGLES = 1;
 
-// Mouse messages.
+// Messages: a window's repaint, the keyboard and the mouse.
 constexpr UINT WM_PAINT = 0x000F;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -123,6 +129,29 @@ constexpr WPARAM MK_RBUTTON = 0x0002;
 constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
+
+// Virtual-key codes carried in wParam of a key message. Letters and digits
+// are their upper-case ASCII codes.
+constexpr WPARAM VK_BACK = 0x08;
+constexpr WPARAM VK_TAB = 0x09;
+constexpr WPARAM VK_RETURN = 0x0D;
+constexpr WPARAM VK_SHIFT = 0x10;
+constexpr WPARAM VK_CONTROL = 0x11;
+constexpr WPARAM VK_MENU = 0x12;
+constexpr WPARAM VK_ESCAPE = 0x1B;
+constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_PRIOR = 0x21;
+constexpr WPARAM VK_NEXT = 0x22;
+constexpr WPARAM VK_END = 0x23;
+constexpr WPARAM VK_HOME = 0x24;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
+constexpr WPARAM VK_INSERT = 0x2D;
+constexpr WPARAM VK_DELETE = 0x2E;
+constexpr WPARAM VK_F1 = 0x70;
+constexpr WPARAM VK_F10 = 0x79;
 
 constexpr LPARAM MAKELPARAM(int lo, int hi)
 {
@@ -185,6 +214,8 @@ BOOL ScreenToClient(HWND wnd, POINT* point);
 BOOL ClientToScreen(HWND wnd, POINT* point);
 BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw);
+// Copies the window's region into rgn; ERROR when the window has none.
+int GetWindowRgn(HWND wnd, HRGN rgn);
 BOOL IsWindow(HWND wnd);
 BOOL IsWindowVisible(HWND wnd);
 BOOL InflateRect(RECT* rect, int dx, int dy);
@@ -240,4 +271,9 @@ void SetOptimisations(unsigned which);
 void SetOptimisations(bool on);
 unsigned Optimisations();
 bool Optimised(Optimisation which);
+// Makes the next count regions fail to be made, with
+// ERROR_NOT_ENOUGH_MEMORY, as when the system runs out of them.
+void FailRegions(int count);
+// The child windows of a window in their stacking order, the lowest first.
+std::vector<HWND> ChildWindows(HWND parent);
 } // namespace platform

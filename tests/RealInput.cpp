@@ -6,10 +6,14 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QApplication>
+#include <QCursor>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <cctype>
 
 namespace test {
 
@@ -52,23 +56,8 @@ std::vector<TColor> RealInput::Presented(int& width, int& height) const
     return pixels;
 }
 
-std::vector<HWND> Stacking(TWinControl* parent)
-{
-    std::vector<HWND> order;
-    QWidget* w = parent->Impl()->widget;
-    if (!w)
-        return order;
-    for (QObject* o : w->children()) {
-        auto* child = qobject_cast<QWidget*>(o);
-        if (!child)
-            continue;
-        for (int i = 0; i < parent->ControlCount(); ++i)
-            if (parent->Controls(i)->Impl()->widget == child)
-                if (auto* wc = dynamic_cast<TWinControl*>(parent->Controls(i)))
-                    order.push_back(wc->Handle);
-    }
-    return order;
-}
+std::vector<HWND> Stacking(TWinControl* parent) { return platform::ChildWindows(parent->Handle); }
+void RealInput::PointerAhead(TPoint screen) { QCursor::setPos(screen.x, screen.y); }
 
 void RealInput::TypeSpace(TWinControl* focus)
 {
@@ -98,6 +87,45 @@ bool ReadImage(const std::string& path, int& width, int& height, std::vector<uns
             pixels[static_cast<std::size_t>(y) * width + x] = image.pixel(x, y) & 0xFFFFFFu;
     return true;
 }
+
+void RealInput::TypeKey(char letter, bool alt)
+{
+    const auto key = static_cast<Qt::Key>(Qt::Key_A + (std::toupper(static_cast<unsigned char>(letter)) - 'A'));
+    QTest::keyClick(WindowOf(Window), key, alt ? Qt::AltModifier : Qt::NoModifier);
+}
+
+void RealInput::ResizeWindow(int clientWidth, int clientHeight)
+{
+    QWindow* window = WindowOf(Window);
+    window->resize(clientWidth, clientHeight);
+    const bool done = QTest::qWaitFor([&] { return window->width() == clientWidth && window->height() == clientHeight; }, 2000);
+    (void)done; // the caller checks the sizes it relies on
+    Settle();
+}
+
+void RealInput::Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+TColor RealInput::ShownPixel(TPoint screen)
+{
+    QWidget* top = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == WindowOf(Window))
+            top = w;
+    if (!top)
+        return static_cast<TColor>(CLR_INVALID);
+    const QImage shot = top->grab().toImage();
+    const QPoint at = top->mapFromGlobal(QPoint(screen.x, screen.y));
+    if (!shot.rect().contains(at))
+        return static_cast<TColor>(CLR_INVALID);
+    const QRgb rgb = shot.pixel(at);
+    return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
+}
+
+void WhenTheLoopRuns(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
 
 std::vector<TWinControl*> FocusOrder(const std::vector<TWinControl*>& controls)
 {

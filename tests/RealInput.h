@@ -8,6 +8,7 @@
 #include "platform/vcl.h"
 
 #include <string>
+#include <functional>
 #include <vector>
 
 namespace test {
@@ -22,6 +23,9 @@ public:
     void Release(TPoint screen);
     // Two clicks close enough in time and place to make a double click.
     void DoubleClick(TPoint screen);
+    // Puts the pointer at a screen position at once, while its move is still
+    // waiting in the queue for the next delivery.
+    void PointerAhead(TPoint screen);
     // Gives the control the keyboard focus and presses and releases Space.
     void TypeSpace(TWinControl* focus);
     // Presses and releases a letter key with Ctrl, and Shift if asked, on
@@ -30,6 +34,16 @@ public:
     // The pixels of the form's window as the screen shows them, row by
     // row, once the event loop has nothing left to do.
     std::vector<TColor> Presented(int& width, int& height) const;
+    // Presses and releases a key in the focused window: a letter, or Alt
+    // with a letter when alt is set.
+    void TypeKey(char letter, bool alt = false);
+    // Resizes the window from outside, as the window manager does, and
+    // waits until the form has taken the new client size.
+    void ResizeWindow(int clientWidth, int clientHeight);
+    // Lets the window system deliver what is pending: repaints among others.
+    void Settle();
+    // The colour the window shows at a screen position, as painted.
+    TColor ShownPixel(TPoint screen);
 
 private:
     void* Window = nullptr;
@@ -38,6 +52,9 @@ private:
 // The child windows of a control from the bottom of the stacking to the
 // top.
 std::vector<HWND> Stacking(TWinControl* parent);
+// Runs the action once the application's message loop takes its next
+// turn, from inside the loop.
+void WhenTheLoopRuns(std::function<void()> action);
 
 // The given controls in the order the Tab key visits them, starting at the
 // first one.

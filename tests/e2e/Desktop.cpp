@@ -153,6 +153,18 @@ std::vector<QPoint> Shot::PanelPixels(QRect area, QRgb colour) const
 
     QPoint at(-1, -1);
     QSize size;
+    Geometry(window, at, size);
+    const QSize want = ClientSize * Config().Scale;
+    if (size != want)
+        return ::testing::AssertionFailure() << "the main window's client area is " << size.width() << "x" << size.height()
+                                             << ", not " << want.width() << "x" << want.height();
+    FWindow = at;
+    FWindowId = window;
+    return ::testing::AssertionSuccess();
+}
+
+void EditorProcess::Geometry(const QString& window, QPoint& at, QSize& size)
+{
     for (const QByteArray& line : Run("xdotool", { "getwindowgeometry", "--shell", window }).split('\n')) {
         auto value = [&](const char* key) { return line.startsWith(key) ? line.mid(int(strlen(key))).toInt() : -1; };
         if (line.startsWith("X="))
@@ -164,13 +176,23 @@ std::vector<QPoint> Shot::PanelPixels(QRect area, QRgb colour) const
         else if (line.startsWith("HEIGHT="))
             size.setHeight(value("HEIGHT="));
     }
-    const QSize want = ClientSize * Config().Scale;
-    if (size != want)
-        return ::testing::AssertionFailure() << "the main window's client area is " << size.width() << "x" << size.height()
-                                             << ", not " << want.width() << "x" << want.height();
-    FWindow = at;
-    FWindowId = window;
-    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult EditorProcess::Resize(QSize client)
+{
+    Run("xdotool", { "windowsize", FWindowId, QString::number(client.width()), QString::number(client.height()) });
+    QElapsedTimer clock;
+    clock.start();
+    QPoint at(-1, -1);
+    QSize size;
+    do {
+        Geometry(FWindowId, at, size);
+        if (size == client && at == FWindow)
+            return ::testing::AssertionSuccess();
+        QThread::msleep(50);
+    } while (clock.elapsed() < 5000);
+    return ::testing::AssertionFailure() << "the main window is " << size.width() << "x" << size.height() << " at (" << at.x() << ","
+                                         << at.y() << "), not " << client.width() << "x" << client.height() << " where it was";
 }
 
 ::testing::AssertionResult EditorProcess::Close(int* exitCode)

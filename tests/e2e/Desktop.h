@@ -114,6 +114,9 @@ public:
     QPoint ClientToScreen(QPoint client) const { return FWindow + client * Config().Scale; }
     QPoint PanelToScreen(QPoint p) const { return ClientToScreen(PanelOffset + p); }
     Shot Grab() const;
+    // Resizes the main window from outside (xdotool windowsize) and waits
+    // until its client area has the size, in the same place.
+    ::testing::AssertionResult Resize(QSize client);
 
     // Takes screenshots until the check passes or the time is up. On a
     // timeout the last screenshot is saved and named in the failure.
@@ -122,6 +125,8 @@ public:
 
 private:
     QProcess FProcess;
+    static void Geometry(const QString& window, QPoint& at, QSize& size);
+
     QPoint FWindow;
     QString FWindowId;
     int FFailures = 0;

@@ -745,6 +745,46 @@ TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
     QDir(folder).removeRecursively();
 }
 
+// The window made larger from outside: the curve stays on the panel, and a
+// curve made before the resize and drawn out into the grown area is
+// selected by a press there.
+TEST_F(EditorOnScreen, ResizingKeepsTheCurveAndItIsSelectedInTheGrownArea)
+{
+    if (Config().Scale != 1)
+        GTEST_SKIP() << "the grown window is sized for an unscaled screen";
+    ASSERT_NO_FATAL_FAILURE(DragOutNewCurve());
+    const QSize grown(1000, 640);
+    ASSERT_TRUE(App.Resize(grown));
+    const QSize panel(grown.width() - PanelOffset.x(), grown.height());
+    ASSERT_TRUE(App.Await("the curve and its windows still on the grown panel", [&](const Shot& s) -> AssertionResult {
+        if (s.PanelAt({ panel.width() - 20, panel.height() - 20 }) != Grey)
+            return AssertionFailure() << "the grown part of the panel is not grey";
+        if (s.PanelAt({ PanelSize.width() - 1, 300 }) != Grey)
+            return AssertionFailure() << "the panel's old edge is still shown";
+        return All([&] { return CurveShown(s, Drawn); }, [&] { return PointWindowsOn(s, Drawn); });
+    }, &Last));
+
+    const QPoint far(panel.width() - 120, panel.height() - 60);
+    Drag(Drawn.P[2], far);
+    const Curve stretched { { Drawn.P[0], Drawn.P[1], far } };
+    ASSERT_TRUE(App.Await("the curve drawn out into the grown area", [&](const Shot& s) {
+        return All([&] { return CurveShown(s, stretched); }, [&] { return PointWindowsOn(s, stretched); });
+    }, &Last));
+    Drawn = stretched;
+
+    // A lime pixel right and below of the panel's old size, clear of the
+    // point window at the curve's end.
+    std::vector<QPoint> beyond;
+    for (QPoint p : Last.PanelPixels(QRect(QPoint(PanelSize.width(), PanelSize.height()), panel), Lime))
+        if (QLineF(p, far).length() > 15)
+            beyond.push_back(p);
+    ASSERT_FALSE(beyond.empty()) << "no part of the curve in the grown area";
+    Mouse::Click(Screen(Nearest(beyond, stretched.At(0.9))));
+    ASSERT_TRUE(App.Await("the curve selected by a press in the grown area", [&](const Shot& s) {
+        return SelectionShown(s, stretched.Box());
+    }));
+}
+
 // A start as a user's: nothing printed, even without a runtime directory,
 // and status 0 when the window is closed.
 TEST(EditorLife, StartsQuietlyAndEndsWithStatus0WhenClosed)
