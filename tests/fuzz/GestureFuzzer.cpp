@@ -455,17 +455,9 @@ private:
         ++Messages;
         if (!Editor)
             return;
-        if (Opt.Bounded)
-            Guard(m);
         const bool step = DragStepComing(m);
         if (step)
             CheckHitState("before a drag step");
-        if (step && DravelHook::DragMode == 2 && Opt.Bounded) {
-            const TRect& box = CurveAt(Editor->HitCurve)->Box;
-            if (static_cast<long long>(box.Right) - box.Left > Opt.StretchLimit ||
-                static_cast<long long>(box.Bottom) - box.Top > Opt.StretchLimit)
-                return;
-        }
         std::map<_Curve*, std::vector<TPoint>> points;
         for (_Curve* c : AllCurves())
             points[c] = PointsOf(c);
@@ -500,17 +492,6 @@ private:
                 Fail("message " + std::to_string(message) + " moved a curve that was not pressed");
         for (_Curve* c : AllCurves())
             CheckBox(c);
-    }
-
-    // The temporary bound: see Options.
-    void Guard(TMsg& m)
-    {
-        const bool press = m.message == WM_LBUTTONDOWN;
-        const bool dragging = m.message == WM_MOUSEMOVE && DravelHook::DragMode != 0;
-        if (press || dragging) {
-            m.pt.x = std::clamp(m.pt.x, -Opt.DragRange, Opt.DragRange);
-            m.pt.y = std::clamp(m.pt.y, -Opt.DragRange, Opt.DragRange);
-        }
     }
 
     void CheckBox(_Curve* c)

@@ -27,14 +27,6 @@ std::string ToText(const std::vector<Action>& actions);
 std::vector<Action> FromText(const std::string& text);
 
 struct Options {
-    // Temporary guard, on by default: a drag never takes the cursor beyond
-    // DragRange pixels of the screen origin, and a handle drag stops
-    // stretching a curve whose box is already wider or higher than
-    // StretchLimit. Off, the fuzzer also meets runaway stretches and
-    // coordinates past the 32-bit range.
-    bool Bounded = true;
-    int DragRange = 100000;
-    int StretchLimit = 2000;
     // How often (in actions) every hit bitmap is read in full.
     int BitmapEvery = 100;
 };

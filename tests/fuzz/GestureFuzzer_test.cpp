@@ -33,10 +33,9 @@ TEST_P(Regression, Replays)
 
 INSTANTIATE_TEST_SUITE_P(GestureFuzzer, Regression, testing::ValuesIn(Cases), [](const auto& info) { return std::string(info.param.Name); });
 
-// Seeds that, without the fuzzer's temporary bound, reach the two faults
-// known in drawing and coordinates: raw seed 0 stretches a curve until one
-// redraw takes minutes, raw seed 1 drags a point past the 32-bit range and
-// its box wraps. Enable once drawing is bounded and coordinates saturate.
+// Seeds that once reached two faults in drawing and coordinates: raw seed 0
+// stretched a curve until one redraw took minutes, raw seed 1 dragged a
+// point past the 32-bit range and its box wrapped.
 struct Seeded {
     const char* Name;
     fuzz::Mode Mode;
@@ -49,17 +48,15 @@ const Seeded KnownFaults[] = {
     { "CoordinatesPastTheRange", fuzz::Mode::Raw, 1, 300 },
 };
 
-class Unbounded : public testing::TestWithParam<Seeded> {};
+class KnownFault : public testing::TestWithParam<Seeded> {};
 
-TEST_P(Unbounded, DISABLED_Replays)
+TEST_P(KnownFault, Replays)
 {
-    fuzz::Options options;
-    options.Bounded = false;
-    const fuzz::Result r = fuzz::Run(fuzz::Generate(GetParam().Seed, GetParam().Mode, GetParam().Actions), options);
+    const fuzz::Result r = fuzz::Run(fuzz::Generate(GetParam().Seed, GetParam().Mode, GetParam().Actions));
     EXPECT_TRUE(r.Ok) << "action " << r.FailedAt << ": " << r.Failure;
 }
 
-INSTANTIATE_TEST_SUITE_P(GestureFuzzer, Unbounded, testing::ValuesIn(KnownFaults), [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(GestureFuzzer, KnownFault, testing::ValuesIn(KnownFaults), [](const auto& info) { return std::string(info.param.Name); });
 
 // The text form of an action list survives a round trip.
 TEST(GestureFuzzer, ActionListsReadBackAsWritten)

@@ -3,7 +3,7 @@
 // of actions, ready to become a regression case.
 //
 //   gesture_fuzz [--mode real|raw|both] [--seeds FIRST:COUNT] [--actions N]
-//                [--unbounded] [--bitmap-every N] [--no-shrink] [--replay FILE]
+//                [--bitmap-every N] [--no-shrink] [--replay FILE]
 
 #include "tests/fuzz/GestureFuzzer.h"
 #include "tests/fuzz/Session.h"
@@ -49,8 +49,6 @@ int main(int argc, char** argv)
             count = colon == std::string::npos ? 1 : std::strtoull(s.c_str() + colon + 1, nullptr, 10);
         } else if (arg == "--actions")
             actions = std::strtoul(next().c_str(), nullptr, 10);
-        else if (arg == "--unbounded")
-            options.Bounded = false;
         else if (arg == "--bitmap-every")
             options.BitmapEvery = std::atoi(next().c_str());
         else if (arg == "--no-shrink")
@@ -98,7 +96,7 @@ int main(int argc, char** argv)
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%zu actions, %zu hook messages, seeds %llu..%llu, mode %s, %s: %d failing, %.1f s\n", total, messages, first,
-                first + count - 1, mode.c_str(), options.Bounded ? "bounded" : "unbounded", failures, seconds);
+    std::printf("%zu actions, %zu hook messages, seeds %llu..%llu, mode %s: %d failing, %.1f s\n", total, messages, first,
+                first + count - 1, mode.c_str(), failures, seconds);
     return failures ? 1 : 0;
 }
