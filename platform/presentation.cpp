@@ -219,8 +219,11 @@ void BeginSurfaceRepaint(TControlImpl* impl)
         return;
     // The surface as the screen was last handed it, copied into the buffer
     // kept from the previous comparison.
+    // A window shrunk to nothing has no pixels to copy.
     const QImage& s = impl->surface;
-    if (impl->shown.size() == s.size() && impl->shown.format() == s.format() && impl->shown.bytesPerLine() == s.bytesPerLine())
+    if (s.isNull())
+        impl->shown = QImage();
+    else if (impl->shown.size() == s.size() && impl->shown.format() == s.format() && impl->shown.bytesPerLine() == s.bytesPerLine())
         std::memcpy(impl->shown.bits(), s.constBits(), static_cast<std::size_t>(s.sizeInBytes()));
     else
         impl->shown = s.copy();
