@@ -194,6 +194,8 @@ void Stroke(DCObject& d, const std::shared_ptr<const FlatPath>& path, const PenP
             d.dashPhase = 0;
         return;
     }
+    if (d.kind == DCObject::Window && RecordStroke(d, path, pen, continueFromPen))
+        return;
     DrawPolyline(d, path->points, pen, continueFromPen);
 }
 
@@ -247,6 +249,8 @@ void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
     // The arc is drawn in one run with its own dash phase; the pen position
     // stays where it was.
     BrushAsBackground(FHandle, *Brush);
+    if (d->kind == DCObject::Window && RecordArc(*d, { x1, y1, x2, y2, x3, y3, x4, y4 }, ParamsOf(*Pen)))
+        return;
     DrawArc(*d, x1, y1, x2, y2, x3, y3, x4, y4, ParamsOf(*Pen));
 }
 

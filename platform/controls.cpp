@@ -186,6 +186,7 @@ void PaintControl(TControl* control, QWidget* widget, QPaintEvent* event)
     QPainter p(widget);
     TControlImpl* impl = control->Impl();
     if (impl->hasSurface) {
+        ResolveFrame(impl);
         QRect r = event ? event->rect() : widget->rect();
         p.drawImage(r.topLeft(), impl->surface, r);
     } else {
@@ -220,6 +221,10 @@ void TControlImpl::ResizeSurface()
     const QSize size = widget->size();
     if (surface.size() == size && !surface.isNull())
         return;
+    // What was recorded for the old size reaches its pixels first; the
+    // carried-over pixels are then more than the kept list describes.
+    ResolveFrame(this);
+    SurfaceChanged(this);
     QImage old = std::move(surface);
     surface = QImage(size, QImage::Format_RGB32);
     if (surface.isNull())
@@ -252,6 +257,7 @@ void TControlImpl::RepaintSurface()
         return;
     if (surface.size() != widget->size())
         surface = QImage(widget->size(), QImage::Format_RGB32);
+    SurfaceRepainted(this);
     if (surface.isNull())
         return;
     QPainter p(&surface);
@@ -342,6 +348,7 @@ TControl::~TControl()
         FImpl->handle = nullptr;
     }
     ForgetSurface(FImpl.get());
+    ForgetFrame(FImpl.get());
     DisposeWidget(FImpl->widget);
     delete Font;
 }
@@ -572,6 +579,8 @@ void TControl::Refresh()
     // drawing and pixel reads see; the screen follows at the next paint,
     // together with whatever is drawn on it meanwhile.
     if (FImpl->hasSurface) {
+        if (BeginRetainedFrame(FImpl.get()))
+            return;
         if (platform::Optimised(platform::PartialPresentation)) {
             BeginSurfaceRepaint(FImpl.get());
             FImpl->RepaintSurface();

@@ -158,6 +158,7 @@ bool SaveWindowImage(HWND window, const std::string& path, std::string& error)
         error = "the window does not exist";
         return false;
     }
+    ResolveFrame(control->Impl());
     const QImage& surface = control->Impl()->Surface();
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -140,14 +140,22 @@ Qt::CursorShape ToCursorShape(TCursor cursor)
 
 // ----- drawing targets -----------------------------------------------------
 
-Target TargetFor(DCObject& dc, const QRect& need)
+Target TargetFor(DCObject& dc, const QRect& need, Access access)
 {
     switch (dc.kind) {
     case DCObject::Window: {
         TControl* c = ControlFromHandle(dc.wnd);
         if (!c || !c->Impl()->widget)
             return {};
-        QImage& s = c->Impl()->Surface();
+        TControlImpl* impl = c->Impl();
+        // Pixels are read or drawn only once what was recorded is on them;
+        // a drawing the kept list does not describe ends the list.
+        QImage& s = impl->Surface();
+        if (access != Access::Bounds) {
+            ResolveFrame(impl);
+            if (access == Access::Write && !DrawingRetained)
+                SurfaceChanged(impl);
+        }
         return s.isNull() ? Target {} : Target { &s, QPoint() };
     }
     case DCObject::Bitmap:
@@ -164,8 +172,9 @@ void TargetChanged(DCObject& dc, const QRect& area)
     if (area.isEmpty() || dc.kind != DCObject::Window)
         return;
     if (TControl* c = ControlFromHandle(dc.wnd)) {
-        // A surface being repainted is handed over by its difference.
-        if (c->Impl()->comparing)
+        // A surface being repainted is handed over by its difference, and
+        // so is a retained one being brought up to date.
+        if (c->Impl()->comparing || ReplayingRetained)
             return;
         if (QWidget* w = c->Impl()->widget)
             w->update(area);
@@ -179,7 +188,7 @@ COLORREF PixelOf(DCObject& dc, int x, int y)
             return CLR_INVALID;
         return static_cast<COLORREF>(FromRgb(dc.bitmap->Pixel(x, y)));
     }
-    Target t = TargetFor(dc, QRect(x, y, 1, 1));
+    Target t = TargetFor(dc, QRect(x, y, 1, 1), Access::Read);
     if (!t.image || !t.image->valid(x - t.origin.x(), y - t.origin.y()))
         return CLR_INVALID;
     return static_cast<COLORREF>(FromRgb(t.image->pixel(x - t.origin.x(), y - t.origin.y())));

@@ -13,6 +13,10 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <array>
+#include <memory>
+#include <vector>
+
 class QMouseEvent;
 
 namespace platform::detail {
@@ -96,7 +100,10 @@ struct Target {
     QImage* image = nullptr;
     QPoint origin;
 };
-Target TargetFor(DCObject& dc, const QRect& need);
+// How a caller uses the target: drawing on it, reading its pixels, or only
+// asking for its extent.
+enum class Access { Write, Read, Bounds };
+Target TargetFor(DCObject& dc, const QRect& need, Access access = Access::Write);
 // Marks a drawn area (in the context's coordinates) for repainting.
 void TargetChanged(DCObject& dc, const QRect& area);
 // The colour of a pixel, CLR_INVALID where there is none.
@@ -112,6 +119,31 @@ struct PendingStroke {
     PenParams pen;
     bool continueFromPen = false;
     int phase = 0;
+};
+
+// A one-pixel line or arc drawn on a window's surface, with everything its
+// pixels depend on: redrawn alone, it puts the same pixels in the same place.
+struct RetainedOp {
+    enum Kind { Stroke, Arc } kind = Stroke;
+    std::shared_ptr<const FlatPath> path; // a stroke's points
+    std::array<int, 8> arc {}; // an arc's rectangle and rays
+    PenParams pen {};
+    int phase = 0; // the dash phase the stroke starts with
+    int bkMode = OPAQUE;
+    COLORREF bkColour = 0;
+    QRect box; // every pixel it may touch
+    bool operator==(const RetainedOp& o) const;
+};
+
+// The lines on a window's surface since its last refresh, kept so that the
+// next refresh redraws only where it differs from the last one.
+struct RetainedDrawing {
+    // The surface holds its look with exactly these drawn on it, in order.
+    bool valid = false;
+    std::vector<RetainedOp> drawn;
+    // A refresh is being recorded and has not reached the pixels yet.
+    bool recording = false;
+    std::vector<RetainedOp> ops;
 };
 
 } // namespace platform::detail
@@ -172,6 +204,7 @@ struct TControlImpl {
     // surface as the screen had it before, to hand over only what differs.
     QImage shown;
     bool comparing = false;
+    platform::detail::RetainedDrawing retained;
 
     QImage& Surface();
     void RepaintSurface();
@@ -192,6 +225,32 @@ void BeginSurfaceRepaint(TControlImpl* impl);
 void ForgetSurface(TControlImpl* impl);
 // Does all that was put off.
 void Settle();
+// Asks for Settle once the current event is handled.
+void PostSettle();
+
+// Retained drawing (retained.cpp). A refresh of a surface starts recording
+// instead of repainting; false when the surface cannot record.
+bool BeginRetainedFrame(TControlImpl* impl);
+// Records a one-pixel line or arc on a window surface, or draws it and
+// keeps it in the list when the surface is not recording; false when the
+// caller must draw it plainly.
+bool RecordStroke(DCObject& dc, const std::shared_ptr<const FlatPath>& path, const PenParams& pen, bool continueFromPen);
+bool RecordArc(DCObject& dc, const std::array<int, 8>& arc, const PenParams& pen);
+// Brings the surface's pixels up to what was recorded; due before anything
+// reads or changes them in another way.
+void ResolveFrame(TControlImpl* impl);
+void ResolveFrames();
+bool FramesPending();
+void ForgetFrame(TControlImpl* impl);
+// The surface was repainted with its plain look (nothing drawn on it), or
+// changed in a way the list does not describe.
+void SurfaceRepainted(TControlImpl* impl);
+void SurfaceChanged(TControlImpl* impl);
+// True while a kept line is drawn: the list already describes it.
+extern bool DrawingRetained;
+// True while a surface is brought up to date: it hands the screen its
+// changes itself.
+extern bool ReplayingRetained;
 
 // Hands a mouse event to the application's hook; true when handled.
 bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* event);

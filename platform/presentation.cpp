@@ -29,7 +29,7 @@ std::vector<QPointer<QWidget>> PendingRaises;
 std::vector<TControlImpl*> PendingSurfaces;
 bool SettlePosted = false;
 
-bool Pending() { return !PendingRaises.empty() || !PendingSurfaces.empty(); }
+bool Pending() { return !PendingRaises.empty() || !PendingSurfaces.empty() || FramesPending(); }
 
 class SettleFilter : public QObject {
 public:
@@ -57,7 +57,9 @@ public:
     }
 };
 
-void PostSettle()
+} // namespace
+
+void platform::detail::PostSettle()
 {
     if (SettlePosted || !qApp)
         return;
@@ -77,6 +79,8 @@ void PostSettle()
         },
         Qt::QueuedConnection);
 }
+
+namespace {
 
 // The raises end with these windows on top in this order; when they are
 // there already, raising them again would only move them away and back.
@@ -202,6 +206,7 @@ namespace platform::detail {
 void Settle()
 {
     SettleStacking();
+    ResolveFrames();
     SettleSurfaces();
 }
 

@@ -260,7 +260,14 @@ void PlotLine(QImage& img, const Span& s, const PenParams& pen, std::optional<QR
     const int total = PatternLength(pattern);
     uchar* const bits = img.bits();
     const qsizetype stride = img.bytesPerLine();
-    WalkInside(s, 0, 0, img.width() - 1, img.height() - 1, [&](i64 x, i64 y, i64 i) {
+    QRect box = img.rect();
+    if (WriteLimit)
+        box &= *WriteLimit;
+    if (box.isEmpty()) {
+        phase = static_cast<int>((phase + SpanLength(s) % DashCycle) % DashCycle);
+        return;
+    }
+    WalkInside(s, box.left(), box.top(), box.right(), box.bottom(), [&](i64 x, i64 y, i64 i) {
         const bool on = !total || DashOn(pattern, static_cast<int>((phase + i % total) % total));
         if (!on && !gap)
             return;
@@ -321,6 +328,7 @@ QPainter::CompositionMode CompositionFor(TPenMode mode)
 } // namespace
 
 bool ClipToTarget = true;
+std::optional<QRect> WriteLimit;
 
 RasterCounters& Counters()
 {
@@ -336,7 +344,7 @@ QRect TargetBounds(DCObject& dc)
 {
     if (dc.kind == DCObject::Bitmap)
         return dc.bitmap ? dc.bitmap->Bounds() : QRect();
-    const Target t = TargetFor(dc, QRect());
+    const Target t = TargetFor(dc, QRect(), Access::Bounds);
     return t.image ? t.image->rect().translated(t.origin) : QRect();
 }
 
@@ -349,6 +357,15 @@ std::optional<QRectF> PenReach(DCObject& dc, int penWidth)
         return std::nullopt;
     const int m = std::max(penWidth, 1) + 2;
     return QRectF(bounds.adjusted(-m, -m, m, m));
+}
+
+int PhaseAfter(const std::vector<QPointF>& points, int phase)
+{
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const Span s { ToPixel(points[i - 1].x()), ToPixel(points[i - 1].y()), ToPixel(points[i].x()), ToPixel(points[i].y()) };
+        phase = static_cast<int>((phase + SpanLength(s) % DashCycle) % DashCycle);
+    }
+    return phase;
 }
 
 void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenParams& pen, bool continueFromPen)
@@ -411,7 +428,7 @@ void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenPar
         auto stamp = [&](i64 x, i64 y, i64) {
             for (const QPoint& d : disc) {
                 const i64 px = x + d.x(), py = y + d.y();
-                if (px >= 0 && py >= 0 && px < iw && py < ih)
+                if (px >= 0 && py >= 0 && px < iw && py < ih && (!WriteLimit || WriteLimit->contains(int(px), int(py))))
                     reinterpret_cast<QRgb*>(bits + py * stride)[px] = colour;
             }
             touched.Add(x, y);
@@ -444,6 +461,8 @@ void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenPar
             open = true;
         }
         QPainter p(img);
+        if (WriteLimit)
+            p.setClipRect(*WriteLimit);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setCompositionMode(CompositionFor(pen.mode));
         QPen qp(QColor::fromRgb(pen.colour), pen.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -665,7 +684,11 @@ void DrawArc(DCObject& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x
     const int iw = img->width(), ih = img->height();
     uchar* const bits = img->bits();
     const qsizetype stride = img->bytesPerLine();
-    auto pixel = [&](i64 x, i64 y) -> QRgb* { return x >= 0 && y >= 0 && x < iw && y < ih ? reinterpret_cast<QRgb*>(bits + y * stride) + x : nullptr; };
+    auto pixel = [&](i64 x, i64 y) -> QRgb* {
+        if (x < 0 || y < 0 || x >= iw || y >= ih || (WriteLimit && !WriteLimit->contains(int(x), int(y))))
+            return nullptr;
+        return reinterpret_cast<QRgb*>(bits + y * stride) + x;
+    };
     Touched touched;
     i64 grow = 0;
     if (pen.width <= 1) {
@@ -713,6 +736,8 @@ void DrawArc(DCObject& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x
             touched.Add(pixels[i].x - ox, pixels[i].y - oy);
         }
         QPainter p(img);
+        if (WriteLimit)
+            p.setClipRect(*WriteLimit);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setCompositionMode(CompositionFor(pen.mode));
         p.setPen(QPen(QColor::fromRgb(pen.colour), pen.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

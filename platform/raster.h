@@ -22,6 +22,9 @@ namespace platform::detail {
 // Null when the context draws on nothing.
 std::optional<QRectF> PenReach(DCObject& dc, int penWidth);
 
+// The dash phase after a run of points drawn from the given phase, which is
+// what drawing it leaves in the context, on a target or off it.
+int PhaseAfter(const std::vector<QPointF>& points, int phase);
 void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenParams& pen, bool continueFromPen);
 // Flattens a poly-Bezier run into points for the line walk. Pieces whose
 // control points lie wholly outside reach collapse to their end point, so
@@ -62,6 +65,10 @@ struct RasterCounters {
     std::uint64_t flatPoints = 0; // points produced by flattening
 };
 RasterCounters& Counters();
+
+// While set, drawing writes only inside this rectangle of the target: a
+// retained surface redraws the part that changed.
+extern std::optional<QRect> WriteLimit;
 
 // Tests switch clipping off to draw the reference: every line walked from
 // end to end and every curve flattened without regard to the target.

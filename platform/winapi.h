@@ -265,7 +265,10 @@ enum Optimisation : unsigned {
     FlattenOnce = 1u << 2,
     // A bitmap keeps what was drawn on it and rasterises on the first read.
     LazyBitmaps = 1u << 3,
-    AllOptimisations = 0xFu,
+    // A window's surface keeps the lines drawn since its last refresh, and
+    // the next refresh redraws only where they differ.
+    RetainedDrawing = 1u << 4,
+    AllOptimisations = 0x1Fu,
 };
 void SetOptimisations(unsigned which);
 void SetOptimisations(bool on);
