@@ -589,3 +589,115 @@ TEST(WindowDC, DrawsOnTheWindowsOwnPixelsUntilItRepaints)
 }
 
 } // namespace
+
+namespace {
+
+// One line, Bezier or arc of a scripted drawing, with its pen and brush.
+struct Stroke {
+    int kind; // 0 line, 1 Bezier, 2 arc
+    TPoint p[4];
+    TPenStyle style;
+    TPenMode mode;
+    TColor colour;
+    bool solidBrush;
+};
+
+// Draws a sequence of frames on a panel, each a refresh followed by its
+// strokes, and returns the panel's pixels after every frame. Some frames
+// read a pixel half way, which brings the surface up to date mid-frame.
+std::vector<std::vector<TColor>> DrawFrames(const std::vector<std::vector<Stroke>>& frames, bool retained)
+{
+    platform::SetOptimisations(retained ? unsigned(platform::AllOptimisations) : unsigned(platform::AllOptimisations & ~platform::RetainedDrawing));
+    auto* form = new TForm(nullptr);
+    form->BorderStyle = bsNone;
+    form->Width = 90;
+    form->Height = 70;
+    auto* panel = new TPanel(form);
+    panel->Parent = form;
+    panel->Align = alClient;
+    panel->Color = clMedGray;
+    form->Show();
+    HDC dc = GetWindowDC(panel->Handle);
+    TCanvas canvas;
+    canvas.Handle = dc;
+    std::vector<std::vector<TColor>> shots;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        panel->Refresh();
+        for (std::size_t i = 0; i < frames[f].size(); ++i) {
+            const Stroke& s = frames[f][i];
+            if (f % 3 == 2 && i == frames[f].size() / 2)
+                (void)canvas.Pixels[5][5];
+            canvas.Pen->Style = s.style;
+            canvas.Pen->Mode = s.mode;
+            canvas.Pen->Color = s.colour;
+            canvas.Brush->Style = s.solidBrush ? bsSolid : bsClear;
+            canvas.Brush->Color = clYellow;
+            canvas.MoveTo(s.p[0].x, s.p[0].y);
+            if (s.kind == 0)
+                canvas.LineTo(s.p[1].x, s.p[1].y);
+            else if (s.kind == 1)
+                canvas.PolyBezierTo(s.p + 1, 3);
+            else
+                canvas.Arc(s.p[0].x, s.p[0].y, s.p[1].x, s.p[1].y, s.p[2].x, s.p[2].y, s.p[3].x, s.p[3].y);
+        }
+        std::vector<TColor> shot;
+        for (int y = 0; y < panel->Height; ++y)
+            for (int x = 0; x < panel->Width; ++x)
+                shot.push_back(canvas.Pixels[x][y]);
+        shots.push_back(std::move(shot));
+    }
+    ReleaseDC(panel->Handle, dc);
+    delete form;
+    platform::SetOptimisations(true);
+    return shots;
+}
+
+} // namespace
+
+TEST(RetainedDrawing, RefreshesThatRepaintOnlyWhatChangedLeaveThePixelsOfFullRepaints)
+{
+    // Overlapping strokes through raster operations that depend on what is
+    // below them, so that an error in order or extent shows; from frame to
+    // frame one stroke moves, is added or is taken away.
+    unsigned seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    const TPenStyle styles[] = { psSolid, psDash, psDot, psDashDot, psDashDotDot };
+    const TPenMode modes[] = { pmCopy, pmNotXor, pmXor, pmMask, pmMerge, pmNot };
+    const TColor colours[] = { clLime, clBlack, clWhite, clRed, clBlue };
+    auto stroke = [&] {
+        Stroke s {};
+        s.kind = next(3);
+        for (TPoint& p : s.p)
+            p = TPoint(next(110) - 10, next(90) - 10);
+        s.style = styles[next(5)];
+        s.mode = modes[next(6)];
+        s.colour = colours[next(5)];
+        s.solidBrush = next(2) == 0;
+        return s;
+    };
+    std::vector<std::vector<Stroke>> frames;
+    std::vector<Stroke> current;
+    for (int i = 0; i < 12; ++i)
+        current.push_back(stroke());
+    for (int f = 0; f < 40; ++f) {
+        frames.push_back(current);
+        const int what = next(4);
+        const std::size_t at = static_cast<std::size_t>(next(static_cast<int>(current.size())));
+        if (what == 0)
+            current[at] = stroke();
+        else if (what == 1)
+            current.insert(current.begin() + static_cast<std::ptrdiff_t>(at), stroke());
+        else if (what == 2 && current.size() > 2)
+            current.erase(current.begin() + static_cast<std::ptrdiff_t>(at));
+        else
+            current[at].p[1].x += 3;
+    }
+    const auto plain = DrawFrames(frames, false);
+    const auto retained = DrawFrames(frames, true);
+    ASSERT_EQ(plain.size(), retained.size());
+    for (std::size_t f = 0; f < plain.size(); ++f)
+        EXPECT_TRUE(plain[f] == retained[f]) << "frame " << f;
+}
