@@ -129,6 +129,50 @@ QRegion Changed(const QImage& before, const QImage& surface, const QRect& area)
     return region;
 }
 
+// A child form paints every pixel of its shape itself, unless a colour key
+// makes it see-through.
+bool CoversItsShape(QWidget* child)
+{
+    auto* form = dynamic_cast<TForm*>(WindowControl(child));
+    return form && !(form->TransparentColor && ColorToRGB(form->Color) == ColorToRGB(form->TransparentColorValue));
+}
+
+// The part of a window's changed region that the screen shows: what lies
+// under its child forms stays hidden by them, and a change there would only
+// make them repaint what they already show.
+QRegion Uncovered(QWidget* window, QRegion region)
+{
+    QRect bound = region.boundingRect();
+    // The region as a child at `at` sees it; children often stand in piles
+    // at one place, so it is moved once for all of them.
+    QPoint at;
+    QRegion local;
+    bool localValid = false;
+    for (QObject* o : window->children()) {
+        auto* child = qobject_cast<QWidget*>(o);
+        if (!child || child->isHidden() || child->isWindow())
+            continue;
+        const QRect g = child->geometry();
+        if (!g.intersects(bound))
+            continue;
+        if (!localValid || g.topLeft() != at) {
+            at = g.topLeft();
+            local = region.translated(-at);
+            localValid = true;
+        }
+        const QRegion mask = child->mask();
+        const QRect inside(QPoint(0, 0), g.size());
+        if (!(mask.isEmpty() ? local.intersects(inside) : local.intersects(mask & inside)) || !CoversItsShape(child))
+            continue;
+        region -= mask.isEmpty() ? QRegion(g) : (mask & inside).translated(at);
+        if (region.isEmpty())
+            break;
+        bound = region.boundingRect();
+        localValid = false;
+    }
+    return region;
+}
+
 // Paints area again from the look and the kept list.
 void Repaint(TControlImpl* impl, const QRect& area)
 {
@@ -240,7 +284,7 @@ void ResolveFrame(TControlImpl* impl)
         w->update(area);
         return;
     }
-    const QRegion changed = Changed(before, surface, area);
+    const QRegion changed = Uncovered(w, Changed(before, surface, area));
     if (!changed.isEmpty())
         w->update(changed);
 }
