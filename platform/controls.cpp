@@ -167,6 +167,7 @@ void DisposeWidget(QWidget* widget)
 {
     if (!widget)
         return;
+    ForgetRaises(widget);
     if (auto* link = dynamic_cast<ControlLink*>(widget))
         link->control = nullptr;
     // Only the layer's own connection goes: Qt's own (the accessibility

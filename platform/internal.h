@@ -45,6 +45,8 @@ struct PenParams {
 struct FlatPath {
     std::vector<QPointF> points;
     QRect bounds;
+    // How far the dash phase runs along the points, once worked out.
+    mutable int phaseAdvance = -1;
 };
 
 struct DCObject {
@@ -216,6 +218,9 @@ namespace platform::detail {
 // Raises a window once the current step is over, unless the raises of the
 // step leave it where it stands.
 void DeferRaise(QWidget* widget);
+// Takes a widget that is going, and everything inside it, off the raises
+// put off.
+void ForgetRaises(QWidget* widget);
 // Applies the raises put off so far; due before the stacking is read or
 // changed any other way, or a window is made.
 void SettleStackingNow();

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPointer>
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +22,9 @@ namespace {
 unsigned Enabled = platform::AllOptimisations;
 
 // Raises asked for since the last settling, in the order asked.
-std::vector<QPointer<QWidget>> PendingRaises;
+// Plain pointers: a step puts off thousands of raises, and a widget that
+// goes is taken off the list first (ForgetRaises).
+std::vector<QWidget*> PendingRaises;
 // Windows whose surface was repainted since the last settling, each with
 // what the screen was last handed.
 std::vector<TControlImpl*> PendingSurfaces;
@@ -88,18 +89,18 @@ void SettleStacking()
 {
     if (PendingRaises.empty())
         return;
-    std::vector<QPointer<QWidget>> raises;
+    std::vector<QWidget*> raises;
     raises.swap(PendingRaises);
     // Most often the raises name the top windows of one parent, once each
     // and in their order.
-    if (QWidget* first = raises.front().data(); first && first->parentWidget()) {
+    if (QWidget* first = raises.front(); first->parentWidget()) {
         const QObjectList& children = first->parentWidget()->children();
         const std::size_t n = raises.size();
         if (n <= static_cast<std::size_t>(children.size())) {
             const qsizetype base = children.size() - static_cast<qsizetype>(n);
             bool inPlace = true;
             for (std::size_t k = 0; inPlace && k < n; ++k)
-                inPlace = children[base + static_cast<qsizetype>(k)] == raises[k].data();
+                inPlace = children[base + static_cast<qsizetype>(k)] == raises[k];
             if (inPlace)
                 return;
         }
@@ -107,13 +108,12 @@ void SettleStacking()
     // Keep each window's last raise only: an earlier one is undone by it.
     std::unordered_map<QWidget*, std::size_t> last;
     for (std::size_t i = 0; i < raises.size(); ++i)
-        if (raises[i])
-            last[raises[i].data()] = i;
+        last[raises[i]] = i;
     std::unordered_map<QWidget*, std::vector<QWidget*>> byParent;
     std::vector<QWidget*> parents;
     for (std::size_t i = 0; i < raises.size(); ++i) {
-        QWidget* w = raises[i].data();
-        if (!w || last[w] != i || !w->parentWidget())
+        QWidget* w = raises[i];
+        if (last[w] != i || !w->parentWidget())
             continue;
         auto& list = byParent[w->parentWidget()];
         if (list.empty())
@@ -216,6 +216,21 @@ void DeferRaise(QWidget* widget)
 {
     PendingRaises.emplace_back(widget);
     PostSettle();
+}
+
+void ForgetRaises(QWidget* widget)
+{
+    if (PendingRaises.empty())
+        return;
+    // Windows that a widget holds go with it too, so the walk up does not
+    // stop at them.
+    auto inside = [widget](QWidget* w) {
+        for (; w; w = w->parentWidget())
+            if (w == widget)
+                return true;
+        return false;
+    };
+    PendingRaises.erase(std::remove_if(PendingRaises.begin(), PendingRaises.end(), inside), PendingRaises.end());
 }
 
 void BeginSurfaceRepaint(TControlImpl* impl)

@@ -359,13 +359,20 @@ std::optional<QRectF> PenReach(DCObject& dc, int penWidth)
     return QRectF(bounds.adjusted(-m, -m, m, m));
 }
 
-int PhaseAfter(const std::vector<QPointF>& points, int phase)
+int PhaseAfter(const FlatPath& path, int phase)
 {
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const Span s { ToPixel(points[i - 1].x()), ToPixel(points[i - 1].y()), ToPixel(points[i].x()), ToPixel(points[i].y()) };
-        phase = static_cast<int>((phase + SpanLength(s) % DashCycle) % DashCycle);
+    // Each span moves the phase on by its length modulo the cycle, so the
+    // whole run moves it on by the sum of those, modulo the cycle.
+    if (path.phaseAdvance < 0) {
+        int advance = 0;
+        const std::vector<QPointF>& points = path.points;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const Span s { ToPixel(points[i - 1].x()), ToPixel(points[i - 1].y()), ToPixel(points[i].x()), ToPixel(points[i].y()) };
+            advance = static_cast<int>((advance + SpanLength(s) % DashCycle) % DashCycle);
+        }
+        path.phaseAdvance = advance;
     }
-    return phase;
+    return (phase + path.phaseAdvance) % DashCycle;
 }
 
 void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenParams& pen, bool continueFromPen)

@@ -24,7 +24,7 @@ std::optional<QRectF> PenReach(DCObject& dc, int penWidth);
 
 // The dash phase after a run of points drawn from the given phase, which is
 // what drawing it leaves in the context, on a target or off it.
-int PhaseAfter(const std::vector<QPointF>& points, int phase);
+int PhaseAfter(const FlatPath& path, int phase);
 void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenParams& pen, bool continueFromPen);
 // Flattens a poly-Bezier run into points for the line walk. Pieces whose
 // control points lie wholly outside reach collapse to their end point, so

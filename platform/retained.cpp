@@ -235,7 +235,7 @@ bool RecordStroke(DCObject& dc, const std::shared_ptr<const FlatPath>& path, con
     op.bkMode = dc.bkMode;
     op.bkColour = dc.bkColour;
     op.box = BoxAround(path->bounds.left(), path->bounds.top(), path->bounds.right(), path->bounds.bottom(), 1);
-    dc.dashPhase = PhaseAfter(path->points, dc.dashPhase);
+    dc.dashPhase = PhaseAfter(*path, dc.dashPhase);
     Keep(impl, std::move(op), dc.wnd);
     return true;
 }
