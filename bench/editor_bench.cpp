@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -325,6 +326,10 @@ int StartupChild(const std::string& which, int argc, char** argv)
         new QApplication(argc, argv);
         window = new QWidget;
         window->resize(845 - 8, 522 - 34);
+        // A window with one line of text starts the font system, as every
+        // window with a label or a button does.
+        if (which == "labelled")
+            (new QPushButton("Arc", window))->move(20, 20);
         window->installEventFilter(&paint);
         window->show();
     }
@@ -380,9 +385,11 @@ public:
                 std::printf("%-44s %10.3f\n", name.c_str(), ms);
         for (const auto& [name, mib] : Memory)
             std::printf("%-44s %10.1f MiB resident\n", name.c_str(), mib);
-        const double editor = Lookup("startup/editor"), bare = Lookup("startup/bare");
+        const double editor = Lookup("startup/editor"), bare = Lookup("startup/bare"), labelled = Lookup("startup/labelled");
         if (editor > 0 && bare > 0)
             std::printf("%-44s %10.3f ms, bare Qt window %.3f ms: %.2fx\n", "startup to the first frame", editor, bare, editor / bare);
+        if (editor > 0 && labelled > 0)
+            std::printf("%-44s %10.3f ms, Qt window with a button %.3f ms: %.2fx\n", "startup to the first frame", editor, labelled, editor / labelled);
     }
 
 private:
@@ -433,7 +440,8 @@ void Register()
     const std::pair<const char*, unsigned> levers[] = {
         { "none", 0u },
         { "all_but_partial_presentation", platform::AllOptimisations & ~platform::PartialPresentation },
-        { "all_but_quiet_restack", platform::AllOptimisations & ~platform::QuietRestack },
+    { "all_but_quiet_restack", platform::AllOptimisations & ~platform::QuietRestack },
+        { "all_but_retained_drawing", platform::AllOptimisations & ~platform::RetainedDrawing },
         { "all_but_flatten_once", platform::AllOptimisations & ~platform::FlattenOnce },
         { "all_but_lazy_bitmaps", platform::AllOptimisations & ~platform::LazyBitmaps },
         { "all", platform::AllOptimisations },
@@ -444,7 +452,7 @@ void Register()
                 Worked::Once, n, 1, mask)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(StepTime);
-    for (const char* which : { "bare", "editor" })
+    for (const char* which : { "bare", "labelled", "editor" })
         RegisterBenchmark((std::string("startup/") + which).c_str(), Startup, which)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 }
 
