@@ -149,8 +149,10 @@ Target TargetFor(DCObject& dc, const QRect& need, Access access)
             return {};
         TControlImpl* impl = c->Impl();
         // Pixels are read or drawn only once what was recorded is on them;
-        // a drawing the kept list does not describe ends the list.
-        QImage& s = impl->Surface();
+        // a drawing the kept list does not describe ends the list. A surface
+        // being brought up to date is drawn at the size it has, even when
+        // that is on the way to a new one.
+        QImage& s = ReplayingRetained ? impl->surface : impl->Surface();
         if (access != Access::Bounds) {
             ResolveFrame(impl);
             if (access == Access::Write && !DrawingRetained)

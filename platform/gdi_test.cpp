@@ -701,3 +701,46 @@ TEST(RetainedDrawing, RefreshesThatRepaintOnlyWhatChangedLeaveThePixelsOfFullRep
     for (std::size_t f = 0; f < plain.size(); ++f)
         EXPECT_TRUE(plain[f] == retained[f]) << "frame " << f;
 }
+
+TEST(RetainedDrawing, AResizeWhileARefreshIsRecordedKeepsWhatWasDrawn)
+{
+    // The lines reach the pixels at the old size on the way to the new one,
+    // and the grown panel carries them over as a plain refresh does.
+    auto run = [](bool retained) {
+        platform::SetOptimisations(retained ? unsigned(platform::AllOptimisations) : unsigned(platform::AllOptimisations & ~platform::RetainedDrawing));
+        auto* form = new TForm(nullptr);
+        form->BorderStyle = bsNone;
+        form->Width = 60;
+        form->Height = 40;
+        auto* panel = new TPanel(form);
+        panel->Parent = form;
+        panel->Align = alClient;
+        panel->Color = clMedGray;
+        form->Show();
+        HDC dc = GetWindowDC(panel->Handle);
+        TCanvas canvas;
+        canvas.Handle = dc;
+        for (int frame = 0; frame < 2; ++frame) {
+            panel->Refresh();
+            canvas.Pen->Color = clLime;
+            canvas.Pen->Style = frame ? psDash : psSolid;
+            canvas.MoveTo(2, 3 + frame);
+            canvas.LineTo(55, 35);
+            canvas.MoveTo(50, 2);
+            canvas.LineTo(5, 30 + frame);
+        }
+        form->Width = 90;
+        form->Height = 70;
+        std::vector<TColor> pixels;
+        for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 90; ++x)
+                pixels.push_back(canvas.Pixels[x][y]);
+        ReleaseDC(panel->Handle, dc);
+        delete form;
+        platform::SetOptimisations(true);
+        return pixels;
+    };
+    const std::vector<TColor> plain = run(false), retained = run(true);
+    EXPECT_TRUE(plain == retained);
+    EXPECT_NE(std::count(retained.begin(), retained.end(), clLime), 0) << "the lines are there";
+}
