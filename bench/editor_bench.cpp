@@ -440,7 +440,7 @@ void Register()
     const std::pair<const char*, unsigned> levers[] = {
         { "none", 0u },
         { "all_but_partial_presentation", platform::AllOptimisations & ~platform::PartialPresentation },
-    { "all_but_quiet_restack", platform::AllOptimisations & ~platform::QuietRestack },
+        { "all_but_quiet_restack", platform::AllOptimisations & ~platform::QuietRestack },
         { "all_but_retained_drawing", platform::AllOptimisations & ~platform::RetainedDrawing },
         { "all_but_flatten_once", platform::AllOptimisations & ~platform::FlattenOnce },
         { "all_but_lazy_bitmaps", platform::AllOptimisations & ~platform::LazyBitmaps },

@@ -215,6 +215,16 @@ QImage& TControlImpl::Surface()
 // surface differed from the old look is carried over where the two sizes
 // overlap. Bevels and edges move with the size; curves stay where they were
 // until the next redraw.
+// A new surface starts in the control's colour: a look that paints nothing
+// (a form in its colour key) must not leave its pixels undefined.
+QImage TControlImpl::NewSurface(QSize size) const
+{
+    QImage image(size, QImage::Format_RGB32);
+    if (!image.isNull())
+        image.fill(QColor::fromRgb(ToRgb(control->Color)));
+    return image;
+}
+
 void TControlImpl::ResizeSurface()
 {
     if (!widget)
@@ -227,7 +237,7 @@ void TControlImpl::ResizeSurface()
     ResolveFrame(this);
     SurfaceChanged(this);
     QImage old = std::move(surface);
-    surface = QImage(size, QImage::Format_RGB32);
+    surface = NewSurface(size);
     if (surface.isNull())
         return;
     {
@@ -236,7 +246,7 @@ void TControlImpl::ResizeSurface()
     }
     if (old.isNull())
         return;
-    QImage look(old.size(), QImage::Format_RGB32);
+    QImage look = NewSurface(old.size());
     {
         QPainter p(&look);
         control->PaintBackground(&p);
@@ -257,7 +267,7 @@ void TControlImpl::RepaintSurface()
     if (!widget)
         return;
     if (surface.size() != widget->size())
-        surface = QImage(widget->size(), QImage::Format_RGB32);
+        surface = NewSurface(widget->size());
     SurfaceRepainted(this);
     if (surface.isNull())
         return;

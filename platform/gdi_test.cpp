@@ -1,5 +1,6 @@
 // Drawing, regions, transforms and handle accounting of the layer.
 
+#include "platform/raster.h"
 #include "platform/vcl.h"
 #include "tests/TestSupport.h"
 
@@ -600,12 +601,16 @@ struct Stroke {
     TPenMode mode;
     TColor colour;
     bool solidBrush;
+    bool fromPen; // goes on from where the last one ended, dash phase and all
 };
 
 // Draws a sequence of frames on a panel, each a refresh followed by its
 // strokes, and returns the panel's pixels after every frame. Some frames
-// read a pixel half way, which brings the surface up to date mid-frame.
-std::vector<std::vector<TColor>> DrawFrames(const std::vector<std::vector<Stroke>>& frames, bool retained)
+// read a pixel half way, which brings the surface up to date mid-frame, and
+// some fill a rectangle, which no kept list describes. Keyed, the drawing is
+// on a child form whose colour is its colour key: its refresh paints nothing
+// and leaves the lines drawn before.
+std::vector<std::vector<TColor>> DrawFrames(const std::vector<std::vector<Stroke>>& frames, bool retained, bool keyed = false)
 {
     platform::SetOptimisations(retained ? unsigned(platform::AllOptimisations) : unsigned(platform::AllOptimisations & ~platform::RetainedDrawing));
     auto* form = new TForm(nullptr);
@@ -616,23 +621,42 @@ std::vector<std::vector<TColor>> DrawFrames(const std::vector<std::vector<Stroke
     panel->Parent = form;
     panel->Align = alClient;
     panel->Color = clMedGray;
+    TControl* target = panel;
+    if (keyed) {
+        auto* sheet = new TForm(form);
+        sheet->BorderStyle = bsNone;
+        sheet->Parent = panel;
+        sheet->Align = alClient;
+        sheet->Color = clNavy;
+        sheet->TransparentColorValue = clNavy;
+        sheet->TransparentColor = true;
+        sheet->Visible = true;
+        target = sheet;
+    }
     form->Show();
-    HDC dc = GetWindowDC(panel->Handle);
+    HWND wnd = static_cast<TWinControl*>(target)->Handle;
+    HDC dc = GetWindowDC(wnd);
     TCanvas canvas;
     canvas.Handle = dc;
     std::vector<std::vector<TColor>> shots;
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        panel->Refresh();
+        target->Refresh();
         for (std::size_t i = 0; i < frames[f].size(); ++i) {
             const Stroke& s = frames[f][i];
             if (f % 3 == 2 && i == frames[f].size() / 2)
                 (void)canvas.Pixels[5][5];
+            if (f % 7 == 4 && i == 1) {
+                canvas.Brush->Style = bsSolid;
+                canvas.Brush->Color = clMaroon;
+                canvas.FillRect(TRect(10, 10, 30, 20));
+            }
             canvas.Pen->Style = s.style;
             canvas.Pen->Mode = s.mode;
             canvas.Pen->Color = s.colour;
             canvas.Brush->Style = s.solidBrush ? bsSolid : bsClear;
             canvas.Brush->Color = clYellow;
-            canvas.MoveTo(s.p[0].x, s.p[0].y);
+            if (!s.fromPen || s.kind == 2)
+                canvas.MoveTo(s.p[0].x, s.p[0].y);
             if (s.kind == 0)
                 canvas.LineTo(s.p[1].x, s.p[1].y);
             else if (s.kind == 1)
@@ -646,7 +670,7 @@ std::vector<std::vector<TColor>> DrawFrames(const std::vector<std::vector<Stroke
                 shot.push_back(canvas.Pixels[x][y]);
         shots.push_back(std::move(shot));
     }
-    ReleaseDC(panel->Handle, dc);
+    ReleaseDC(wnd, dc);
     delete form;
     platform::SetOptimisations(true);
     return shots;
@@ -676,6 +700,7 @@ TEST(RetainedDrawing, RefreshesThatRepaintOnlyWhatChangedLeaveThePixelsOfFullRep
         s.mode = modes[next(6)];
         s.colour = colours[next(5)];
         s.solidBrush = next(2) == 0;
+        s.fromPen = next(3) == 0;
         return s;
     };
     std::vector<std::vector<Stroke>> frames;
@@ -695,18 +720,24 @@ TEST(RetainedDrawing, RefreshesThatRepaintOnlyWhatChangedLeaveThePixelsOfFullRep
         else
             current[at].p[1].x += 3;
     }
-    const auto plain = DrawFrames(frames, false);
-    const auto retained = DrawFrames(frames, true);
-    ASSERT_EQ(plain.size(), retained.size());
-    for (std::size_t f = 0; f < plain.size(); ++f)
-        EXPECT_TRUE(plain[f] == retained[f]) << "frame " << f;
+    for (const bool keyed : { false, true }) {
+        const auto plain = DrawFrames(frames, false, keyed);
+        const std::uint64_t partial = platform::detail::Counters().retainedRepaints;
+        const auto retained = DrawFrames(frames, true, keyed);
+        ASSERT_EQ(plain.size(), retained.size());
+        for (std::size_t f = 0; f < plain.size(); ++f)
+            EXPECT_TRUE(plain[f] == retained[f]) << "frame " << f << (keyed ? ", colour-keyed form" : "");
+        if (!keyed) {
+            EXPECT_GT(platform::detail::Counters().retainedRepaints, partial) << "refreshes repainted only a part";
+        }
+    }
 }
 
 TEST(RetainedDrawing, AResizeWhileARefreshIsRecordedKeepsWhatWasDrawn)
 {
     // The lines reach the pixels at the old size on the way to the new one,
     // and the grown panel carries them over as a plain refresh does.
-    auto run = [](bool retained) {
+    auto run = [](bool retained, bool hidden) {
         platform::SetOptimisations(retained ? unsigned(platform::AllOptimisations) : unsigned(platform::AllOptimisations & ~platform::RetainedDrawing));
         auto* form = new TForm(nullptr);
         form->BorderStyle = bsNone;
@@ -729,6 +760,17 @@ TEST(RetainedDrawing, AResizeWhileARefreshIsRecordedKeepsWhatWasDrawn)
             canvas.MoveTo(50, 2);
             canvas.LineTo(5, 30 + frame);
         }
+        if (hidden) {
+            // A hidden window is resized without a resize event; the line
+            // drawn then reaches the part the panel gains.
+            panel->Refresh();
+            form->Hide();
+            form->Width = 90;
+            form->Height = 70;
+            canvas.MoveTo(85, 65);
+            canvas.LineTo(0, 0);
+            form->Show();
+        }
         form->Width = 90;
         form->Height = 70;
         std::vector<TColor> pixels;
@@ -740,7 +782,9 @@ TEST(RetainedDrawing, AResizeWhileARefreshIsRecordedKeepsWhatWasDrawn)
         platform::SetOptimisations(true);
         return pixels;
     };
-    const std::vector<TColor> plain = run(false), retained = run(true);
-    EXPECT_TRUE(plain == retained);
-    EXPECT_NE(std::count(retained.begin(), retained.end(), clLime), 0) << "the lines are there";
+    for (const bool hidden : { false, true }) {
+        const std::vector<TColor> plain = run(false, hidden), retained = run(true, hidden);
+        EXPECT_TRUE(plain == retained) << (hidden ? "resized while hidden" : "resized while shown");
+        EXPECT_NE(std::count(retained.begin(), retained.end(), clLime), 0) << "the lines are there";
+    }
 }

@@ -209,6 +209,7 @@ struct TControlImpl {
     platform::detail::RetainedDrawing retained;
 
     QImage& Surface();
+    QImage NewSurface(QSize size) const;
     void RepaintSurface();
     void ResizeSurface();
 };

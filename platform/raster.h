@@ -63,6 +63,7 @@ void WalkWholeLine(std::int64_t x, std::int64_t y, std::int64_t bx, std::int64_t
 struct RasterCounters {
     std::uint64_t pixelsWalked = 0; // line pixels visited, inside or not
     std::uint64_t flatPoints = 0; // points produced by flattening
+    std::uint64_t retainedRepaints = 0; // refreshes that repainted only a part
 };
 RasterCounters& Counters();
 

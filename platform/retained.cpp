@@ -33,12 +33,26 @@ QRect BoxAround(long long left, long long top, long long right, long long bottom
     return QRect(QPoint(Saturated(left - margin), Saturated(top - margin)), QPoint(Saturated(right + margin), Saturated(bottom + margin)));
 }
 
+// A list this long is dropped rather than kept: a window drawn on again and
+// again without a refresh would otherwise keep every line ever drawn.
+constexpr std::size_t MostKept = 100'000;
+
 // Only one-pixel pens are kept: they are what windows are drawn with, and
-// their pixels follow from the line alone.
+// their pixels follow from the line alone. A surface that has not yet
+// followed its window's size (a hidden window resized) draws plainly, so
+// that it is resized first.
 bool Keepable(const TControlImpl* impl, const PenParams& pen)
 {
     return platform::Optimised(platform::RetainedDrawing) && pen.width <= 1 && pen.style != psClear && impl->widget && !impl->surface.isNull()
-        && (impl->retained.recording || impl->retained.valid);
+        && impl->surface.size() == impl->widget->size() && (impl->retained.recording || impl->retained.valid);
+}
+
+// A form whose colour is its colour key paints nothing of its own: what lies
+// beneath shows, and a refresh leaves the lines drawn on it in place.
+bool LookIsOpaque(TControl* control)
+{
+    auto* form = dynamic_cast<TForm*>(control);
+    return !(form && form->TransparentColor && ColorToRGB(form->Color) == ColorToRGB(form->TransparentColorValue) && form->Parent);
 }
 
 TControlImpl* SurfaceOf(const DCObject& dc)
@@ -75,6 +89,10 @@ void Keep(TControlImpl* impl, RetainedOp op, HWND wnd)
     DrawingRetained = true;
     Draw(op, wnd);
     DrawingRetained = false;
+    if (r.drawn.size() >= MostKept) {
+        SurfaceChanged(impl);
+        return;
+    }
     r.drawn.push_back(std::move(op));
 }
 
@@ -133,8 +151,8 @@ QRegion Changed(const QImage& before, const QImage& surface, const QRect& area)
 // makes it see-through.
 bool CoversItsShape(QWidget* child)
 {
-    auto* form = dynamic_cast<TForm*>(WindowControl(child));
-    return form && !(form->TransparentColor && ColorToRGB(form->Color) == ColorToRGB(form->TransparentColorValue));
+    TControl* control = WindowControl(child);
+    return dynamic_cast<TForm*>(control) && LookIsOpaque(control);
 }
 
 // The part of a window's changed region that the screen shows: what lies
@@ -207,7 +225,8 @@ bool RetainedOp::operator==(const RetainedOp& o) const
 
 bool BeginRetainedFrame(TControlImpl* impl)
 {
-    if (!platform::Optimised(platform::RetainedDrawing) || !impl->widget || impl->surface.isNull() || impl->surface.size() != impl->widget->size())
+    if (!platform::Optimised(platform::RetainedDrawing) || !impl->widget || impl->surface.isNull() || impl->surface.size() != impl->widget->size()
+        || !LookIsOpaque(impl->control))
         return false;
     RetainedDrawing& r = impl->retained;
     // A refresh recorded and never read is replaced: nothing saw it.
@@ -249,7 +268,8 @@ bool RecordArc(DCObject& dc, const std::array<int, 8>& arc, const PenParams& pen
     op.kind = RetainedOp::Arc;
     op.arc = arc;
     op.pen = pen;
-    op.phase = dc.dashPhase;
+    // An arc counts its dashes from its own first pixel.
+    op.phase = 0;
     op.bkMode = dc.bkMode;
     op.bkColour = dc.bkColour;
     op.box = BoxAround(std::min(arc[0], arc[2]), std::min(arc[1], arc[3]), std::max(arc[0], arc[2]), std::max(arc[1], arc[3]), 2);
@@ -276,6 +296,8 @@ void ResolveFrame(TControlImpl* impl)
     const bool compare = !impl->comparing && platform::Optimised(platform::PartialPresentation);
     const QImage before = compare ? surface.copy(area) : QImage();
     Repaint(impl, area);
+    if (area != all)
+        ++Counters().retainedRepaints;
     QWidget* w = impl->widget;
     // A full comparison that is pending hands the screen these pixels too.
     if (!w || impl->comparing)
