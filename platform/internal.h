@@ -229,6 +229,9 @@ void SettleStackingNow();
 // pixels that differ, once the step is over.
 void BeginSurfaceRepaint(TControlImpl* impl);
 void ForgetSurface(TControlImpl* impl);
+// The rows of area in which now differs from before, as bands of whole-row
+// spans; before holds area's pixels as they were, from its top-left.
+QRegion ChangedRows(const QImage& before, const QImage& now, const QRect& area);
 // Does all that was put off.
 void Settle();
 // Asks for Settle once the current event is handled.

@@ -133,40 +133,6 @@ void SettleStacking()
     }
 }
 
-// The rows of the two images that differ, as bands of whole-row spans.
-QRegion Difference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size() || a.format() != b.format())
-        return QRegion(b.rect());
-    const int w = b.width(), h = b.height();
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
-    std::vector<QRect> rects;
-    constexpr int Band = 8;
-    for (int top = 0; top < h; top += Band) {
-        const int bottom = std::min(h, top + Band);
-        int left = w, right = -1;
-        for (int y = top; y < bottom; ++y) {
-            const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-            const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-            if (std::memcmp(ra, rb, rowBytes) == 0)
-                continue;
-            int l = 0;
-            while (ra[l] == rb[l])
-                ++l;
-            int r = w - 1;
-            while (ra[r] == rb[r])
-                --r;
-            left = std::min(left, l);
-            right = std::max(right, r);
-        }
-        if (right >= left)
-            rects.emplace_back(left, top, right - left + 1, bottom - top);
-    }
-    QRegion region;
-    region.setRects(rects.data(), static_cast<int>(rects.size()));
-    return region;
-}
-
 void SettleSurfaces()
 {
     std::vector<TControlImpl*> surfaces;
@@ -176,7 +142,9 @@ void SettleSurfaces()
         QWidget* w = impl->widget;
         if (!w)
             continue;
-        const QRegion changed = Difference(impl->shown, impl->surface);
+        const QImage& was = impl->shown;
+        const QImage& now = impl->surface;
+        const QRegion changed = was.size() == now.size() && was.format() == now.format() ? ChangedRows(was, now, now.rect()) : QRegion(now.rect());
         if (!changed.isEmpty())
             w->update(changed);
     }
@@ -202,6 +170,37 @@ bool Optimised(Optimisation which) { return (Enabled & which) != 0; }
 } // namespace platform
 
 namespace platform::detail {
+
+QRegion ChangedRows(const QImage& before, const QImage& now, const QRect& area)
+{
+    constexpr int Band = 8;
+    const int w = area.width();
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+    std::vector<QRect> rects;
+    for (int top = 0; top < area.height(); top += Band) {
+        const int bottom = std::min(area.height(), top + Band);
+        int left = w, right = -1;
+        for (int y = top; y < bottom; ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(now.constScanLine(area.top() + y)) + area.left();
+            if (std::memcmp(a, b, rowBytes) == 0)
+                continue;
+            int l = 0;
+            while (a[l] == b[l])
+                ++l;
+            int r = w - 1;
+            while (a[r] == b[r])
+                --r;
+            left = std::min(left, l);
+            right = std::max(right, r);
+        }
+        if (right >= left)
+            rects.emplace_back(area.left() + left, area.top() + top, right - left + 1, bottom - top);
+    }
+    QRegion region;
+    region.setRects(rects.data(), static_cast<int>(rects.size()));
+    return region;
+}
 
 void Settle()
 {

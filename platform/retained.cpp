@@ -115,38 +115,6 @@ QRect Difference(const std::vector<RetainedOp>& before, const std::vector<Retain
     return box;
 }
 
-// The rows of area in which the surface differs from before (a copy of
-// area as it was), as bands of whole-row spans.
-QRegion Changed(const QImage& before, const QImage& surface, const QRect& area)
-{
-    constexpr int Band = 8;
-    std::vector<QRect> rects;
-    const int w = area.width();
-    for (int top = 0; top < area.height(); top += Band) {
-        const int bottom = std::min(area.height(), top + Band);
-        int left = w, right = -1;
-        for (int y = top; y < bottom; ++y) {
-            const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-            const auto* b = reinterpret_cast<const QRgb*>(surface.constScanLine(area.top() + y)) + area.left();
-            int l = 0;
-            while (l < w && a[l] == b[l])
-                ++l;
-            if (l == w)
-                continue;
-            int r = w - 1;
-            while (a[r] == b[r])
-                --r;
-            left = std::min(left, l);
-            right = std::max(right, r);
-        }
-        if (right >= left)
-            rects.emplace_back(area.left() + left, area.top() + top, right - left + 1, bottom - top);
-    }
-    QRegion region;
-    region.setRects(rects.data(), static_cast<int>(rects.size()));
-    return region;
-}
-
 // A child form paints every pixel of its shape itself, unless a colour key
 // makes it see-through.
 bool CoversItsShape(QWidget* child)
@@ -306,7 +274,7 @@ void ResolveFrame(TControlImpl* impl)
         w->update(area);
         return;
     }
-    const QRegion changed = Uncovered(w, Changed(before, surface, area));
+    const QRegion changed = Uncovered(w, ChangedRows(before, surface, area));
     if (!changed.isEmpty())
         w->update(changed);
 }
