@@ -38,6 +38,25 @@ struct Surface {
     }
 };
 
+// A borderless form of w x h filled by a grey panel, not shown yet.
+struct PanelForm {
+    TForm* form;
+    TPanel* panel;
+};
+
+PanelForm MakePanelForm(int w, int h)
+{
+    auto* form = new TForm(nullptr);
+    form->BorderStyle = bsNone;
+    form->Width = w;
+    form->Height = h;
+    auto* panel = new TPanel(form);
+    panel->Parent = form;
+    panel->Align = alClient;
+    panel->Color = clMedGray;
+    return { form, panel };
+}
+
 TEST(LineDrawing, OnePixelLinesLeaveOutTheirLastPixelInTheDrawingDirection)
 {
     struct Case {
@@ -563,14 +582,7 @@ TEST(Handles, CountsReturnToTheirStartWhenEverythingIsFreed)
 
 TEST(WindowDC, DrawsOnTheWindowsOwnPixelsUntilItRepaints)
 {
-    auto* form = new TForm(nullptr);
-    form->BorderStyle = bsNone;
-    form->Width = 100;
-    form->Height = 80;
-    auto* panel = new TPanel(form);
-    panel->Parent = form;
-    panel->Align = alClient;
-    panel->Color = clMedGray;
+    auto [form, panel] = MakePanelForm(100, 80);
     panel->BevelOuter = bvNone;
     form->Show();
     HDC dc = GetWindowDC(panel->Handle);
@@ -613,14 +625,7 @@ struct Stroke {
 std::vector<std::vector<TColor>> DrawFrames(const std::vector<std::vector<Stroke>>& frames, bool retained, bool keyed = false)
 {
     platform::SetOptimisations(retained ? unsigned(platform::AllOptimisations) : unsigned(platform::AllOptimisations & ~platform::RetainedDrawing));
-    auto* form = new TForm(nullptr);
-    form->BorderStyle = bsNone;
-    form->Width = 90;
-    form->Height = 70;
-    auto* panel = new TPanel(form);
-    panel->Parent = form;
-    panel->Align = alClient;
-    panel->Color = clMedGray;
+    auto [form, panel] = MakePanelForm(90, 70);
     TControl* target = panel;
     if (keyed) {
         auto* sheet = new TForm(form);
@@ -739,14 +744,7 @@ TEST(RetainedDrawing, AResizeWhileARefreshIsRecordedKeepsWhatWasDrawn)
     // and the grown panel carries them over as a plain refresh does.
     auto run = [](bool retained, bool hidden) {
         platform::SetOptimisations(retained ? unsigned(platform::AllOptimisations) : unsigned(platform::AllOptimisations & ~platform::RetainedDrawing));
-        auto* form = new TForm(nullptr);
-        form->BorderStyle = bsNone;
-        form->Width = 60;
-        form->Height = 40;
-        auto* panel = new TPanel(form);
-        panel->Parent = form;
-        panel->Align = alClient;
-        panel->Color = clMedGray;
+        auto [form, panel] = MakePanelForm(60, 40);
         form->Show();
         HDC dc = GetWindowDC(panel->Handle);
         TCanvas canvas;
