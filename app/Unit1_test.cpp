@@ -269,9 +269,9 @@ TEST_F(MainFormTest, DeletingTheDraggedCurveFromTheKeyboardEndsTheDrag)
     EXPECT_EQ(test::Counts::Now(), Before);
 }
 
-// The window made larger from outside: the curves stay on the panel without
-// a redraw, the panel's edges move with it, and a curve made before the
-// resize can be pressed on in the grown area.
+// The window resized from outside: the curves stay on the panel, the
+// panel's edges move with it, a curve in the grown area can be pressed on,
+// and a curve cut off by a smaller window is whole again once it grows.
 TEST_F(MainFormTest, ResizingTheWindowKeepsTheCurvesAndTheGrownAreaIsSelectable)
 {
     test::RealInput input(Form);
@@ -305,6 +305,16 @@ TEST_F(MainFormTest, ResizingTheWindowKeepsTheCurvesAndTheGrownAreaIsSelectable)
     input.Press(on);
     EXPECT_EQ(Editor->HitCurve, 1);
     EXPECT_EQ(DravelHook::DragMode, 3);
+    input.Release(on);
+
+    input.ResizeWindow(500, 400);
+    ASSERT_EQ(Form->Panel1->Width, 363);
+    input.ResizeWindow(1100, 700);
+    ASSERT_EQ(Form->Panel1->Width, 963);
+    for (int x : { 60, 400, 640, 850 })
+        EXPECT_EQ(input.ShownPixel(onPanel(TPoint(x, x < 700 ? 100 : 500))), clLime) << "after shrinking and growing, " << x;
+    input.Press(on);
+    EXPECT_EQ(Editor->HitCurve, 1) << "after shrinking and growing";
     input.Release(on);
 }
 

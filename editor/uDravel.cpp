@@ -12,6 +12,7 @@ _Dravel::_Dravel(TPanel* Panel) : TWinControl(nullptr)
     PanelCanvas = new TCanvas;
     PanelCanvas->Handle = PanelDC;
     Application->OnMessage = TMessageEvent(this, &_Dravel::AppMessage);
+    Panel->OnResize = TNotifyEvent(this, &_Dravel::PanelResized);
     HitCurve = -1;
     HitPoint = -1;
     HitHandle = 255;
@@ -24,6 +25,8 @@ _Dravel::~_Dravel()
         Curves->Delete(0);
     }
     delete Curves;
+    if (Panel->OnResize == TNotifyEvent(this, &_Dravel::PanelResized))
+        Panel->OnResize = TNotifyEvent();
     delete PanelCanvas;
     ReleaseDC(Panel->Handle, PanelDC);
     // No message may reach an editor that is gone.
@@ -74,6 +77,13 @@ void _Dravel::RedrawAll(TStringList* List)
     Panel->Refresh();
     for (int i = 0; i < List->Count; ++i)
         static_cast<_Curve*>(List->Objects[i])->Draw();
+}
+
+void _Dravel::PanelResized(TObject*)
+{
+    // The panel's surface keeps only what fits both sizes; the curves beyond
+    // a smaller size would be gone once it grows again.
+    RedrawAll(Curves);
 }
 
 int _Dravel::FindPointWindow(HWND Window, int& PointIndex, BYTE& HandleIndex)

@@ -33,6 +33,9 @@ public:
     int FindPointWindow(HWND Window, int& PointIndex, BYTE& HandleIndex);
     int FindCurveAtPixel(TColor Colour, TPoint Pos);
     void SetOnPixel(TPixelEvent Handler);
+    // A panel that changes size (the window resized or maximised) shows
+    // every curve again, and each hit bitmap takes the panel's new size.
+    void PanelResized(TObject* Sender);
 
     // The mouse hook, installed as the application's OnMessage.
     void AppMessage(TMsg& Msg, bool& Handled);

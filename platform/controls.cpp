@@ -83,6 +83,8 @@ protected:
             impl->ResizeSurface();
         if (auto* wc = dynamic_cast<TWinControl*>(control))
             wc->Realign();
+        if (control && control->OnResize)
+            control->OnResize(control);
     }
     void closeEvent(QCloseEvent* e) override
     {
@@ -620,6 +622,10 @@ bool TControl::SetEvent(const std::string& event, TNotifyEvent handler)
 {
     if (event == "OnClick") {
         OnClick = handler;
+        return true;
+    }
+    if (event == "OnResize") {
+        OnResize = handler;
         return true;
     }
     return false;

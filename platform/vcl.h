@@ -519,6 +519,8 @@ public:
 
     TFont* const Font;
     TNotifyEvent OnClick;
+    // Called after the control's window has taken a new size.
+    TNotifyEvent OnResize;
 
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }

@@ -783,6 +783,14 @@ TEST_F(EditorOnScreen, ResizingKeepsTheCurveAndItIsSelectedInTheGrownArea)
     ASSERT_TRUE(App.Await("the curve selected by a press in the grown area", [&](const Shot& s) {
         return SelectionShown(s, stretched.Box());
     }));
+
+    // Made smaller, which cuts the curve off, and then larger again, the
+    // window shows the whole curve and its frame once more.
+    ASSERT_TRUE(App.Resize(QSize(PanelOffset.x() + 300, 400)));
+    ASSERT_TRUE(App.Resize(grown));
+    ASSERT_TRUE(App.Await("the whole curve after the window shrank and grew", [&](const Shot& s) {
+        return All([&] { return CurveShown(s, stretched); }, [&] { return SelectionShown(s, stretched.Box()); });
+    }, &Last));
 }
 
 // A start as a user's: nothing printed, even without a runtime directory,
