@@ -713,17 +713,33 @@ TEST_F(HookTest, EveryStepOfADragIsTakenWithKeysAndRepaintsBetweenTheMoves)
     ClientToScreen(w1->Handle, &at);
     input.Press(at);
     ASSERT_EQ(DravelHook::DragMode, 1);
+    // Notes each message on its way to the editor's hook.
+    struct Recorder {
+        TMessageEvent Hook;
+        std::vector<UINT> Seen;
+        void On(TMsg& m, bool& handled)
+        {
+            Seen.push_back(m.message);
+            Hook(m, handled);
+        }
+    } recorder { Application->OnMessage, {} };
+    std::vector<UINT>& seen = recorder.Seen;
+    Application->OnMessage = TMessageEvent(&recorder, &Recorder::On);
     for (int step = 1; step <= 3; ++step) {
+        const TPoint before = C1->Points[1];
         at = TPoint(at.x + 10, at.y + 7);
+        seen.clear();
         input.PointerAhead(at);
-        input.TypeKey('a');
-        Panel->Invalidate();
+        input.KeyAndRepaintAhead('a', Panel);
+        ASSERT_EQ(C1->Points[1], before) << "step " << step << ": the move is still to come";
+        for (UINT kind : { UINT(WM_KEYDOWN), UINT(WM_CHAR), UINT(WM_KEYUP), UINT(WM_PAINT) })
+            EXPECT_NE(std::find(seen.begin(), seen.end(), kind), seen.end()) << "step " << step << ": message " << kind;
         input.Settle();
-        input.Move(at);
         TPoint client = at;
         ScreenToClient(Panel->Handle, &client);
         EXPECT_EQ(C1->Points[1], client) << "step " << step;
     }
+    Application->OnMessage = recorder.Hook;
     input.Release(at);
     EXPECT_EQ(DravelHook::DragMode, 0);
 }

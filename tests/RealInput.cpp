@@ -59,6 +59,19 @@ std::vector<TColor> RealInput::Presented(int& width, int& height) const
 std::vector<HWND> Stacking(TWinControl* parent) { return platform::ChildWindows(parent->Handle); }
 void RealInput::PointerAhead(TPoint screen) { QCursor::setPos(screen.x, screen.y); }
 
+void RealInput::KeyAndRepaintAhead(char letter, TWinControl* repainted)
+{
+    // Handed to the window at once, as the window system hands keys over;
+    // QTest's own key clicks run the event loop afterwards, which would
+    // deliver the pointer's queued move first.
+    const auto key = static_cast<Qt::Key>(Qt::Key_A + (std::toupper(static_cast<unsigned char>(letter)) - 'A'));
+    const QString text(QChar::fromLatin1(letter));
+    qt_handleKeyEvent(WindowOf(Window), QEvent::KeyPress, key, Qt::NoModifier, text);
+    qt_handleKeyEvent(WindowOf(Window), QEvent::KeyRelease, key, Qt::NoModifier, text);
+    if (QWidget* w = repainted->Impl()->widget)
+        w->repaint();
+}
+
 void RealInput::TypeSpace(TWinControl* focus)
 {
     focus->Impl()->widget->setFocus();

@@ -26,6 +26,11 @@ public:
     // Puts the pointer at a screen position at once, while its move is still
     // waiting in the queue for the next delivery.
     void PointerAhead(TPoint screen);
+    // Presses and releases a letter key in the focused window and repaints
+    // the control at once, both handed over straight away, ahead of any
+    // input still waiting in the queue (the way a window system may deliver
+    // keys and exposures between two mouse moves).
+    void KeyAndRepaintAhead(char letter, TWinControl* repainted);
     // Gives the control the keyboard focus and presses and releases Space.
     void TypeSpace(TWinControl* focus);
     // Presses and releases a letter key with Ctrl, and Shift if asked, on
