@@ -201,7 +201,7 @@ TEST_F(RegionTest, AFailedGlyphOutlineIsReportedAndReleasesItsContext)
     font.Size = 14;
     platform::FailRegions(1);
     EXPECT_EQ(GlyphRegion(&font, "■"), nullptr);
-    EXPECT_EQ(test::Counts::Now(), before) << "the display context goes on this path too";
+    EXPECT_EQ(test::Counts::Now(), before) << "the display context and the canvas go on this path too";
     ASSERT_EQ(test::MessageBoxes.size(), 1u);
     EXPECT_EQ(test::MessageBoxes[0].Text, SysErrorMessage(ERROR_NOT_ENOUGH_MEMORY));
     EXPECT_EQ(test::MessageBoxes[0].Caption, "");

@@ -125,10 +125,15 @@ void TBrush::SetStyle(TBrushStyle v)
 
 // ----- canvas --------------------------------------------------------------
 
-TCanvas::TCanvas() : Pen(new TPen), Brush(new TBrush), Font(new TFont) {}
+namespace platform::detail {
+int CanvasCount = 0;
+}
+
+TCanvas::TCanvas() : Pen(new TPen), Brush(new TBrush), Font(new TFont) { ++platform::detail::CanvasCount; }
 
 TCanvas::~TCanvas()
 {
+    --platform::detail::CanvasCount;
     delete Pen;
     delete Brush;
     delete Font;

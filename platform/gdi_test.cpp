@@ -298,6 +298,27 @@ TEST(CurveDrawing, ArcsStartAndEndWhereTheRaysMeetTheEllipse)
                             nearest = std::min(nearest, std::hypot(q.first - x, q.second - y));
                         ASSERT_LE(nearest, 0.5 + 1e-3) << what << ": pixel " << x << "," << y;
                     }
+                // A panel draws the same pixels, through the drawing its
+                // window keeps between refreshes.
+                auto [form, panel] = MakePanelForm(340, 150);
+                panel->BevelOuter = bvNone;
+                panel->Color = clBlack;
+                form->Show();
+                HDC dc = GetWindowDC(panel->Handle);
+                {
+                    TCanvas canvas;
+                    canvas.Handle = dc;
+                    panel->Refresh();
+                    canvas.Pen->Color = clLime;
+                    canvas.Arc(c.R.Left, c.R.Top, c.R.Right, c.R.Bottom, c.Start.x, c.Start.y, c.End.x, c.End.y);
+                    int differing = 0;
+                    for (int y = 0; y < 150; ++y)
+                        for (int x = 0; x < 340; ++x)
+                            differing += (canvas.Pixels[x][y] == clLime) != (s.At(x, y) == clLime);
+                    EXPECT_EQ(differing, 0) << what << ": on a panel";
+                }
+                ReleaseDC(panel->Handle, dc);
+                delete form;
             }
         }
     // The figure in numbers: the first pixel is the one about 47 right of

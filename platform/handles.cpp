@@ -137,5 +137,6 @@ namespace platform {
 int LiveWindows() { return detail::Windows().Count(); }
 int LiveDCs() { return detail::DCs().Count(); }
 int LiveRegions() { return detail::Regions().Count(); }
+int LiveCanvases() { return detail::CanvasCount; }
 void FailRegions(int count) { detail::RegionsToFail = count; }
 } // namespace platform

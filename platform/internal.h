@@ -21,6 +21,9 @@ class QMouseEvent;
 
 namespace platform::detail {
 
+// Canvases alive, for the layer's accounting.
+extern int CanvasCount;
+
 // The outer frame that a bordered top-level form had on the original
 // platform: stored form sizes are outer sizes, and the client area is what
 // remains inside this frame.

@@ -251,6 +251,8 @@ namespace platform {
 int LiveWindows();
 int LiveDCs();
 int LiveRegions();
+// Canvases of the class library, which a drawing routine makes and must free.
+int LiveCanvases();
 
 // How the layer saves work while drawing and presenting, each of which
 // leaves every pixel, window and stacking exactly as plain work would. All

@@ -25,8 +25,8 @@ extern std::vector<std::string> FileDialogs;
 
 // The layer's live handle counts at one moment.
 struct Counts {
-    int Windows, DCs, Regions;
-    static Counts Now() { return { platform::LiveWindows(), platform::LiveDCs(), platform::LiveRegions() }; }
+    int Windows, DCs, Regions, Canvases;
+    static Counts Now() { return { platform::LiveWindows(), platform::LiveDCs(), platform::LiveRegions(), platform::LiveCanvases() }; }
     friend bool operator==(const Counts&, const Counts&) = default;
 };
 

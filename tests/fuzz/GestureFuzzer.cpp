@@ -168,7 +168,7 @@ void TakeBitmapDC(_Curve* c)
 
 std::string Describe(const test::Counts& c)
 {
-    return std::to_string(c.Windows) + " windows, " + std::to_string(c.DCs) + " DCs, " + std::to_string(c.Regions) + " regions";
+    return std::to_string(c.Windows) + " windows, " + std::to_string(c.DCs) + " DCs, " + std::to_string(c.Regions) + " regions, " + std::to_string(c.Canvases) + " canvases";
 }
 
 class Session : public TObject {
@@ -194,7 +194,7 @@ public:
             TakeBitmapDC(CurveAt(0));
             const test::Counts now = test::Counts::Now();
             _Curve* c = CurveAt(0);
-            Owned[{ c->Kind, c->PointCount }] = { now.Windows - Empty.Windows, now.DCs - Empty.DCs, now.Regions - Empty.Regions };
+            Owned[{ c->Kind, c->PointCount }] = { now.Windows - Empty.Windows, now.DCs - Empty.DCs, now.Regions - Empty.Regions, now.Canvases - Empty.Canvases };
             Form->Button4->Click();
             Settle();
         }
@@ -540,6 +540,7 @@ private:
             want.Windows += owned->second.Windows;
             want.DCs += owned->second.DCs;
             want.Regions += owned->second.Regions;
+            want.Canvases += owned->second.Canvases;
             CheckBox(c);
             if (bitmaps)
                 CheckBitmap(c);
