@@ -64,6 +64,7 @@ protected:
         Application->OnMessage = nullptr;
         TCommonDialog::ExecuteHook = SavedHook;
         Application->MessageBoxHook = SavedBoxHook;
+        WriteFaultHook = nullptr;
         fs::remove_all(Dir);
     }
     // The next file dialogs answer with these names, in turn.
@@ -269,6 +270,39 @@ TEST_F(CommandsTest, AFailedSaveSaysSoAndLeavesTheOldFileIntact)
     EXPECT_FALSE(Form->SaveFile(old.string()));
     EXPECT_NE(Reported().find("outside"), std::string::npos);
     EXPECT_EQ(Slurp(old), "curve-drawing 1\n");
+}
+
+TEST_F(CommandsTest, ASaveOverAnExistingDrawingThatFailsKeepsItsBytesAndTheUnsavedMark)
+{
+    const fs::path old = Dir / "old.curves";
+    const std::string bytes = DrawingFile::Write(EveryKind);
+    Spit(old, bytes);
+    ASSERT_TRUE(Form->OpenFile(old.string())) << Reported();
+    Form->Button1->Click();
+    ASSERT_EQ(Form->Caption(), "old.curves* - Form1");
+    struct Case {
+        const char* What;
+        TWriteStep Step;
+        int Code;
+        const char* Says;
+    };
+    const Case cases[] = {
+        { "no permission", TWriteStep::Create, EACCES, "Permission denied" },
+        { "no space", TWriteStep::Write, ENOSPC, "No space left on device" },
+        { "folder gone while saving", TWriteStep::Rename, ENOENT, "No such file or directory" },
+    };
+    for (const Case& k : cases) {
+        WriteFaultHook = [&k](TWriteStep step) { return step == k.Step ? k.Code : 0; };
+        EXPECT_FALSE(Form->SaveCommand()) << k.What;
+        const std::string said = Reported();
+        EXPECT_NE(said.find("Cannot save \"" + old.string() + "\": " + k.Says), std::string::npos) << k.What << ": " << said;
+        EXPECT_EQ(Slurp(old), bytes) << k.What;
+        EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1) << k.What << ": no temporary file stays behind";
+        EXPECT_EQ(Form->Caption(), "old.curves* - Form1") << k.What;
+    }
+    WriteFaultHook = nullptr;
+    ASSERT_TRUE(Form->SaveCommand()) << "the same save goes through once the disk lets it";
+    EXPECT_EQ(Form->Caption(), "old.curves - Form1");
 }
 
 TEST_F(CommandsTest, AFileNamedAtStartIsOpenedOrBecomesTheNameOfANewDrawing)

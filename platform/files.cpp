@@ -10,7 +10,11 @@
 
 using namespace platform::detail;
 
+std::function<int(TWriteStep)> WriteFaultHook;
+
 namespace {
+
+int Fault(TWriteStep step) { return WriteFaultHook ? WriteFaultHook(step) : 0; }
 
 std::string Reason(int code) { return std::strerror(code); }
 
@@ -110,6 +114,10 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
     std::string temp = folder + "/." + ExtractFileName(path) + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
+    if (const int fault = Fault(TWriteStep::Create)) {
+        error = Reason(fault);
+        return false;
+    }
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
         error = Reason(errno);
@@ -127,17 +135,17 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
         ::umask(mask);
         mode &= ~mask;
     }
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
-    int code = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
+    // The errno of the first step that failed; 0 while all went well.
+    int code = 0;
+    if (::fchmod(fd, mode) != 0)
         code = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
+    else if ((code = Fault(TWriteStep::Write)) == 0 && (!WriteAll(fd, data) || ::fsync(fd) != 0))
         code = errno;
-    }
-    if (!ok) {
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code == 0 && (code = Fault(TWriteStep::Rename)) == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+        code = errno;
+    if (code != 0) {
         ::unlink(temp.c_str());
         error = Reason(code);
         return false;
