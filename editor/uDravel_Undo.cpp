@@ -31,6 +31,14 @@ void _Dravel::NoteGestureEnd()
     step.Before.Points.assign(c->SavedPoints, c->SavedPoints + c->PointCount);
     if (step.Before == step.After)
         return;
+    step.FrameBefore.Box = c->SavedBox;
+    step.FrameAfter.Box = c->Box;
+    for (int i = 0; i < 4; ++i) {
+        step.FrameBefore.Quad[i] = c->SavedQuad[i];
+        step.FrameAfter.Quad[i] = c->Quad[i];
+    }
+    step.FrameBefore.ActiveHandle = c->SavedActiveHandle;
+    step.FrameAfter.ActiveHandle = c->ActiveHandle;
     History.Push(std::move(step));
     Changed();
 }
@@ -77,6 +85,7 @@ bool _Dravel::Undo()
     switch (step.Action) {
     case TUndoStep::Change:
         SetCurvePoints(step.Index, step.Before.Points);
+        SetCurveFrame(step.Index, step.FrameBefore);
         break;
     case TUndoStep::Add:
         delete CurveAt(step.Index);
@@ -103,6 +112,7 @@ bool _Dravel::Redo()
     switch (step.Action) {
     case TUndoStep::Change:
         SetCurvePoints(step.Index, step.After.Points);
+        SetCurveFrame(step.Index, step.FrameAfter);
         break;
     case TUndoStep::Add:
         InsertCurve(step.Index, step.After);

@@ -7,6 +7,15 @@
 
 #include <vector>
 
+// What a curve's frame looks like while its handles are shown: the box, and
+// the turned quadrilateral that the centre handle, when it was the last one
+// dragged, draws as well.
+struct TCurveFrame {
+    TRect Box;
+    TPoint Quad[4];
+    BYTE ActiveHandle = 255;
+};
+
 struct TUndoStep {
     enum TAction { Change, Add, Delete };
     TAction Action = Change;
@@ -17,6 +26,11 @@ struct TUndoStep {
     // Delete: Before is the curve that went.
     TCurveRecord Before;
     TCurveRecord After;
+    // Change: the frame at the button-down and at the button-up; points
+    // alone would leave the box and the turned outline of a stretch or a
+    // turn behind.
+    TCurveFrame FrameBefore;
+    TCurveFrame FrameAfter;
     unsigned Id = 0;
 };
 
