@@ -223,7 +223,7 @@ TEST_F(CommandsTest, BadFilesAreRefusedByNameLineAndFaultAndChangeNothing)
     };
     const Case cases[] = {
         { "v2.curves", "line 1: the drawing has format version 2" },
-        { "junk.curves", "UTF-8" },
+        { "junk.curves", "line 1: the line is not UTF-8" },
         { "kind.curves", "line 3: unknown curve kind \"circle\"" },
         { "folder.curves", "folder" },
         { "missing.curves", "No such file" },

@@ -81,7 +81,10 @@ TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
         { "coordinate past 64 bits", "curve-drawing 1\nline 0 0 99999999999999999999999 1\n", 2, "not an integer" },
         { "too many curves", tooMany, DrawingFile::MaxCurves + 2, "more than 1000 curves" },
         { "binary junk", std::string("curve-drawing 1\nline 0 0\0\x01 1 1\n", 31), 2, "binary" },
-        { "invalid UTF-8", "curve-drawing 1\nline \xff\xfe 0 1 1\n", 0, "UTF-8" },
+        { "invalid UTF-8", "curve-drawing 1\nline \xff\xfe 0 1 1\n", 2, "not UTF-8" },
+        { "overlong UTF-8 on line 3", "curve-drawing 1\nline 0 0 1 1\nline \xc0\xaf\n", 3, "not UTF-8" },
+        { "UTF-16 surrogate", "curve-drawing 1\n\xed\xa0\x80\n", 2, "not UTF-8" },
+        { "junk cut short after the header", "curve-drawing 1\n\x89PNG\xe2\x82", 2, "not UTF-8" },
         { "a tab between fields", "curve-drawing 1\nline\t0 0 1 1\n", 2, "binary" },
         { "larger than allowed", std::string(DrawingFile::MaxBytes + 1, 'a'), 0, "larger" },
     };
