@@ -305,6 +305,19 @@ TEST_F(CommandsTest, ASaveOverAnExistingDrawingThatFailsKeepsItsBytesAndTheUnsav
     EXPECT_EQ(Form->Caption(), "old.curves - Form1");
 }
 
+TEST_F(CommandsTest, EveryDrawingTheButtonsMakeSavesAndOpensPastTheOldLimitOfCurves)
+{
+    TButton* const add[] = { Form->Button1, Form->Button2, Form->Button3 };
+    for (int i = 0; i < 1001; ++i)
+        add[i % 3]->Click();
+    const auto curves = Editor->Records();
+    const std::string path = (Dir / "many.curves").string();
+    ASSERT_TRUE(Form->SaveFile(path)) << Reported();
+    const auto r = DrawingFile::Read(Slurp(path));
+    ASSERT_TRUE(r.Ok()) << r.Problem;
+    EXPECT_EQ(r.Curves, curves) << "the file opens again";
+}
+
 TEST_F(CommandsTest, AFileNamedAtStartIsOpenedOrBecomesTheNameOfANewDrawing)
 {
     const std::string missing = (Dir / "new.curves").string();

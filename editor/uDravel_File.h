@@ -23,11 +23,18 @@ namespace DrawingFile {
 inline constexpr const char* FormatName = "curve-drawing";
 inline constexpr int Version = 1;
 // A file is refused beyond these, so that a damaged or hostile file cannot
-// make the editor create windows and bitmaps without end.
-inline constexpr int MaxCurves = 1000;
+// make the editor create windows and bitmaps without end. The number of
+// curves lies far beyond what the editor holds in memory (every curve keeps
+// windows and a bitmap the size of the panel), so that whatever drawing it
+// holds can be saved and opened again.
+inline constexpr int MaxCurves = 100000;
 inline constexpr int MaxSegments = 3;
 inline constexpr long long MaxCoordinate = 1000000000;
-inline constexpr std::size_t MaxBytes = 1 << 20;
+// The longest line the writer makes: "bezier", then every coordinate as
+// " -1000000000", then the line feed.
+inline constexpr std::size_t LongestLine = 6 + 2 * 3 * MaxSegments * 12 + 1;
+inline constexpr std::size_t MaxBytes = 32 << 20;
+static_assert(MaxBytes >= 64 + MaxCurves * LongestLine, "the largest drawing the writer makes must be readable");
 
 struct TReadResult {
     std::vector<TCurveRecord> Curves;

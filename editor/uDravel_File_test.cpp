@@ -49,6 +49,18 @@ TEST(DrawingFile, AcceptsAnEmptyDrawingWindowsLineEndsAndSpacing)
     EXPECT_EQ(r.Curves[0].Points[1], TPoint(3, 4));
 }
 
+TEST(DrawingFile, TheLargestDrawingTheWriterMakesIsReadBack)
+{
+    // Every curve of the longest kind, every coordinate of the longest form.
+    TCurveRecord longest { 2, std::vector<TPoint>(3 * DrawingFile::MaxSegments, TPoint(-1000000000, -1000000000)) };
+    const std::vector<TCurveRecord> curves(DrawingFile::MaxCurves, longest);
+    const std::string text = Write(curves);
+    const auto r = Read(text);
+    ASSERT_TRUE(r.Ok()) << "line " << r.Line << ": " << r.Problem;
+    EXPECT_EQ(r.Curves.size(), curves.size());
+    EXPECT_EQ(text.find('\n', text.find('\n') + 1) - text.find('\n'), DrawingFile::LongestLine);
+}
+
 TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
 {
     std::string tooMany = "curve-drawing 1\n";
@@ -79,7 +91,7 @@ TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
         { "coordinate too large", "curve-drawing 1\nline 0 0 1000000001 1\n", 2, "outside" },
         { "coordinate too small", "curve-drawing 1\nline 0 -1000000001 0 1\n", 2, "outside" },
         { "coordinate past 64 bits", "curve-drawing 1\nline 0 0 99999999999999999999999 1\n", 2, "not an integer" },
-        { "too many curves", tooMany, DrawingFile::MaxCurves + 2, "more than 1000 curves" },
+        { "too many curves", tooMany, DrawingFile::MaxCurves + 2, "more than 100000 curves" },
         { "binary junk", std::string("curve-drawing 1\nline 0 0\0\x01 1 1\n", 31), 2, "binary" },
         { "invalid UTF-8", "curve-drawing 1\nline \xff\xfe 0 1 1\n", 2, "not UTF-8" },
         { "overlong UTF-8 on line 3", "curve-drawing 1\nline 0 0 1 1\nline \xc0\xaf\n", 3, "not UTF-8" },
