@@ -160,7 +160,7 @@ TEST_F(CommandsTest, TheTitleMarksUnsavedChangesAndUndoBackToTheSavedDrawingClea
     ASSERT_TRUE(Form->SaveCommand()) << "a file in use saves without a dialog";
     EXPECT_TRUE(test::FileDialogs.empty());
     EXPECT_EQ(Form->Caption(), "a.curves - Form1");
-    EXPECT_EQ(Slurp(path), "curve-drawing 1\nbezier 0 0 0 0 0 0\n");
+    EXPECT_EQ(Slurp(path), "curve-drawing 1\nbezier 0 0 0 0 0 0\nend 1\n");
 }
 
 TEST_F(CommandsTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel)
@@ -177,10 +177,10 @@ TEST_F(CommandsTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel)
     EXPECT_NE(test::MessageBoxes[0].Text.find("c.curves"), std::string::npos);
     Reply(IDNO);
     EXPECT_TRUE(Form->CloseQuery());
-    EXPECT_EQ(Slurp(path), "curve-drawing 1\n") << "discarded";
+    EXPECT_EQ(Slurp(path), "curve-drawing 1\nend 0\n") << "discarded";
     Reply(IDYES);
     EXPECT_TRUE(Form->CloseQuery());
-    EXPECT_EQ(Slurp(path), "curve-drawing 1\narc 0 0 0 0 0 0 0 0\n") << "saved";
+    EXPECT_EQ(Slurp(path), "curve-drawing 1\narc 0 0 0 0 0 0 0 0\nend 1\n") << "saved";
 
     // A save that fails keeps the window open.
     Form->Button1->Click();
@@ -193,7 +193,7 @@ TEST_F(CommandsTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel)
 TEST_F(CommandsTest, OpeningAnotherDrawingOverUnsavedChangesAsksFirst)
 {
     const std::string path = (Dir / "o.curves").string();
-    Spit(path, "curve-drawing 1\nline 1 2 3 4\n");
+    Spit(path, "curve-drawing 1\nline 1 2 3 4\nend 1\n");
     Form->Button1->Click();
     Answer({ path });
     Reply(IDCANCEL);
@@ -216,6 +216,7 @@ TEST_F(CommandsTest, BadFilesAreRefusedByNameLineAndFaultAndChangeNothing)
     Spit(Dir / "v2.curves", "curve-drawing 2\n");
     Spit(Dir / "junk.curves", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     Spit(Dir / "kind.curves", "curve-drawing 1\nline 1 2 3 4\ncircle 1 2 3\n");
+    Spit(Dir / "cut.curves", "curve-drawing 1\nline 1 2 3 4\n");
     fs::create_directory(Dir / "folder.curves");
     struct Case {
         const char* Name;
@@ -225,6 +226,7 @@ TEST_F(CommandsTest, BadFilesAreRefusedByNameLineAndFaultAndChangeNothing)
         { "v2.curves", "line 1: the drawing has format version 2" },
         { "junk.curves", "line 1: the line is not UTF-8" },
         { "kind.curves", "line 3: unknown curve kind \"circle\"" },
+        { "cut.curves", "line 3: the file ends without its \"end\" line (truncated)" },
         { "folder.curves", "folder" },
         { "missing.curves", "No such file" },
     };
@@ -244,7 +246,7 @@ TEST_F(CommandsTest, AFailedSaveSaysSoAndLeavesTheOldFileIntact)
 {
     Form->Button1->Click();
     const fs::path old = Dir / "old.curves";
-    Spit(old, "curve-drawing 1\n");
+    Spit(old, "curve-drawing 1\nend 0\n");
     // The name taken by a folder: the new file cannot replace it.
     fs::create_directory(Dir / "taken.curves");
     struct Case {
@@ -261,7 +263,7 @@ TEST_F(CommandsTest, AFailedSaveSaysSoAndLeavesTheOldFileIntact)
         const std::string said = Reported();
         EXPECT_NE(said.find("Cannot save \"" + k.Path.string() + "\": " + k.Says), std::string::npos) << said;
     }
-    EXPECT_EQ(Slurp(old), "curve-drawing 1\n");
+    EXPECT_EQ(Slurp(old), "curve-drawing 1\nend 0\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2) << "no temporary file stays behind";
     EXPECT_EQ(Form->Caption(), "Form1") << "a failed save puts no file in use";
 
@@ -269,7 +271,7 @@ TEST_F(CommandsTest, AFailedSaveSaysSoAndLeavesTheOldFileIntact)
     static_cast<_Curve*>(Editor->Curves->Objects[0])->SetPoint(1, TPoint(2000000000, 0));
     EXPECT_FALSE(Form->SaveFile(old.string()));
     EXPECT_NE(Reported().find("outside"), std::string::npos);
-    EXPECT_EQ(Slurp(old), "curve-drawing 1\n");
+    EXPECT_EQ(Slurp(old), "curve-drawing 1\nend 0\n");
 }
 
 TEST_F(CommandsTest, ASaveOverAnExistingDrawingThatFailsKeepsItsBytesAndTheUnsavedMark)

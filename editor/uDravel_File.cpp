@@ -128,6 +128,7 @@ TReadResult Read(std::string_view bytes)
     std::size_t pos = 0;
     int number = 0;
     bool sawHeader = false;
+    bool sawEnd = false;
     while (pos < bytes.size()) {
         ++number;
         const std::size_t end = bytes.find('\n', pos);
@@ -160,8 +161,20 @@ TReadResult Read(std::string_view bytes)
             sawHeader = true;
             continue;
         }
+        if (sawEnd)
+            return Fail(number, "the drawing goes on after its \"end\" line");
         if (f.empty())
             return Fail(number, "the line is empty");
+        if (f[0] == EndWord) {
+            long long count = 0;
+            if (f.size() != 2 || !ParseInteger(f[1], count))
+                return Fail(number, "the \"end\" line must give the number of curves");
+            if (count != static_cast<long long>(result.Curves.size()))
+                return Fail(number, "the \"end\" line counts " + std::string(f[1]) + " curves, but the drawing has " +
+                        std::to_string(result.Curves.size()) + " (lines are missing)");
+            sawEnd = true;
+            continue;
+        }
         TCurveRecord curve;
         bool known = false;
         for (const TKindInfo& k : Kinds) {
@@ -196,21 +209,28 @@ TReadResult Read(std::string_view bytes)
     }
     if (!sawHeader)
         return Fail(0, "the file is empty");
+    // A file cut off at the end of a line still reads well up to there;
+    // only the closing line tells that nothing is missing.
+    if (!sawEnd)
+        return Fail(number + 1, "the file ends without its \"end\" line (truncated)");
     return result;
 }
 
 std::string Write(const std::vector<TCurveRecord>& curves)
 {
     std::string out = std::string(FormatName) + " " + std::to_string(Version) + "\n";
+    std::size_t written = 0;
     for (const TCurveRecord& c : curves) {
         const char* name = KindName(c.Kind);
         if (!name)
             continue;
+        ++written;
         out += name;
         for (const TPoint& p : c.Points)
             out += " " + std::to_string(p.x) + " " + std::to_string(p.y);
         out += "\n";
     }
+    out += std::string(EndWord) + " " + std::to_string(written) + "\n";
     return out;
 }
 

@@ -34,7 +34,8 @@ TEST(DrawingFile, WritesOneLinePerCurveAndReadsItBack)
         "arc 10 20 300 200 -5 7 0 0\n"
         "bezier 1 2 3 4 5 6\n"
         "line -1000000000 1000000000 7 -8\n"
-        "bezier 0 0 1 1 2 2 3 3 4 4 5 5 6 6 7 7 8 8\n");
+        "bezier 0 0 1 1 2 2 3 3 4 4 5 5 6 6 7 7 8 8\n"
+        "end 4\n");
     const auto r = Read(text);
     ASSERT_TRUE(r.Ok()) << r.Problem;
     EXPECT_EQ(r.Curves, curves);
@@ -42,8 +43,8 @@ TEST(DrawingFile, WritesOneLinePerCurveAndReadsItBack)
 
 TEST(DrawingFile, AcceptsAnEmptyDrawingWindowsLineEndsAndSpacing)
 {
-    EXPECT_TRUE(Read("curve-drawing 1\n").Ok());
-    const auto r = Read("curve-drawing 1\r\nline  1 2   3 4 \r\n");
+    EXPECT_TRUE(Read("curve-drawing 1\nend 0\n").Ok());
+    const auto r = Read("curve-drawing 1\r\nline  1 2   3 4 \r\nend  1\r\n");
     ASSERT_TRUE(r.Ok()) << r.Problem;
     ASSERT_EQ(r.Curves.size(), 1u);
     EXPECT_EQ(r.Curves[0].Points[1], TPoint(3, 4));
@@ -79,6 +80,13 @@ TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
         { "version not a number", "curve-drawing one\n", 1, "not a number" },
         { "truncated in a line", "curve-drawing 1\nline 0 0 1 1\narc 1 2 3", 3, "truncated" },
         { "truncated header", "curve-draw", 1, "truncated" },
+        { "cut after the header", "curve-drawing 1\n", 2, "without its \"end\" line (truncated)" },
+        { "cut at the end of a curve's line", "curve-drawing 1\nline 0 0 1 1\n", 3, "truncated" },
+        { "cut in the end line", "curve-drawing 1\nline 0 0 1 1\nend 1", 3, "truncated" },
+        { "end counting more curves", "curve-drawing 1\nline 0 0 1 1\nend 2\n", 3, "counts 2 curves, but the drawing has 1" },
+        { "end counting fewer curves", "curve-drawing 1\nline 0 0 1 1\nend 0\n", 3, "lines are missing" },
+        { "end without a count", "curve-drawing 1\nend\n", 2, "number of curves" },
+        { "a curve after the end", "curve-drawing 1\nend 0\nline 0 0 1 1\n", 3, "goes on after" },
         { "unparsable number", "curve-drawing 1\nline 0 0 1 x\n", 2, "\"x\" is not an integer" },
         { "number with junk", "curve-drawing 1\nline 0 0 1 2e3\n", 2, "not an integer" },
         { "lone minus", "curve-drawing 1\nline 0 0 1 -\n", 2, "not an integer" },
