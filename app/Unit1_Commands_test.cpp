@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -318,6 +320,62 @@ TEST_F(CommandsTest, EveryDrawingTheButtonsMakeSavesAndOpensPastTheOldLimitOfCur
     const auto r = DrawingFile::Read(Slurp(path));
     ASSERT_TRUE(r.Ok()) << r.Problem;
     EXPECT_EQ(r.Curves, curves) << "the file opens again";
+}
+
+TEST_F(CommandsTest, FifosFoldersLinksAndLongNamesNeitherHangNorBreakAnything)
+{
+    const std::string drawing = DrawingFile::Write(EveryKind);
+    fs::create_directory(Dir / "sub");
+    Spit(Dir / "sub" / "target.curves", "curve-drawing 1\nend 0\n");
+    fs::create_symlink("sub/target.curves", Dir / "link.curves");
+    fs::create_symlink("link.curves", Dir / "chain.curves");
+    fs::create_symlink("sub/new.curves", Dir / "dangling.curves");
+    ASSERT_EQ(::mkfifo((Dir / "pipe.curves").c_str(), 0600), 0);
+    fs::create_directory(Dir / "folder.curves");
+    const std::string longest = std::string(NAME_MAX - 7, 'n') + ".curves";
+
+    // Opening: nothing but a regular file is read, and a FIFO with no
+    // writer is refused at once instead of waiting for one.
+    struct Opening {
+        const char* Name;
+        const char* Says;
+    };
+    const Opening openings[] = {
+        { "pipe.curves", "it is not a regular file" },
+        { "folder.curves", "it is a folder" },
+        { "dangling.curves", "No such file or directory" },
+    };
+    for (const Opening& k : openings) {
+        EXPECT_FALSE(Form->OpenFile((Dir / k.Name).string())) << k.Name;
+        const std::string said = Reported();
+        EXPECT_NE(said.find(k.Says), std::string::npos) << k.Name << ": " << said;
+    }
+
+    // Saving through a link writes its target and keeps the link; a name as
+    // long as a folder allows still saves.
+    Editor->LoadRecords(EveryKind);
+    struct Saving {
+        std::string Name;
+        fs::path Written;
+    };
+    const Saving savings[] = {
+        { "link.curves", Dir / "sub" / "target.curves" },
+        { "chain.curves", Dir / "sub" / "target.curves" },
+        { "dangling.curves", Dir / "sub" / "new.curves" },
+        { longest, Dir / longest },
+    };
+    for (const Saving& k : savings) {
+        fs::remove(k.Written);
+        const fs::path path = Dir / k.Name;
+        ASSERT_TRUE(Form->SaveFile(path.string())) << k.Name << ": " << Reported();
+        EXPECT_EQ(Slurp(k.Written), drawing) << k.Name;
+        EXPECT_EQ(fs::is_symlink(path), k.Written != path) << k.Name << ": the link stays a link";
+        ASSERT_TRUE(Form->OpenFile(path.string())) << k.Name << ": " << Reported();
+        EXPECT_EQ(Editor->Records(), EveryKind) << k.Name;
+    }
+    for (const fs::path& folder : { Dir, Dir / "sub" })
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().rfind(".save-", 0), std::string::npos) << "left behind: " << entry.path();
 }
 
 TEST_F(CommandsTest, AFileNamedAtStartIsOpenedOrBecomesTheNameOfANewDrawing)
