@@ -6,8 +6,10 @@ void TUndoHistory::Push(TUndoStep step)
 {
     step.Id = NextId++;
     Done.push_back(std::move(step));
-    if (Done.size() > MaxSteps)
+    if (Done.size() > MaxSteps) {
+        Base = Done.front().Id;
         Done.erase(Done.begin());
+    }
     Undone.clear();
 }
 
@@ -15,6 +17,7 @@ void TUndoHistory::Clear()
 {
     Done.clear();
     Undone.clear();
+    Base = 0;
 }
 
 void _Dravel::NoteGestureEnd()

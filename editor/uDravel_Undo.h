@@ -44,8 +44,10 @@ public:
     void Clear();
     bool CanUndo() const { return !Done.empty(); }
     bool CanRedo() const { return !Undone.empty(); }
-    // Names the drawing's state: equal values mean the same drawing.
-    unsigned State() const { return Done.empty() ? 0 : Done.back().Id; }
+    // Names the drawing's state: equal values mean the same drawing. With
+    // every step undone the drawing is the one the oldest kept step started
+    // from, which is no longer the first drawing once steps were let go.
+    unsigned State() const { return Done.empty() ? Base : Done.back().Id; }
 
     std::vector<TUndoStep> Done;
     std::vector<TUndoStep> Undone;
@@ -55,4 +57,6 @@ public:
 
 private:
     unsigned NextId = 1;
+    // The state of the newest step let go; 0 while none was.
+    unsigned Base = 0;
 };

@@ -201,6 +201,26 @@ TEST_F(UndoTest, ANewChangeClearsRedoAndTheStateNamesTheDrawing)
     EXPECT_NE(Ed->History.State(), added);
 }
 
+TEST_F(UndoTest, PastTheOldestKeptStepTheStateIsTheDrawingThatStepStartedFrom)
+{
+    Load(Two);
+    const unsigned loaded = Ed->History.State();
+    Ed->AddCurve(1);
+    const unsigned added = Ed->History.State();
+    // Enough further steps for the Add to be let go; each moves nothing, so
+    // that undoing them leaves the drawing with the arc.
+    TUndoStep still;
+    still.Index = 0;
+    still.Before = still.After = Two[0];
+    for (std::size_t i = 0; i < TUndoHistory::MaxSteps; ++i)
+        Ed->History.Push(still);
+    while (Ed->Undo()) {
+    }
+    EXPECT_EQ(Ed->Curves->Count, 3) << "the Add was let go and stays";
+    EXPECT_NE(Ed->History.State(), loaded) << "a drawing saved when loaded must read as changed";
+    EXPECT_EQ(Ed->History.State(), added) << "a drawing saved after the Add reads as saved";
+}
+
 TEST_F(UndoTest, ADeleteDuringADragAndTheDragItselfUndoInTurn)
 {
     Load(Two);
