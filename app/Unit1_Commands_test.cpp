@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -64,6 +66,7 @@ protected:
         Application->OnMessage = nullptr;
         TCommonDialog::ExecuteHook = SavedHook;
         Application->MessageBoxHook = SavedBoxHook;
+        WriteFaultHook = nullptr;
         fs::remove_all(Dir);
     }
     // The next file dialogs answer with these names, in turn.
@@ -159,7 +162,7 @@ TEST_F(CommandsTest, TheTitleMarksUnsavedChangesAndUndoBackToTheSavedDrawingClea
     ASSERT_TRUE(Form->SaveCommand()) << "a file in use saves without a dialog";
     EXPECT_TRUE(test::FileDialogs.empty());
     EXPECT_EQ(Form->Caption(), "a.curves - Form1");
-    EXPECT_EQ(Slurp(path), "curve-drawing 1\nbezier 0 0 0 0 0 0\n");
+    EXPECT_EQ(Slurp(path), "curve-drawing 1\nbezier 0 0 0 0 0 0\nend 1\n");
 }
 
 TEST_F(CommandsTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel)
@@ -176,10 +179,10 @@ TEST_F(CommandsTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel)
     EXPECT_NE(test::MessageBoxes[0].Text.find("c.curves"), std::string::npos);
     Reply(IDNO);
     EXPECT_TRUE(Form->CloseQuery());
-    EXPECT_EQ(Slurp(path), "curve-drawing 1\n") << "discarded";
+    EXPECT_EQ(Slurp(path), "curve-drawing 1\nend 0\n") << "discarded";
     Reply(IDYES);
     EXPECT_TRUE(Form->CloseQuery());
-    EXPECT_EQ(Slurp(path), "curve-drawing 1\narc 0 0 0 0 0 0 0 0\n") << "saved";
+    EXPECT_EQ(Slurp(path), "curve-drawing 1\narc 0 0 0 0 0 0 0 0\nend 1\n") << "saved";
 
     // A save that fails keeps the window open.
     Form->Button1->Click();
@@ -192,7 +195,7 @@ TEST_F(CommandsTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel)
 TEST_F(CommandsTest, OpeningAnotherDrawingOverUnsavedChangesAsksFirst)
 {
     const std::string path = (Dir / "o.curves").string();
-    Spit(path, "curve-drawing 1\nline 1 2 3 4\n");
+    Spit(path, "curve-drawing 1\nline 1 2 3 4\nend 1\n");
     Form->Button1->Click();
     Answer({ path });
     Reply(IDCANCEL);
@@ -215,6 +218,7 @@ TEST_F(CommandsTest, BadFilesAreRefusedByNameLineAndFaultAndChangeNothing)
     Spit(Dir / "v2.curves", "curve-drawing 2\n");
     Spit(Dir / "junk.curves", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     Spit(Dir / "kind.curves", "curve-drawing 1\nline 1 2 3 4\ncircle 1 2 3\n");
+    Spit(Dir / "cut.curves", "curve-drawing 1\nline 1 2 3 4\n");
     fs::create_directory(Dir / "folder.curves");
     struct Case {
         const char* Name;
@@ -222,8 +226,9 @@ TEST_F(CommandsTest, BadFilesAreRefusedByNameLineAndFaultAndChangeNothing)
     };
     const Case cases[] = {
         { "v2.curves", "line 1: the drawing has format version 2" },
-        { "junk.curves", "UTF-8" },
+        { "junk.curves", "line 1: the line is not UTF-8" },
         { "kind.curves", "line 3: unknown curve kind \"circle\"" },
+        { "cut.curves", "line 3: the file ends without its \"end\" line (truncated)" },
         { "folder.curves", "folder" },
         { "missing.curves", "No such file" },
     };
@@ -243,7 +248,7 @@ TEST_F(CommandsTest, AFailedSaveSaysSoAndLeavesTheOldFileIntact)
 {
     Form->Button1->Click();
     const fs::path old = Dir / "old.curves";
-    Spit(old, "curve-drawing 1\n");
+    Spit(old, "curve-drawing 1\nend 0\n");
     // The name taken by a folder: the new file cannot replace it.
     fs::create_directory(Dir / "taken.curves");
     struct Case {
@@ -260,7 +265,7 @@ TEST_F(CommandsTest, AFailedSaveSaysSoAndLeavesTheOldFileIntact)
         const std::string said = Reported();
         EXPECT_NE(said.find("Cannot save \"" + k.Path.string() + "\": " + k.Says), std::string::npos) << said;
     }
-    EXPECT_EQ(Slurp(old), "curve-drawing 1\n");
+    EXPECT_EQ(Slurp(old), "curve-drawing 1\nend 0\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2) << "no temporary file stays behind";
     EXPECT_EQ(Form->Caption(), "Form1") << "a failed save puts no file in use";
 
@@ -268,7 +273,109 @@ TEST_F(CommandsTest, AFailedSaveSaysSoAndLeavesTheOldFileIntact)
     static_cast<_Curve*>(Editor->Curves->Objects[0])->SetPoint(1, TPoint(2000000000, 0));
     EXPECT_FALSE(Form->SaveFile(old.string()));
     EXPECT_NE(Reported().find("outside"), std::string::npos);
-    EXPECT_EQ(Slurp(old), "curve-drawing 1\n");
+    EXPECT_EQ(Slurp(old), "curve-drawing 1\nend 0\n");
+}
+
+TEST_F(CommandsTest, ASaveOverAnExistingDrawingThatFailsKeepsItsBytesAndTheUnsavedMark)
+{
+    const fs::path old = Dir / "old.curves";
+    const std::string bytes = DrawingFile::Write(EveryKind);
+    Spit(old, bytes);
+    ASSERT_TRUE(Form->OpenFile(old.string())) << Reported();
+    Form->Button1->Click();
+    ASSERT_EQ(Form->Caption(), "old.curves* - Form1");
+    struct Case {
+        const char* What;
+        TWriteStep Step;
+        int Code;
+        const char* Says;
+    };
+    const Case cases[] = {
+        { "no permission", TWriteStep::Create, EACCES, "Permission denied" },
+        { "no space", TWriteStep::Write, ENOSPC, "No space left on device" },
+        { "folder gone while saving", TWriteStep::Rename, ENOENT, "No such file or directory" },
+    };
+    for (const Case& k : cases) {
+        WriteFaultHook = [&k](TWriteStep step) { return step == k.Step ? k.Code : 0; };
+        EXPECT_FALSE(Form->SaveCommand()) << k.What;
+        const std::string said = Reported();
+        EXPECT_NE(said.find("Cannot save \"" + old.string() + "\": " + k.Says), std::string::npos) << k.What << ": " << said;
+        EXPECT_EQ(Slurp(old), bytes) << k.What;
+        EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1) << k.What << ": no temporary file stays behind";
+        EXPECT_EQ(Form->Caption(), "old.curves* - Form1") << k.What;
+    }
+    WriteFaultHook = nullptr;
+    ASSERT_TRUE(Form->SaveCommand()) << "the same save goes through once the disk lets it";
+    EXPECT_EQ(Form->Caption(), "old.curves - Form1");
+}
+
+TEST_F(CommandsTest, EveryDrawingTheButtonsMakeSavesAndOpensPastTheOldLimitOfCurves)
+{
+    TButton* const add[] = { Form->Button1, Form->Button2, Form->Button3 };
+    for (int i = 0; i < 1001; ++i)
+        add[i % 3]->Click();
+    const auto curves = Editor->Records();
+    const std::string path = (Dir / "many.curves").string();
+    ASSERT_TRUE(Form->SaveFile(path)) << Reported();
+    const auto r = DrawingFile::Read(Slurp(path));
+    ASSERT_TRUE(r.Ok()) << r.Problem;
+    EXPECT_EQ(r.Curves, curves) << "the file opens again";
+}
+
+TEST_F(CommandsTest, FifosFoldersLinksAndLongNamesNeitherHangNorBreakAnything)
+{
+    const std::string drawing = DrawingFile::Write(EveryKind);
+    fs::create_directory(Dir / "sub");
+    Spit(Dir / "sub" / "target.curves", "curve-drawing 1\nend 0\n");
+    fs::create_symlink("sub/target.curves", Dir / "link.curves");
+    fs::create_symlink("link.curves", Dir / "chain.curves");
+    fs::create_symlink("sub/new.curves", Dir / "dangling.curves");
+    ASSERT_EQ(::mkfifo((Dir / "pipe.curves").c_str(), 0600), 0);
+    fs::create_directory(Dir / "folder.curves");
+    const std::string longest = std::string(NAME_MAX - 7, 'n') + ".curves";
+
+    // Opening: nothing but a regular file is read, and a FIFO with no
+    // writer is refused at once instead of waiting for one.
+    struct Opening {
+        const char* Name;
+        const char* Says;
+    };
+    const Opening openings[] = {
+        { "pipe.curves", "it is not a regular file" },
+        { "folder.curves", "it is a folder" },
+        { "dangling.curves", "No such file or directory" },
+    };
+    for (const Opening& k : openings) {
+        EXPECT_FALSE(Form->OpenFile((Dir / k.Name).string())) << k.Name;
+        const std::string said = Reported();
+        EXPECT_NE(said.find(k.Says), std::string::npos) << k.Name << ": " << said;
+    }
+
+    // Saving through a link writes its target and keeps the link; a name as
+    // long as a folder allows still saves.
+    Editor->LoadRecords(EveryKind);
+    struct Saving {
+        std::string Name;
+        fs::path Written;
+    };
+    const Saving savings[] = {
+        { "link.curves", Dir / "sub" / "target.curves" },
+        { "chain.curves", Dir / "sub" / "target.curves" },
+        { "dangling.curves", Dir / "sub" / "new.curves" },
+        { longest, Dir / longest },
+    };
+    for (const Saving& k : savings) {
+        fs::remove(k.Written);
+        const fs::path path = Dir / k.Name;
+        ASSERT_TRUE(Form->SaveFile(path.string())) << k.Name << ": " << Reported();
+        EXPECT_EQ(Slurp(k.Written), drawing) << k.Name;
+        EXPECT_EQ(fs::is_symlink(path), k.Written != path) << k.Name << ": the link stays a link";
+        ASSERT_TRUE(Form->OpenFile(path.string())) << k.Name << ": " << Reported();
+        EXPECT_EQ(Editor->Records(), EveryKind) << k.Name;
+    }
+    for (const fs::path& folder : { Dir, Dir / "sub" })
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().rfind(".save-", 0), std::string::npos) << "left behind: " << entry.path();
 }
 
 TEST_F(CommandsTest, AFileNamedAtStartIsOpenedOrBecomesTheNameOfANewDrawing)

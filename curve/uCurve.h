@@ -33,6 +33,10 @@ public:
     bool PointsShown = false;
     TRect Box;
     TRect SavedBox;
+    // The frame as it was drawn at the button-down, so that a gesture can
+    // be taken back with the look it started from.
+    TPoint SavedQuad[4];
+    BYTE SavedActiveHandle = 255;
 
     // A line (Kind 0) or an arc (Kind 1).
     _Curve(TPanel* Panel, BYTE Kind);

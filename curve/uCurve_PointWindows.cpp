@@ -73,6 +73,9 @@ void _Curve::Snapshot()
         h->SavedTop = h->Top;
     }
     SavedBox = Box;
+    for (int i = 0; i < 4; ++i)
+        SavedQuad[i] = Quad[i];
+    SavedActiveHandle = ActiveHandle;
     for (int i = 0; i < PointCount; ++i)
         SavedPoints[i] = Points[i];
 }

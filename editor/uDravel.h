@@ -72,6 +72,7 @@ public:
 private:
     TCurveRecord RecordOf(int Index) const;
     void SetCurvePoints(int Index, const std::vector<TPoint>& Points);
+    void SetCurveFrame(int Index, const TCurveFrame& Frame);
     void InsertCurve(int Index, const TCurveRecord& Record);
     void Changed();
 };

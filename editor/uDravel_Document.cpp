@@ -32,6 +32,16 @@ void _Dravel::SetCurvePoints(int Index, const std::vector<TPoint>& Points)
     }
 }
 
+void _Dravel::SetCurveFrame(int Index, const TCurveFrame& Frame)
+{
+    _Curve* c = CurveAt(Index);
+    c->Box = Frame.Box;
+    for (int i = 0; i < 4; ++i)
+        c->Quad[i] = Frame.Quad[i];
+    c->ActiveHandle = Frame.ActiveHandle;
+    c->LayoutHandles();
+}
+
 void _Dravel::InsertCurve(int Index, const TCurveRecord& Record)
 {
     if (Record.Kind == 2)

@@ -37,7 +37,8 @@ std::string ExpectedPoints(BYTE kind)
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool IsUtf8(std::string_view s)
+// Gives the offset of the first byte that breaks it, or npos.
+std::size_t FirstNonUtf8(std::string_view s)
 {
     std::size_t i = 0;
     while (i < s.size()) {
@@ -55,21 +56,21 @@ bool IsUtf8(std::string_view s)
         } else if ((c & 0xF8) == 0xF0) {
             extra = 3, min = 0x10000, code = c & 0x07;
         } else {
-            return false;
+            return i;
         }
         if (s.size() - i <= static_cast<std::size_t>(extra))
-            return false;
+            return i;
         for (int k = 1; k <= extra; ++k) {
             const auto d = static_cast<unsigned char>(s[i + k]);
             if ((d & 0xC0) != 0x80)
-                return false;
+                return i;
             code = (code << 6) | (d & 0x3F);
         }
         if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
+            return i;
         i += extra + 1;
     }
-    return true;
+    return std::string_view::npos;
 }
 
 std::vector<std::string_view> Fields(std::string_view line)
@@ -122,26 +123,29 @@ TReadResult Read(std::string_view bytes)
 {
     if (bytes.size() > MaxBytes)
         return Fail(0, "the file is larger than " + std::to_string(MaxBytes) + " bytes");
-    if (!IsUtf8(bytes))
-        return Fail(0, "the file is not UTF-8 text");
 
     TReadResult result;
     std::size_t pos = 0;
     int number = 0;
     bool sawHeader = false;
+    bool sawEnd = false;
     while (pos < bytes.size()) {
         ++number;
         const std::size_t end = bytes.find('\n', pos);
-        // Every line ends with a line feed; a file cut short loses it.
-        if (end == std::string_view::npos)
-            return Fail(number, "the file ends in the middle of this line (truncated)");
-        std::string_view line = bytes.substr(pos, end - pos);
-        pos = end + 1;
+        std::string_view line = bytes.substr(pos, end == std::string_view::npos ? end : end - pos);
+        pos = end == std::string_view::npos ? bytes.size() : end + 1;
+        // Junk is named by the line it is on, before any question of how
+        // the line ends: a line feed is never part of a multi-byte sequence.
+        if (FirstNonUtf8(line) != std::string_view::npos)
+            return Fail(number, "the line is not UTF-8 text (binary data)");
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         for (const char c : line)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                 return Fail(number, "the line holds control characters or binary data");
+        // Every line ends with a line feed; a file cut short loses it.
+        if (end == std::string_view::npos)
+            return Fail(number, "the file ends in the middle of this line (truncated)");
 
         const std::vector<std::string_view> f = Fields(line);
         if (!sawHeader) {
@@ -157,8 +161,20 @@ TReadResult Read(std::string_view bytes)
             sawHeader = true;
             continue;
         }
+        if (sawEnd)
+            return Fail(number, "the drawing goes on after its \"end\" line");
         if (f.empty())
             return Fail(number, "the line is empty");
+        if (f[0] == EndWord) {
+            long long count = 0;
+            if (f.size() != 2 || !ParseInteger(f[1], count))
+                return Fail(number, "the \"end\" line must give the number of curves");
+            if (count != static_cast<long long>(result.Curves.size()))
+                return Fail(number, "the \"end\" line counts " + std::string(f[1]) + " curves, but the drawing has " +
+                        std::to_string(result.Curves.size()) + " (lines are missing)");
+            sawEnd = true;
+            continue;
+        }
         TCurveRecord curve;
         bool known = false;
         for (const TKindInfo& k : Kinds) {
@@ -193,21 +209,28 @@ TReadResult Read(std::string_view bytes)
     }
     if (!sawHeader)
         return Fail(0, "the file is empty");
+    // A file cut off at the end of a line still reads well up to there;
+    // only the closing line tells that nothing is missing.
+    if (!sawEnd)
+        return Fail(number + 1, "the file ends without its \"end\" line (truncated)");
     return result;
 }
 
 std::string Write(const std::vector<TCurveRecord>& curves)
 {
     std::string out = std::string(FormatName) + " " + std::to_string(Version) + "\n";
+    std::size_t written = 0;
     for (const TCurveRecord& c : curves) {
         const char* name = KindName(c.Kind);
         if (!name)
             continue;
+        ++written;
         out += name;
         for (const TPoint& p : c.Points)
             out += " " + std::to_string(p.x) + " " + std::to_string(p.y);
         out += "\n";
     }
+    out += std::string(EndWord) + " " + std::to_string(written) + "\n";
     return out;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The drawing file: a line-based UTF-8 text with the format name and version
-// on its first line and one line per curve, in list order, giving the
-// curve's kind and its control points as integers. docs/file-format.md
-// describes it.
+// on its first line, one line per curve, in list order, giving the curve's
+// kind and its control points as integers, and a closing line with the
+// number of curves. docs/file-format.md describes it.
 
 #include "platform/winapi.h"
 
@@ -22,12 +22,21 @@ namespace DrawingFile {
 
 inline constexpr const char* FormatName = "curve-drawing";
 inline constexpr int Version = 1;
+// The closing line: this word and the number of curves.
+inline constexpr const char* EndWord = "end";
 // A file is refused beyond these, so that a damaged or hostile file cannot
-// make the editor create windows and bitmaps without end.
-inline constexpr int MaxCurves = 1000;
+// make the editor create windows and bitmaps without end. The number of
+// curves lies far beyond what the editor holds in memory (every curve keeps
+// windows and a bitmap the size of the panel), so that whatever drawing it
+// holds can be saved and opened again.
+inline constexpr int MaxCurves = 100000;
 inline constexpr int MaxSegments = 3;
 inline constexpr long long MaxCoordinate = 1000000000;
-inline constexpr std::size_t MaxBytes = 1 << 20;
+// The longest curve line the writer makes: "bezier", then every coordinate as
+// " -1000000000", then the line feed.
+inline constexpr std::size_t LongestLine = 6 + 2 * 3 * MaxSegments * 12 + 1;
+inline constexpr std::size_t MaxBytes = 32 << 20;
+static_assert(MaxBytes >= 64 + MaxCurves * LongestLine, "the largest drawing the writer makes must be readable");
 
 struct TReadResult {
     std::vector<TCurveRecord> Curves;

@@ -34,7 +34,8 @@ TEST(DrawingFile, WritesOneLinePerCurveAndReadsItBack)
         "arc 10 20 300 200 -5 7 0 0\n"
         "bezier 1 2 3 4 5 6\n"
         "line -1000000000 1000000000 7 -8\n"
-        "bezier 0 0 1 1 2 2 3 3 4 4 5 5 6 6 7 7 8 8\n");
+        "bezier 0 0 1 1 2 2 3 3 4 4 5 5 6 6 7 7 8 8\n"
+        "end 4\n");
     const auto r = Read(text);
     ASSERT_TRUE(r.Ok()) << r.Problem;
     EXPECT_EQ(r.Curves, curves);
@@ -42,11 +43,23 @@ TEST(DrawingFile, WritesOneLinePerCurveAndReadsItBack)
 
 TEST(DrawingFile, AcceptsAnEmptyDrawingWindowsLineEndsAndSpacing)
 {
-    EXPECT_TRUE(Read("curve-drawing 1\n").Ok());
-    const auto r = Read("curve-drawing 1\r\nline  1 2   3 4 \r\n");
+    EXPECT_TRUE(Read("curve-drawing 1\nend 0\n").Ok());
+    const auto r = Read("curve-drawing 1\r\nline  1 2   3 4 \r\nend  1\r\n");
     ASSERT_TRUE(r.Ok()) << r.Problem;
     ASSERT_EQ(r.Curves.size(), 1u);
     EXPECT_EQ(r.Curves[0].Points[1], TPoint(3, 4));
+}
+
+TEST(DrawingFile, TheLargestDrawingTheWriterMakesIsReadBack)
+{
+    // Every curve of the longest kind, every coordinate of the longest form.
+    TCurveRecord longest { 2, std::vector<TPoint>(3 * DrawingFile::MaxSegments, TPoint(-1000000000, -1000000000)) };
+    const std::vector<TCurveRecord> curves(DrawingFile::MaxCurves, longest);
+    const std::string text = Write(curves);
+    const auto r = Read(text);
+    ASSERT_TRUE(r.Ok()) << "line " << r.Line << ": " << r.Problem;
+    EXPECT_EQ(r.Curves.size(), curves.size());
+    EXPECT_EQ(text.find('\n', text.find('\n') + 1) - text.find('\n'), DrawingFile::LongestLine);
 }
 
 TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
@@ -67,6 +80,13 @@ TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
         { "version not a number", "curve-drawing one\n", 1, "not a number" },
         { "truncated in a line", "curve-drawing 1\nline 0 0 1 1\narc 1 2 3", 3, "truncated" },
         { "truncated header", "curve-draw", 1, "truncated" },
+        { "cut after the header", "curve-drawing 1\n", 2, "without its \"end\" line (truncated)" },
+        { "cut at the end of a curve's line", "curve-drawing 1\nline 0 0 1 1\n", 3, "truncated" },
+        { "cut in the end line", "curve-drawing 1\nline 0 0 1 1\nend 1", 3, "truncated" },
+        { "end counting more curves", "curve-drawing 1\nline 0 0 1 1\nend 2\n", 3, "counts 2 curves, but the drawing has 1" },
+        { "end counting fewer curves", "curve-drawing 1\nline 0 0 1 1\nend 0\n", 3, "lines are missing" },
+        { "end without a count", "curve-drawing 1\nend\n", 2, "number of curves" },
+        { "a curve after the end", "curve-drawing 1\nend 0\nline 0 0 1 1\n", 3, "goes on after" },
         { "unparsable number", "curve-drawing 1\nline 0 0 1 x\n", 2, "\"x\" is not an integer" },
         { "number with junk", "curve-drawing 1\nline 0 0 1 2e3\n", 2, "not an integer" },
         { "lone minus", "curve-drawing 1\nline 0 0 1 -\n", 2, "not an integer" },
@@ -79,9 +99,12 @@ TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
         { "coordinate too large", "curve-drawing 1\nline 0 0 1000000001 1\n", 2, "outside" },
         { "coordinate too small", "curve-drawing 1\nline 0 -1000000001 0 1\n", 2, "outside" },
         { "coordinate past 64 bits", "curve-drawing 1\nline 0 0 99999999999999999999999 1\n", 2, "not an integer" },
-        { "too many curves", tooMany, DrawingFile::MaxCurves + 2, "more than 1000 curves" },
+        { "too many curves", tooMany, DrawingFile::MaxCurves + 2, "more than 100000 curves" },
         { "binary junk", std::string("curve-drawing 1\nline 0 0\0\x01 1 1\n", 31), 2, "binary" },
-        { "invalid UTF-8", "curve-drawing 1\nline \xff\xfe 0 1 1\n", 0, "UTF-8" },
+        { "invalid UTF-8", "curve-drawing 1\nline \xff\xfe 0 1 1\n", 2, "not UTF-8" },
+        { "overlong UTF-8 on line 3", "curve-drawing 1\nline 0 0 1 1\nline \xc0\xaf\n", 3, "not UTF-8" },
+        { "UTF-16 surrogate", "curve-drawing 1\n\xed\xa0\x80\n", 2, "not UTF-8" },
+        { "junk cut short after the header", "curve-drawing 1\n\x89PNG\xe2\x82", 2, "not UTF-8" },
         { "a tab between fields", "curve-drawing 1\nline\t0 0 1 1\n", 2, "binary" },
         { "larger than allowed", std::string(DrawingFile::MaxBytes + 1, 'a'), 0, "larger" },
     };

@@ -6,8 +6,10 @@ void TUndoHistory::Push(TUndoStep step)
 {
     step.Id = NextId++;
     Done.push_back(std::move(step));
-    if (Done.size() > MaxSteps)
+    if (Done.size() > MaxSteps) {
+        Base = Done.front().Id;
         Done.erase(Done.begin());
+    }
     Undone.clear();
 }
 
@@ -15,6 +17,7 @@ void TUndoHistory::Clear()
 {
     Done.clear();
     Undone.clear();
+    Base = 0;
 }
 
 void _Dravel::NoteGestureEnd()
@@ -31,6 +34,14 @@ void _Dravel::NoteGestureEnd()
     step.Before.Points.assign(c->SavedPoints, c->SavedPoints + c->PointCount);
     if (step.Before == step.After)
         return;
+    step.FrameBefore.Box = c->SavedBox;
+    step.FrameAfter.Box = c->Box;
+    for (int i = 0; i < 4; ++i) {
+        step.FrameBefore.Quad[i] = c->SavedQuad[i];
+        step.FrameAfter.Quad[i] = c->Quad[i];
+    }
+    step.FrameBefore.ActiveHandle = c->SavedActiveHandle;
+    step.FrameAfter.ActiveHandle = c->ActiveHandle;
     History.Push(std::move(step));
     Changed();
 }
@@ -77,6 +88,7 @@ bool _Dravel::Undo()
     switch (step.Action) {
     case TUndoStep::Change:
         SetCurvePoints(step.Index, step.Before.Points);
+        SetCurveFrame(step.Index, step.FrameBefore);
         break;
     case TUndoStep::Add:
         delete CurveAt(step.Index);
@@ -103,6 +115,7 @@ bool _Dravel::Redo()
     switch (step.Action) {
     case TUndoStep::Change:
         SetCurvePoints(step.Index, step.After.Points);
+        SetCurveFrame(step.Index, step.FrameAfter);
         break;
     case TUndoStep::Add:
         InsertCurve(step.Index, step.After);

@@ -7,6 +7,15 @@
 
 #include <vector>
 
+// What a curve's frame looks like while its handles are shown: the box, and
+// the turned quadrilateral that the centre handle, when it was the last one
+// dragged, draws as well.
+struct TCurveFrame {
+    TRect Box;
+    TPoint Quad[4];
+    BYTE ActiveHandle = 255;
+};
+
 struct TUndoStep {
     enum TAction { Change, Add, Delete };
     TAction Action = Change;
@@ -17,6 +26,11 @@ struct TUndoStep {
     // Delete: Before is the curve that went.
     TCurveRecord Before;
     TCurveRecord After;
+    // Change: the frame at the button-down and at the button-up; points
+    // alone would leave the box and the turned outline of a stretch or a
+    // turn behind.
+    TCurveFrame FrameBefore;
+    TCurveFrame FrameAfter;
     unsigned Id = 0;
 };
 
@@ -30,8 +44,10 @@ public:
     void Clear();
     bool CanUndo() const { return !Done.empty(); }
     bool CanRedo() const { return !Undone.empty(); }
-    // Names the drawing's state: equal values mean the same drawing.
-    unsigned State() const { return Done.empty() ? 0 : Done.back().Id; }
+    // Names the drawing's state: equal values mean the same drawing. With
+    // every step undone the drawing is the one the oldest kept step started
+    // from, which is no longer the first drawing once steps were let go.
+    unsigned State() const { return Done.empty() ? Base : Done.back().Id; }
 
     std::vector<TUndoStep> Done;
     std::vector<TUndoStep> Undone;
@@ -41,4 +57,6 @@ public:
 
 private:
     unsigned NextId = 1;
+    // The state of the newest step let go; 0 while none was.
+    unsigned Base = 0;
 };

@@ -61,6 +61,14 @@ protected:
         Send(WM_LBUTTONUP, wnd, last);
     }
     void Load(const std::vector<TCurveRecord>& r) { Ed->LoadRecords(r); }
+    std::vector<COLORREF> PanelPixels()
+    {
+        std::vector<COLORREF> out;
+        for (int y = 0; y < Panel->ClientHeight; ++y)
+            for (int x = 0; x < Panel->ClientWidth; ++x)
+                out.push_back(Ed->PanelCanvas->Pixels[x][y]);
+        return out;
+    }
 
     TForm* Form = nullptr;
     TPanel* Panel = nullptr;
@@ -113,7 +121,6 @@ TEST_F(UndoTest, EachKindOfGestureIsOneStepThatUndoesAndRedoesExactly)
         Load(Two);
         // A press on the line selects the curve and shows its handles.
         Gesture(Panel->Handle, k.Curve == 0 ? TPoint(70, 50) : TPoint(30, 100), {});
-        ASSERT_FALSE(Ed->History.CanUndo()) << k.What << ": a gesture that changes nothing is no step";
         HWND wnd = Panel->Handle;
         TPoint from = k.From;
         if (k.Point >= 0)
@@ -123,6 +130,12 @@ TEST_F(UndoTest, EachKindOfGestureIsOneStepThatUndoesAndRedoesExactly)
             wnd = h->Handle;
             from = TPoint(h->Left, h->Top);
         }
+        // A click where the gesture starts shows and hides the windows as
+        // the gesture does, which undo leaves as they are.
+        Gesture(wnd, from, {});
+        ASSERT_FALSE(Ed->History.CanUndo()) << k.What << ": a gesture that changes nothing is no step";
+        Ed->RedrawAll(Ed->Curves);
+        const auto pixelsBefore = PanelPixels();
         std::vector<TPoint> moves;
         for (TPoint p : k.Moves)
             moves.push_back(k.Handle >= 0 ? TPoint(from.x + p.x, from.y + p.y) : p);
@@ -132,15 +145,19 @@ TEST_F(UndoTest, EachKindOfGestureIsOneStepThatUndoesAndRedoesExactly)
         ASSERT_FALSE(Ed->Undo()) << k.What << ": no undo in the middle of a drag";
         Send(WM_LBUTTONUP, wnd, moves.back());
         const auto after = Ed->Records();
+        const auto pixelsAfter = PanelPixels();
         ASSERT_NE(after, Two) << k.What;
+        ASSERT_TRUE(pixelsAfter != pixelsBefore) << k.What;
         ASSERT_EQ(Ed->History.Done.size(), 1u) << k.What;
 
         const int changes = Changes;
         ASSERT_TRUE(Ed->Undo()) << k.What;
         EXPECT_EQ(Ed->Records(), Two) << k.What;
         EXPECT_EQ(Changes, changes + 1) << k.What;
+        EXPECT_TRUE(PanelPixels() == pixelsBefore) << k.What << ": the curve and its frame as before the gesture";
         ASSERT_TRUE(Ed->Redo()) << k.What;
         EXPECT_EQ(Ed->Records(), after) << k.What;
+        EXPECT_TRUE(PanelPixels() == pixelsAfter) << k.What << ": the curve and its frame as after the gesture";
         EXPECT_FALSE(Ed->Redo()) << k.What;
     }
 }
@@ -182,6 +199,26 @@ TEST_F(UndoTest, ANewChangeClearsRedoAndTheStateNamesTheDrawing)
     Ed->AddCurve(1);
     EXPECT_FALSE(Ed->History.CanRedo());
     EXPECT_NE(Ed->History.State(), added);
+}
+
+TEST_F(UndoTest, PastTheOldestKeptStepTheStateIsTheDrawingThatStepStartedFrom)
+{
+    Load(Two);
+    const unsigned loaded = Ed->History.State();
+    Ed->AddCurve(1);
+    const unsigned added = Ed->History.State();
+    // Enough further steps for the Add to be let go; each moves nothing, so
+    // that undoing them leaves the drawing with the arc.
+    TUndoStep still;
+    still.Index = 0;
+    still.Before = still.After = Two[0];
+    for (std::size_t i = 0; i < TUndoHistory::MaxSteps; ++i)
+        Ed->History.Push(still);
+    while (Ed->Undo()) {
+    }
+    EXPECT_EQ(Ed->Curves->Count, 3) << "the Add was let go and stays";
+    EXPECT_NE(Ed->History.State(), loaded) << "a drawing saved when loaded must read as changed";
+    EXPECT_EQ(Ed->History.State(), added) << "a drawing saved after the Add reads as saved";
 }
 
 TEST_F(UndoTest, ADeleteDuringADragAndTheDragItselfUndoInTurn)

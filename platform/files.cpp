@@ -3,6 +3,7 @@
 #include <QBuffer>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +11,11 @@
 
 using namespace platform::detail;
 
+std::function<int(TWriteStep)> WriteFaultHook;
+
 namespace {
+
+int Fault(TWriteStep step) { return WriteFaultHook ? WriteFaultHook(step) : 0; }
 
 std::string Reason(int code) { return std::strerror(code); }
 
@@ -35,6 +40,29 @@ bool WriteAll(int fd, const std::string& data)
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// The file that a path names once its symbolic links are followed; a path
+// that names nothing yet, or a dangling link's target, is the file a write
+// creates. Returns 0 or the errno that stops the walk.
+int FollowLinks(std::string path, std::string& target)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = path;
+            return 0;
+        }
+        std::vector<char> link(PATH_MAX + 1);
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0)
+            return errno;
+        if (static_cast<std::size_t>(n) >= link.size())
+            return ENAMETOOLONG;
+        const std::string to(link.data(), static_cast<std::size_t>(n));
+        path = !to.empty() && to.front() == '/' ? to : FolderOf(path) + "/" + to;
+    }
+    return ELOOP;
 }
 
 } // namespace
@@ -66,17 +94,27 @@ std::string ExtractFileExt(const std::string& path)
 
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& data, std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a FIFO with no writer cannot hold the
+    // editor at the open; anything but a regular file is refused unread.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = Reason(errno);
         return false;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        error = Reason(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
         error = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
         ::close(fd);
         return false;
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     // One byte more than allowed is read so that a longer file is noticed
     // even when its size was not known in advance.
     std::string out;
@@ -104,18 +142,31 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& d
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error)
+bool WriteFileAtomically(const std::string& name, const std::string& data, std::string& error)
 {
+    // A symbolic link stays and its target gets the new contents, as any
+    // other write through the link would give it.
+    std::string path;
+    if (const int code = FollowLinks(name, path)) {
+        error = Reason(code);
+        return false;
+    }
     const std::string folder = FolderOf(path);
-    std::string temp = folder + "/." + ExtractFileName(path) + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    // A short name of its own, so that a file name near the longest a
+    // folder allows still has room for its temporary file.
+    std::string temp = folder + "/.save-XXXXXX";
+    std::vector<char> buffer(temp.begin(), temp.end());
+    buffer.push_back('\0');
+    if (const int fault = Fault(TWriteStep::Create)) {
+        error = Reason(fault);
+        return false;
+    }
+    const int fd = ::mkstemp(buffer.data());
     if (fd < 0) {
         error = Reason(errno);
         return false;
     }
-    temp = name.data();
+    temp = buffer.data();
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones rather than mkstemp's owner-only mode.
     struct stat old;
@@ -127,17 +178,17 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
         ::umask(mask);
         mode &= ~mask;
     }
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
-    int code = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
+    // The errno of the first step that failed; 0 while all went well.
+    int code = 0;
+    if (::fchmod(fd, mode) != 0)
         code = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
+    else if ((code = Fault(TWriteStep::Write)) == 0 && (!WriteAll(fd, data) || ::fsync(fd) != 0))
         code = errno;
-    }
-    if (!ok) {
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code == 0 && (code = Fault(TWriteStep::Rename)) == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+        code = errno;
+    if (code != 0) {
         ::unlink(temp.c_str());
         error = Reason(code);
         return false;

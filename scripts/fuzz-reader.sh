@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Builds the drawing file reader's fuzz target with clang's libFuzzer,
-# AddressSanitizer and UndefinedBehaviorSanitizer, and runs it for a while.
-#   scripts/fuzz-reader.sh [seconds]      (default 60)
-# Needs clang-14 and libclang-rt-14-dev. Findings are written to
-# build-fuzz/reader/ as crash-* files.
+# Builds the drawing file reader's coverage-guided target with clang's
+# libFuzzer and the sanitizers, in the same build directory of its own as the
+# gesture target, and runs it for the given number of seconds over the
+# corpus in tests/fuzz/corpus. What the run finds is kept in CORPUS_DIR; an
+# input that breaks the reader is written to build-libfuzzer/ as a crash-*
+# file.
+#
+#   scripts/fuzz-reader.sh [SECONDS] [CORPUS_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
-out="$root/build-fuzz/reader"
-mkdir -p "$out/corpus"
-cp -n "$root"/tests/fuzz/corpus/* "$out/corpus/" 2>/dev/null || true
-clang++-14 -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root" "$root/tests/fuzz/reader_fuzz.cpp" "$root/editor/uDravel_File.cpp" -o "$out/reader_fuzz"
-cd "$out"
-./reader_fuzz -max_total_time="$seconds" -max_len=4096 -timeout=10 corpus
+build="${LIBFUZZER_BUILD_DIR:-$root/build-libfuzzer}"
+corpus="${2:-$build/tests/fuzz/reader-corpus}"
+"$root/scripts/packages.sh" clang-14 libclang-rt-14-dev
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DFUZZ_LIBFUZZER=ON -DSANITIZE=ON -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target reader_libfuzzer
+mkdir -p "$corpus"
+cd "$build"
+# -max_len as in tests/fuzz/CMakeLists.txt: room for one curve more than a
+# file may hold.
+ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+  "$build/tests/fuzz/reader_libfuzzer" -max_total_time="$seconds" -max_len=1400000 -timeout=10 \
+  "$corpus" "$root/tests/fuzz/corpus"
