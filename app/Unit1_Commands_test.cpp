@@ -309,7 +309,7 @@ TEST_F(CommandsTest, ASaveOverAnExistingDrawingThatFailsKeepsItsBytesAndTheUnsav
     EXPECT_EQ(Form->Caption(), "old.curves - Form1");
 }
 
-TEST_F(CommandsTest, EveryDrawingTheButtonsMakeSavesAndOpensPastTheOldLimitOfCurves)
+TEST_F(CommandsTest, ADrawingOfAThousandAndOneCurvesSavesAndOpensAgain)
 {
     TButton* const add[] = { Form->Button1, Form->Button2, Form->Button3 };
     for (int i = 0; i < 1001; ++i)

@@ -25,11 +25,11 @@ inline constexpr int Version = 1;
 // The closing line: this word and the number of curves.
 inline constexpr const char* EndWord = "end";
 // A file is refused beyond these, so that a damaged or hostile file cannot
-// make the editor create windows and bitmaps without end. The number of
-// curves lies far beyond what the editor holds in memory (every curve keeps
-// windows and a bitmap the size of the panel), so that whatever drawing it
-// holds can be saved and opened again.
-inline constexpr int MaxCurves = 100000;
+// make the editor create windows and bitmaps without end. Ten times the
+// largest drawing the editor still drags smoothly: every curve keeps
+// eighteen windows and a bitmap, so opening that many takes minutes and
+// about a gigabyte, and a file with more would only freeze the editor.
+inline constexpr int MaxCurves = 10000;
 inline constexpr int MaxSegments = 3;
 inline constexpr long long MaxCoordinate = 1000000000;
 // The longest curve line the writer makes: "bezier", then every coordinate as

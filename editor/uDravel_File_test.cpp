@@ -99,7 +99,7 @@ TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
         { "coordinate too large", "curve-drawing 1\nline 0 0 1000000001 1\n", 2, "outside" },
         { "coordinate too small", "curve-drawing 1\nline 0 -1000000001 0 1\n", 2, "outside" },
         { "coordinate past 64 bits", "curve-drawing 1\nline 0 0 99999999999999999999999 1\n", 2, "not an integer" },
-        { "too many curves", tooMany, DrawingFile::MaxCurves + 2, "more than 100000 curves" },
+        { "too many curves", tooMany, DrawingFile::MaxCurves + 2, "more than 10000 curves" },
         { "binary junk", std::string("curve-drawing 1\nline 0 0\0\x01 1 1\n", 31), 2, "binary" },
         { "invalid UTF-8", "curve-drawing 1\nline \xff\xfe 0 1 1\n", 2, "not UTF-8" },
         { "overlong UTF-8 on line 3", "curve-drawing 1\nline 0 0 1 1\nline \xc0\xaf\n", 3, "not UTF-8" },
