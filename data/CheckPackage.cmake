@@ -7,7 +7,8 @@ set(expected
   bin/curve-editor
   share/applications/curve-editor.desktop
   share/icons/hicolor/scalable/apps/curve-editor.svg
-  share/metainfo/${APPSTREAM_ID}.metainfo.xml)
+  share/metainfo/${APPSTREAM_ID}.metainfo.xml
+  share/doc/curve-editor/copyright)
 
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${SCRATCH}/prefix
                 RESULT_VARIABLE failed OUTPUT_QUIET)

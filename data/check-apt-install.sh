@@ -68,7 +68,8 @@ log="$(apt_get install --no-install-recommends "$deb" 2>&1)" || { echo "$log" >&
 desktop=/usr/share/applications/curve-editor.desktop
 icon=/usr/share/icons/hicolor/scalable/apps/curve-editor.svg
 metainfo=/usr/share/metainfo/$appstream_id.metainfo.xml
-files=(/usr/bin/curve-editor "$desktop" "$icon" "$metainfo")
+copyright=/usr/share/doc/$package/copyright
+files=(/usr/bin/curve-editor "$desktop" "$icon" "$metainfo" "$copyright")
 for f in "${files[@]}"; do
   [ -f "$f" ] || fail "the package did not install $f"
 done
@@ -88,6 +89,8 @@ icon_name="$(sed -n 's/^Icon=//p' "$desktop")"
   fail "the desktop entry's Icon ($icon_name) is not in the hicolor theme"
 if grep -q '^NoDisplay=true' "$desktop"; then fail "the desktop entry hides itself from the menu"; fi
 appstreamcli validate --no-net "$metainfo" >/dev/null || fail "$metainfo does not validate"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" &&
+  grep -q '^Files: \*' "$copyright" || fail "$copyright is not in Debian's machine-readable form"
 
 apt_get purge "$package" >/dev/null 2>&1 || fail "apt-get purge $package"
 installed=
