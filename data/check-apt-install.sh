@@ -74,8 +74,9 @@ for f in "${files[@]}"; do
   [ -f "$f" ] || fail "the package did not install $f"
 done
 
-# Started by name from elsewhere, as a menu or a shell would.
-out="$(cd / && PATH=/usr/local/bin:/usr/bin:/bin timeout 10 curve-editor --version)" ||
+# Started by name from elsewhere, as a menu or a shell would; a copy in
+# /usr/local from cmake --install must not stand in for the package's.
+out="$(cd / && PATH=/usr/bin:/bin timeout 10 curve-editor --version)" ||
   fail "curve-editor --version from PATH"
 [ "$out" = "curve-editor $version" ] || fail "curve-editor --version printed '$out', not version $version"
 
