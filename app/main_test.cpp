@@ -185,8 +185,7 @@ TEST(FailedStart, NamesTheDisplayInOneLineAndExitsWithStatus2)
 
 // Qt's own options still reach Qt: the program runs on the platform the
 // command line names, and has a runtime directory without being given one.
-// (The offscreen platform itself remarks that it cannot raise windows; a
-// start on a real display is checked for silence end to end.)
+// A normal start prints nothing at all: any warning of Qt's fails it.
 TEST(Start, QtOptionsWorkAndTheStartIsQuiet)
 {
     struct Case {
@@ -202,7 +201,7 @@ TEST(Start, QtOptionsWorkAndTheStartIsQuiet)
         SCOPED_TRACE(c.args.empty() ? std::string("QT_QPA_PLATFORM=offscreen") : c.args[0] + " " + c.args[1]);
         const Outcome o = RunEditor(c.args, c.env, std::chrono::milliseconds(2500));
         EXPECT_TRUE(o.running) << "exit status " << o.status << ", signal " << o.signal << "\n" << o.err;
-        EXPECT_EQ(o.err.find("runtime"), std::string::npos) << o.err;
+        EXPECT_EQ(o.err, "");
         EXPECT_EQ(o.out, "");
     }
 }

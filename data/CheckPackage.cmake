@@ -1,12 +1,14 @@
 # Installs the build into a scratch prefix and makes the Debian package,
-# then checks what each holds. Run with -DBUILD=, -DSCRATCH=, -DAPPSTREAM_ID=.
+# then checks what each holds. Run with -DBUILD=, -DSCRATCH=, -DAPPSTREAM_ID=
+# and -DPACKAGE_DIR=, where the package is left for the apt check.
 
-file(REMOVE_RECURSE ${SCRATCH})
+file(REMOVE_RECURSE ${SCRATCH} ${PACKAGE_DIR})
 set(expected
   bin/curve-editor
   share/applications/curve-editor.desktop
   share/icons/hicolor/scalable/apps/curve-editor.svg
-  share/metainfo/${APPSTREAM_ID}.metainfo.xml)
+  share/metainfo/${APPSTREAM_ID}.metainfo.xml
+  share/doc/curve-editor/copyright)
 
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${SCRATCH}/prefix
                 RESULT_VARIABLE failed OUTPUT_QUIET)
@@ -19,9 +21,9 @@ foreach(f IN LISTS expected)
   endif()
 endforeach()
 
-execute_process(COMMAND cpack -G DEB -B ${SCRATCH}/package WORKING_DIRECTORY ${BUILD}
+execute_process(COMMAND cpack -G DEB -B ${PACKAGE_DIR} WORKING_DIRECTORY ${BUILD}
                 RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
-file(GLOB debs ${SCRATCH}/package/*.deb)
+file(GLOB debs ${PACKAGE_DIR}/*.deb)
 if(failed OR NOT debs)
   message(FATAL_ERROR "cpack -G DEB failed:\n${log}")
 endif()

@@ -297,7 +297,7 @@ void TApplication::Run()
     if (FMainForm) {
         FMainForm->Show();
         if (QWidget* w = FMainForm->Impl()->widget) {
-            w->raise();
+            RaiseWidget(w);
             w->activateWindow();
         }
         if (!FTerminated)

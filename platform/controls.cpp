@@ -494,7 +494,7 @@ void TControl::SetVisible(bool v)
             return;
         w->setVisible(v);
         if (v && dynamic_cast<TForm*>(this) && w->isWindow())
-            w->raise();
+            RaiseWidget(w);
     } else if (v) {
         EnsureWidget();
     }
@@ -573,7 +573,7 @@ void TControl::BringToFront()
         DeferRaise(w);
         return;
     }
-    w->raise();
+    RaiseWidget(w);
 }
 
 void TControl::SendToBack()
@@ -981,7 +981,7 @@ void TForm::SetFormStyle(TFormStyle v)
         w->setVisible(shown);
     } else if (v == fsStayOnTop) {
         SettleStackingNow();
-        w->raise();
+        RaiseWidget(w);
     }
 }
 

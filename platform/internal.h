@@ -219,6 +219,10 @@ struct TControlImpl {
 
 namespace platform::detail {
 
+// Brings a widget to the top of its siblings. A top-level window is left
+// where it is on a platform that keeps no stacking of windows (offscreen,
+// minimal): there is nothing to change, and Qt would warn on every raise.
+void RaiseWidget(QWidget* widget);
 // Raises a window once the current step is over, unless the raises of the
 // step leave it where it stands.
 void DeferRaise(QWidget* widget);

@@ -129,7 +129,7 @@ void SettleStacking()
         if (inPlace)
             continue;
         for (QWidget* w : order)
-            w->raise();
+            RaiseWidget(w);
     }
 }
 
@@ -210,6 +210,16 @@ void Settle()
 }
 
 void SettleStackingNow() { SettleStacking(); }
+
+void RaiseWidget(QWidget* widget)
+{
+    if (widget->isWindow()) {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == "offscreen" || platform == "minimal")
+            return;
+    }
+    widget->raise();
+}
 
 void DeferRaise(QWidget* widget)
 {

@@ -135,7 +135,10 @@ std::vector<QPoint> Shot::PanelPixels(QRect area, QRgb colour) const
     // fill up and stall it.
     FProcess.setProcessChannelMode(keepOutput ? QProcess::MergedChannels : QProcess::ForwardedChannels);
     FProcess.setProcessEnvironment(environment);
-    FProcess.start(Config().Editor, args);
+    if (FLauncher.isEmpty())
+        FProcess.start(Config().Editor, args);
+    else
+        FProcess.start(FLauncher.front(), FLauncher.mid(1) + QStringList { Config().Editor } + args);
     if (!FProcess.waitForStarted(5000))
         return ::testing::AssertionFailure() << "cannot start " << Config().Editor.toStdString();
 

@@ -103,6 +103,10 @@ public:
     ::testing::AssertionResult Start(const QStringList& args = {}, const QString& title = "^Form1$",
                                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
                                      bool keepOutput = false);
+    // Starts the editor through this command, with the editor's path and
+    // arguments after it: one that exec()s it, such as setpriv, so that the
+    // process is the editor's.
+    void StartThrough(QStringList command) { FLauncher = std::move(command); }
     const QString& WindowId() const { return FWindowId; }
     void Stop();
     // Asks the main window to close, as a window manager's close button
@@ -125,6 +129,7 @@ public:
 
 private:
     QProcess FProcess;
+    QStringList FLauncher;
     static void Geometry(const QString& window, QPoint& at, QSize& size);
 
     QPoint FWindow;

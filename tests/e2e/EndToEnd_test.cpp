@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QLabel>
 
@@ -17,6 +20,9 @@
 #include <map>
 #include <numbers>
 #include <optional>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace e2e;
 using testing::AssertionFailure;
@@ -801,6 +807,49 @@ TEST(EditorLife, StartsQuietlyAndEndsWithStatus0WhenClosed)
     environment.remove("XDG_RUNTIME_DIR");
     EditorProcess app;
     ASSERT_TRUE(app.Start({}, "^Form1$", environment, true));
+    ASSERT_TRUE(app.Await("the empty drawing panel", PanelEmpty));
+    int status = -1;
+    ASSERT_TRUE(app.Close(&status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(app.Output().toStdString(), "");
+}
+
+// The same as a user without root's rights, in a home of its own with the
+// display's cookie, as a desktop session has them: the runtime directory
+// made for root, or any other, is not the user's to take.
+TEST(EditorLife, StartsQuietlyAsAnOrdinaryUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "starting the editor as another user needs root";
+    const passwd* nobody = getpwnam("nobody");
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (!nobody || setpriv.isEmpty())
+        GTEST_SKIP() << "no user nobody, or no setpriv";
+    for (QFileInfo f(Config().Editor); !f.isRoot(); f = QFileInfo(f.absolutePath()))
+        if (!(f.permissions() & QFileDevice::ExeOther))
+            GTEST_SKIP() << f.absoluteFilePath().toStdString() << " is closed to other users";
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("HOME", home.path());
+    environment.insert("USER", "nobody");
+    environment.insert("LOGNAME", "nobody");
+    std::vector<QString> owned { home.path() };
+    if (const QString cookie = environment.value("XAUTHORITY"); !cookie.isEmpty()) {
+        const QString copy = home.filePath(".Xauthority");
+        ASSERT_TRUE(QFile::copy(cookie, copy));
+        environment.insert("XAUTHORITY", copy);
+        owned.push_back(copy);
+    }
+    for (const QString& path : owned)
+        ASSERT_EQ(chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0) << path.toStdString();
+
+    EditorProcess app;
+    app.StartThrough({ setpriv, "--reuid=" + QString::number(nobody->pw_uid), "--regid=" + QString::number(nobody->pw_gid),
+                       "--clear-groups", "--" });
+    ASSERT_TRUE(app.Start({}, "^Form1$", environment, true)) << app.Output().toStdString();
     ASSERT_TRUE(app.Await("the empty drawing panel", PanelEmpty));
     int status = -1;
     ASSERT_TRUE(app.Close(&status));

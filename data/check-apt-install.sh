@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Installs the built Debian package with apt as a user would, checks that the
+# program and its menu entry are in place, and removes it again.
+# Usage: check-apt-install.sh DIR VERSION APPSTREAM_ID, DIR holding the one .deb
+# Exits 77 (a skip) when it cannot do so without harm: no root and no
+# passwordless sudo, no apt-get, or the package already installed, which may
+# be the user's own and must be left alone.
+set -euo pipefail
+debs=("$(realpath "$1")"/*.deb)
+version="$2"
+appstream_id="$3"
+package=curve-editor
+skip=77
+
+skip() {
+  echo "skipped: $1"
+  exit "$skip"
+}
+fail() {
+  echo "FAILED: $1" >&2
+  exit 1
+}
+
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "not one package in $1: ${debs[*]}"
+deb="${debs[0]}"
+command -v apt-get >/dev/null && command -v dpkg-query >/dev/null || skip "apt-get is not here"
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+  as_root=(sudo -n)
+else
+  skip "installing needs root or passwordless sudo"
+fi
+
+# Two checkouts testing at once on one machine would install and remove the
+# same package under each other.
+# Read-only, so that root and a sudo user can share a lock either made.
+lock=/tmp/curve-editor-apt-check.lock
+: >>"$lock" 2>/dev/null || true
+exec 9<"$lock"
+flock -w 300 9 || fail "another apt check holds the lock"
+
+state() { dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true; }
+case "$(state)" in
+  "" | not-installed) ;;
+  *) skip "$package is already on this machine ($(state)); it is left alone" ;;
+esac
+
+# Each apt step is bounded so that this script, not the test's timeout, ends
+# a stuck one, and the removal below still runs.
+apt_get() {
+  "${as_root[@]}" timeout 240 env DEBIAN_FRONTEND=noninteractive \
+    apt-get -y -q -o DPkg::Lock::Timeout=120 "$@"
+}
+installed=
+cleanup() {
+  if [ -n "$installed" ]; then
+    apt_get purge "$package" >/dev/null 2>&1 || echo "could not remove $package: remove it by hand" >&2
+  fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+installed=yes
+log="$(apt_get install --no-install-recommends "$deb" 2>&1)" || { echo "$log" >&2; fail "apt-get install $deb"; }
+[ "$(state)" = installed ] || fail "apt-get install left $package $(state)"
+
+desktop=/usr/share/applications/curve-editor.desktop
+icon=/usr/share/icons/hicolor/scalable/apps/curve-editor.svg
+metainfo=/usr/share/metainfo/$appstream_id.metainfo.xml
+copyright=/usr/share/doc/$package/copyright
+files=(/usr/bin/curve-editor "$desktop" "$icon" "$metainfo" "$copyright")
+for f in "${files[@]}"; do
+  [ -f "$f" ] || fail "the package did not install $f"
+done
+
+# Started by name from elsewhere, as a menu or a shell would; a copy in
+# /usr/local from cmake --install must not stand in for the package's.
+out="$(cd / && PATH=/usr/bin:/bin timeout 10 curve-editor --version)" ||
+  fail "curve-editor --version from PATH"
+[ "$out" = "curve-editor $version" ] || fail "curve-editor --version printed '$out', not version $version"
+
+desktop-file-validate "$desktop" || fail "$desktop does not validate"
+exec_line="$(sed -n 's/^Exec=//p' "$desktop")"
+exec_cmd="${exec_line%% *}"
+[ "$(PATH=/usr/bin:/bin command -v "$exec_cmd")" = /usr/bin/curve-editor ] ||
+  fail "the desktop entry's Exec ($exec_line) does not resolve to the installed program"
+icon_name="$(sed -n 's/^Icon=//p' "$desktop")"
+[ -f "/usr/share/icons/hicolor/scalable/apps/$icon_name.svg" ] ||
+  fail "the desktop entry's Icon ($icon_name) is not in the hicolor theme"
+if grep -q '^NoDisplay=true' "$desktop"; then fail "the desktop entry hides itself from the menu"; fi
+appstreamcli validate --no-net "$metainfo" >/dev/null || fail "$metainfo does not validate"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" &&
+  grep -q '^Files: \*' "$copyright" || fail "$copyright is not in Debian's machine-readable form"
+
+apt_get purge "$package" >/dev/null 2>&1 || fail "apt-get purge $package"
+installed=
+case "$(state)" in
+  "" | not-installed) ;;
+  *) fail "apt-get purge left $package $(state)" ;;
+esac
+for f in "${files[@]}" "/usr/share/doc/$package"; do
+  [ ! -e "$f" ] || fail "apt-get purge left $f behind"
+done
+echo "$deb installed with apt, started from PATH, listed in the menu, and removed"
