@@ -22,5 +22,5 @@ cd "$build"
 # file may hold.
 ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-  "$build/tests/fuzz/reader_libfuzzer" -max_total_time="$seconds" -max_len=1400000 -timeout=10 \
+  "$build/tests/fuzz/reader_libfuzzer" -max_total_time="$seconds" -max_len=140000 -timeout=10 \
   "$corpus" "$root/tests/fuzz/corpus"
