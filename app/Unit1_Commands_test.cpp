@@ -98,14 +98,7 @@ protected:
         test::MessageBoxes.clear();
         return all;
     }
-    std::vector<COLORREF> PanelPixels()
-    {
-        std::vector<COLORREF> out;
-        for (int y = 0; y < Form->Panel1->ClientHeight; ++y)
-            for (int x = 0; x < Form->Panel1->ClientWidth; ++x)
-                out.push_back(Editor->PanelCanvas->Pixels[x][y]);
-        return out;
-    }
+    std::vector<COLORREF> PanelPixels() { return test::ClientPixels(Editor->PanelCanvas, Form->Panel1); }
     void Remake()
     {
         DestroyComponent(Form);
@@ -257,7 +250,7 @@ TEST_F(CommandsTest, AFailedSaveSaysSoAndLeavesTheOldFileIntact)
     };
     const Case cases[] = {
         { Dir / "gone" / "x.curves", "No such file or directory" },
-        { Dir / "taken.curves", "Is a directory" },
+        { Dir / "taken.curves", "it is a folder" },
         { old / "x.curves", "Not a directory" },
     };
     for (const Case& k : cases) {
@@ -373,6 +366,10 @@ TEST_F(CommandsTest, FifosFoldersLinksAndLongNamesNeitherHangNorBreakAnything)
         ASSERT_TRUE(Form->OpenFile(path.string())) << k.Name << ": " << Reported();
         EXPECT_EQ(Editor->Records(), EveryKind) << k.Name;
     }
+    // Nor is a FIFO written over: it would become a plain file.
+    EXPECT_FALSE(Form->SaveFile((Dir / "pipe.curves").string()));
+    EXPECT_NE(Reported().find("it is not a regular file"), std::string::npos);
+    EXPECT_TRUE(fs::is_fifo(Dir / "pipe.curves"));
     for (const fs::path& folder : { Dir, Dir / "sub" })
         for (const auto& entry : fs::directory_iterator(folder))
             EXPECT_EQ(entry.path().filename().string().rfind(".save-", 0), std::string::npos) << "left behind: " << entry.path();

@@ -3,8 +3,10 @@
 # program and its menu entry are in place, and removes it again.
 # Usage: check-apt-install.sh DIR VERSION APPSTREAM_ID, DIR holding the one .deb
 # Exits 77 (a skip) when it cannot do so without harm: no root and no
-# passwordless sudo, no apt-get, or the package already installed, which may
-# be the user's own and must be left alone.
+# passwordless sudo, no apt-get, or the package or any of its files already
+# installed (by apt or by cmake --install), which may be the user's own and
+# must be left alone. The packages it depends on (Qt, the fonts) stay
+# installed afterwards, as after any apt-get purge.
 set -euo pipefail
 debs=("$(realpath "$1")"/*.deb)
 version="$2"
@@ -45,6 +47,16 @@ case "$(state)" in
   "" | not-installed) ;;
   *) skip "$package is already on this machine ($(state)); it is left alone" ;;
 esac
+desktop=/usr/share/applications/curve-editor.desktop
+icon=/usr/share/icons/hicolor/scalable/apps/curve-editor.svg
+metainfo=/usr/share/metainfo/$appstream_id.metainfo.xml
+copyright=/usr/share/doc/$package/copyright
+files=(/usr/bin/curve-editor "$desktop" "$icon" "$metainfo" "$copyright")
+# dpkg would write over files installed by other means, and the purge below
+# would then delete them.
+for f in "${files[@]}"; do
+  [ ! -e "$f" ] || skip "$f is already on this machine; it is left alone"
+done
 
 # Each apt step is bounded so that this script, not the test's timeout, ends
 # a stuck one, and the removal below still runs.
@@ -62,14 +74,9 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
 installed=yes
-log="$(apt_get install --no-install-recommends "$deb" 2>&1)" || { echo "$log" >&2; fail "apt-get install $deb"; }
+log="$(apt_get install --no-install-recommends --no-remove "$deb" 2>&1)" || { echo "$log" >&2; fail "apt-get install $deb"; }
 [ "$(state)" = installed ] || fail "apt-get install left $package $(state)"
 
-desktop=/usr/share/applications/curve-editor.desktop
-icon=/usr/share/icons/hicolor/scalable/apps/curve-editor.svg
-metainfo=/usr/share/metainfo/$appstream_id.metainfo.xml
-copyright=/usr/share/doc/$package/copyright
-files=(/usr/bin/curve-editor "$desktop" "$icon" "$metainfo" "$copyright")
 for f in "${files[@]}"; do
   [ -f "$f" ] || fail "the package did not install $f"
 done

@@ -20,13 +20,14 @@ _Dravel::_Dravel(TPanel* Panel) : TWinControl(nullptr)
 
 _Dravel::~_Dravel()
 {
+    // A resize from here on would redraw curves that are going.
+    if (Panel->OnResize == TNotifyEvent(this, &_Dravel::PanelResized))
+        Panel->OnResize = TNotifyEvent();
     while (Curves->Count > 0) {
         delete static_cast<_Curve*>(Curves->Objects[0]);
         Curves->Delete(0);
     }
     delete Curves;
-    if (Panel->OnResize == TNotifyEvent(this, &_Dravel::PanelResized))
-        Panel->OnResize = TNotifyEvent();
     delete PanelCanvas;
     ReleaseDC(Panel->Handle, PanelDC);
     // No message may reach an editor that is gone.

@@ -143,6 +143,8 @@ TReadResult Read(std::string_view bytes)
         for (const char c : line)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                 return Fail(number, "the line holds control characters or binary data");
+        if (sawEnd)
+            return Fail(number, "the drawing goes on after its \"end\" line");
         // Every line ends with a line feed; a file cut short loses it.
         if (end == std::string_view::npos)
             return Fail(number, "the file ends in the middle of this line (truncated)");
@@ -161,8 +163,6 @@ TReadResult Read(std::string_view bytes)
             sawHeader = true;
             continue;
         }
-        if (sawEnd)
-            return Fail(number, "the drawing goes on after its \"end\" line");
         if (f.empty())
             return Fail(number, "the line is empty");
         if (f[0] == EndWord) {
@@ -171,7 +171,7 @@ TReadResult Read(std::string_view bytes)
                 return Fail(number, "the \"end\" line must give the number of curves");
             if (count != static_cast<long long>(result.Curves.size()))
                 return Fail(number, "the \"end\" line counts " + std::string(f[1]) + " curves, but the drawing has " +
-                        std::to_string(result.Curves.size()) + " (lines are missing)");
+                        std::to_string(result.Curves.size()) + (count > static_cast<long long>(result.Curves.size()) ? " (lines are missing)" : ""));
             sawEnd = true;
             continue;
         }

@@ -26,8 +26,8 @@ inline constexpr int Version = 1;
 inline constexpr const char* EndWord = "end";
 // A file is refused beyond these, so that a damaged or hostile file cannot
 // make the editor create windows and bitmaps without end. Ten times the
-// largest drawing the editor still drags smoothly: every curve keeps
-// eighteen windows and a bitmap, so opening that many takes minutes and
+// largest drawing the editor still drags smoothly: every curve keeps up
+// to eighteen windows and a bitmap, so opening that many takes minutes and
 // about a gigabyte, and a file with more would only freeze the editor.
 inline constexpr int MaxCurves = 10000;
 inline constexpr int MaxSegments = 3;
@@ -35,7 +35,7 @@ inline constexpr long long MaxCoordinate = 1000000000;
 // The longest curve line the writer makes: "bezier", then every coordinate as
 // " -1000000000", then the line feed.
 inline constexpr std::size_t LongestLine = 6 + 2 * 3 * MaxSegments * 12 + 1;
-inline constexpr std::size_t MaxBytes = 32 << 20;
+inline constexpr std::size_t MaxBytes = 4 << 20;
 static_assert(MaxBytes >= 64 + MaxCurves * LongestLine, "the largest drawing the writer makes must be readable");
 
 struct TReadResult {

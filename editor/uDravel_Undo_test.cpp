@@ -61,14 +61,7 @@ protected:
         Send(WM_LBUTTONUP, wnd, last);
     }
     void Load(const std::vector<TCurveRecord>& r) { Ed->LoadRecords(r); }
-    std::vector<COLORREF> PanelPixels()
-    {
-        std::vector<COLORREF> out;
-        for (int y = 0; y < Panel->ClientHeight; ++y)
-            for (int x = 0; x < Panel->ClientWidth; ++x)
-                out.push_back(Ed->PanelCanvas->Pixels[x][y]);
-        return out;
-    }
+    std::vector<COLORREF> PanelPixels() { return test::ClientPixels(Ed->PanelCanvas, Panel); }
 
     TForm* Form = nullptr;
     TPanel* Panel = nullptr;

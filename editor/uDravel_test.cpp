@@ -231,10 +231,12 @@ TEST(EditorLifetime, InstallsItsHookAndClearsItOnlyWhileItIsStillItsOwn)
     EXPECT_EQ(ed->HitHandle, 255);
     EXPECT_FALSE(ed->OnPixel);
     EXPECT_TRUE(panel->DoubleBuffered);
+    EXPECT_TRUE(panel->OnResize == TNotifyEvent(ed, &_Dravel::PanelResized));
     ed->AddBezier(2);
     ed->AddCurve(1);
     delete ed;
     EXPECT_FALSE(Application->OnMessage) << "no message may reach a deleted editor";
+    EXPECT_FALSE(panel->OnResize) << "no resize may reach a deleted editor";
     EXPECT_EQ(test::Counts::Now(), before);
 
     struct Hook {

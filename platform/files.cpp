@@ -151,6 +151,12 @@ bool WriteFileAtomically(const std::string& name, const std::string& data, std::
         error = Reason(code);
         return false;
     }
+    // A device, FIFO or socket would be replaced by a plain file.
+    struct stat target;
+    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        error = S_ISDIR(target.st_mode) ? "it is a folder" : "it is not a regular file";
+        return false;
+    }
     const std::string folder = FolderOf(path);
     // A short name of its own, so that a file name near the longest a
     // folder allows still has room for its temporary file.

@@ -30,4 +30,14 @@ struct Counts {
     friend bool operator==(const Counts&, const Counts&) = default;
 };
 
+// Every pixel a canvas reads over a control's client area, row by row.
+inline std::vector<COLORREF> ClientPixels(TCanvas* canvas, TControl* control)
+{
+    std::vector<COLORREF> out;
+    for (int y = 0; y < control->ClientHeight; ++y)
+        for (int x = 0; x < control->ClientWidth; ++x)
+            out.push_back(canvas->Pixels[x][y]);
+    return out;
+}
+
 } // namespace test

@@ -58,7 +58,7 @@ std::string Mutate(std::string s, std::mt19937_64& rng)
             break;
         case 4: {
             // One line repeated up to 2^17 times reaches the limit of curves;
-            // the copies stop at 2 MiB, past which only the byte limit is met.
+            // the copies stop at 2 MiB, which keeps each input quick to read.
             // Such long inputs are rare, so that most runs stay quick.
             const std::size_t start = s.rfind('\n', at == 0 ? 0 : at - 1);
             const std::size_t from = start == std::string::npos ? 0 : start + 1;
