@@ -56,15 +56,8 @@ bool XServerAnswers(const std::string& display)
     return answers;
 }
 
-bool WaylandAnswers(const std::string& display)
+bool SocketAnswers(const std::string& path)
 {
-    std::string path = display;
-    if (path.empty() || path[0] != '/') {
-        const std::string dir = Env("XDG_RUNTIME_DIR");
-        if (dir.empty())
-            return false;
-        path = dir + "/" + display;
-    }
     sockaddr_un address {};
     if (path.size() >= sizeof address.sun_path)
         return false;
@@ -76,6 +69,33 @@ bool WaylandAnswers(const std::string& display)
     const bool answers = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     return answers;
+}
+
+bool WaylandAnswers(const std::string& display)
+{
+    std::string path = display;
+    if (path.empty() || path[0] != '/') {
+        const std::string dir = Env("XDG_RUNTIME_DIR");
+        if (dir.empty())
+            return false;
+        path = dir + "/" + display;
+    }
+    return SocketAnswers(path);
+}
+
+// Whether a local X display (":N", ":N.S", "unix:N") has a server taking
+// connections, which then refused the editor's: most often for want of the
+// display's cookie.
+bool LocalXServerListens(const std::string& display)
+{
+    std::size_t colon = display.rfind(':');
+    if (colon == std::string::npos || (colon != 0 && display.substr(0, colon) != "unix"))
+        return false;
+    std::string number = display.substr(colon + 1);
+    number = number.substr(0, number.find('.'));
+    if (number.empty() || number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return SocketAnswers("/tmp/.X11-unix/X" + number);
 }
 
 bool PrivateToUs(const std::string& dir)
@@ -103,8 +123,11 @@ std::string TApplication::DisplayProblem() const
     auto xProblem = [&]() -> std::string {
         if (x.empty())
             return "no display to open a window on: DISPLAY is not set" + advice;
-        if (!XServerAnswers(x))
+        if (!XServerAnswers(x)) {
+            if (LocalXServerListens(x))
+                return "cannot open the X display \"" + x + "\": its X server refused the connection (is XAUTHORITY this display's cookie?)" + advice;
             return "cannot open the X display \"" + x + "\": no X server answers there" + advice;
+        }
         return {};
     };
     auto waylandProblem = [&]() -> std::string {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -855,6 +856,31 @@ TEST(EditorLife, StartsQuietlyAsAnOrdinaryUser)
     ASSERT_TRUE(app.Close(&status));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(app.Output().toStdString(), "");
+}
+
+// Without the display's cookie the server refuses the editor; the editor
+// says that, not that no server is there, and exits with status 2.
+TEST(EditorLife, AStartWithoutTheDisplaysCookieSaysTheServerRefused)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.value("XAUTHORITY").isEmpty())
+        GTEST_SKIP() << "the display takes every client";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString empty = home.filePath("no-cookie");
+    QFile(empty).open(QIODevice::WriteOnly);
+    environment.insert("XAUTHORITY", empty);
+    environment.insert("HOME", home.path());
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(Config().Editor, {});
+    ASSERT_TRUE(app.waitForFinished(20000));
+    const std::string said = app.readAll().toStdString();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 2) << said;
+    EXPECT_NE(said.find("\"" + environment.value("DISPLAY").toStdString() + "\": its X server refused the connection"), std::string::npos) << said;
+    EXPECT_EQ(said.find("no X server answers"), std::string::npos) << said;
 }
 
 } // namespace
