@@ -153,7 +153,8 @@ bool WriteFileAtomically(const std::string& name, const std::string& data, std::
     }
     // A device, FIFO or socket would be replaced by a plain file.
     struct stat target;
-    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    const bool exists = ::stat(path.c_str(), &target) == 0;
+    if (exists && !S_ISREG(target.st_mode)) {
         error = S_ISDIR(target.st_mode) ? "it is a folder" : "it is not a regular file";
         return false;
     }
@@ -175,10 +176,9 @@ bool WriteFileAtomically(const std::string& name, const std::string& data, std::
     temp = buffer.data();
     // Keep the permissions of the file being replaced; a new file gets the
     // usual ones rather than mkstemp's owner-only mode.
-    struct stat old;
     mode_t mode = 0666;
-    if (::stat(path.c_str(), &old) == 0)
-        mode = old.st_mode & 07777;
+    if (exists)
+        mode = target.st_mode & 07777;
     else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
