@@ -370,7 +370,7 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-44s %10s %9s %9s\n", "step (CPU ms, median)", "ms", "x floor", "x cairo");
+        std::printf("\n%-52s %10s %9s %9s\n", "step (CPU ms, median)", "ms", "x floor", "x cairo");
         for (const auto& [name, ms] : Times) {
             if (name.rfind("step", 0) != 0 && name.rfind("levers", 0) != 0)
                 continue;
@@ -378,18 +378,18 @@ public:
             const std::string n = name.substr(name.rfind('/') + 1);
             const double floor = Lookup(twice ? "floor/2x" : "floor/1x");
             const double peer = Lookup("cairo/" + std::string(twice ? "2x/" : "1x/") + n);
-            std::printf("%-44s %10.3f %9.2f %9.2f\n", name.c_str(), ms, floor > 0 ? ms / floor : 0.0, peer > 0 ? ms / peer : 0.0);
+            std::printf("%-52s %10.3f %9.2f %9.2f\n", name.c_str(), ms, floor > 0 ? ms / floor : 0.0, peer > 0 ? ms / peer : 0.0);
         }
         for (const auto& [name, ms] : Times)
             if (name.rfind("floor", 0) == 0 || name.rfind("cairo", 0) == 0)
-                std::printf("%-44s %10.3f\n", name.c_str(), ms);
+                std::printf("%-52s %10.3f\n", name.c_str(), ms);
         for (const auto& [name, mib] : Memory)
-            std::printf("%-44s %10.1f MiB resident\n", name.c_str(), mib);
+            std::printf("%-52s %10.1f MiB resident\n", name.c_str(), mib);
         const double editor = Lookup("startup/editor"), bare = Lookup("startup/bare"), labelled = Lookup("startup/labelled");
         if (editor > 0 && bare > 0)
-            std::printf("%-44s %10.3f ms, bare Qt window %.3f ms: %.2fx\n", "startup to the first frame", editor, bare, editor / bare);
+            std::printf("%-52s %10.3f ms, bare Qt window %.3f ms: %.2fx\n", "startup to the first frame", editor, bare, editor / bare);
         if (editor > 0 && labelled > 0)
-            std::printf("%-44s %10.3f ms, Qt window with a button %.3f ms: %.2fx\n", "startup to the first frame", editor, labelled, editor / labelled);
+            std::printf("%-52s %10.3f ms, Qt window with a button %.3f ms: %.2fx\n", "startup to the first frame", editor, labelled, editor / labelled);
     }
 
 private:
@@ -436,7 +436,7 @@ void Register()
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(StepTime);
     // What each way of saving work buys: all of them off, each one off
-    // alone, all on; the curve drag over 100 worked curves.
+    // alone, all on; the curve drag over 100 curves in both states.
     const std::pair<const char*, unsigned> levers[] = {
         { "none", 0u },
         { "all_but_partial_presentation", platform::AllOptimisations & ~platform::PartialPresentation },
@@ -444,12 +444,13 @@ void Register()
         { "all_but_retained_drawing", platform::AllOptimisations & ~platform::RetainedDrawing },
         { "all_but_flatten_once", platform::AllOptimisations & ~platform::FlattenOnce },
         { "all_but_lazy_bitmaps", platform::AllOptimisations & ~platform::LazyBitmaps },
+        { "all_but_skip_covered", platform::AllOptimisations & ~platform::SkipCoveredWindows },
         { "all", platform::AllOptimisations },
     };
-    for (int n : { 100 })
+    for (Worked worked : { Worked::Never, Worked::Once })
         for (const auto& [name, mask] : levers)
-            RegisterBenchmark((std::string("levers/") + name + "/curve_drag/worked/" + std::to_string(n)).c_str(), Step, Gesture::CurveDrag,
-                Worked::Once, n, 1, mask)
+            RegisterBenchmark((std::string("levers/") + name + "/curve_drag/" + (worked == Worked::Once ? "worked" : "never") + "/100").c_str(), Step,
+                Gesture::CurveDrag, worked, 100, 1, mask)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(StepTime);
     for (const char* which : { "bare", "labelled", "editor" })

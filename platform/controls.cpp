@@ -108,8 +108,27 @@ protected:
 class SurfaceWidget : public Hooked<QWidget> {
 public:
     SurfaceWidget(TControl* c, QWidget* parent) : Hooked<QWidget>(c, parent) {}
+    ~SurfaceWidget() override { ForgetCovering(this); }
 
 protected:
+    bool event(QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+        case QEvent::ParentChange:
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+            CoveringChanged(this);
+            break;
+        default:
+            break;
+        }
+        return Hooked<QWidget>::event(e);
+    }
     void paintEvent(QPaintEvent* e) override
     {
         if (control)
@@ -152,6 +171,8 @@ protected:
 namespace platform::detail {
 
 int DispatchDepth = 0;
+
+bool IsSurfaceWindow(const QWidget* w) { return dynamic_cast<const SurfaceWidget*>(w) != nullptr; }
 
 TControl* WindowControl(QObject* object)
 {
@@ -510,6 +531,8 @@ void TControl::SetAlign(TAlign v)
 void TControl::SetColor(TColor v)
 {
     FColor = v;
+    if (QWidget* w = FImpl->widget)
+        CoveringChanged(w);
     Invalidate();
 }
 
@@ -988,12 +1011,16 @@ void TForm::SetFormStyle(TFormStyle v)
 void TForm::SetTransparentColor(bool v)
 {
     FTransparentColor = v;
+    if (QWidget* w = FImpl->widget)
+        CoveringChanged(w);
     Invalidate();
 }
 
 void TForm::SetTransparentColorValue(TColor v)
 {
     FTransparentColorValue = v;
+    if (QWidget* w = FImpl->widget)
+        CoveringChanged(w);
     Invalidate();
 }
 

@@ -7,11 +7,13 @@
 
 #include <QCursor>
 #include <QTest>
+#include <QScreen>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -526,4 +528,99 @@ TEST_F(Windows, AFormThatRefusesToCloseStaysOpenWhicheverWayItIsClosed)
     dialog->Impl()->widget->close();
     EXPECT_FALSE(dialog->Impl()->widget->isVisible());
     delete dialog;
+}
+
+namespace {
+
+// What the screen shows of the form, once everything put off is done.
+std::vector<QRgb> Shown(QWindow* window)
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QImage image = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    std::vector<QRgb> pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            pixels.push_back(image.pixel(x, y));
+    return pixels;
+}
+
+} // namespace
+
+// Windows of one shape piled at one place show only the top one, however
+// the pile changes: whether the covered ones are painted or not, the screen
+// shows the same pixels after every change. With the saving on, a repaint
+// of the pile paints only its top window.
+TEST_F(Windows, APiledWindowShowsWhatPlainPaintingShowsAfterEveryChange)
+{
+    struct Change {
+        const char* what;
+        std::function<void(std::vector<TForm*>&)> make;
+    };
+    const std::vector<Change> changes {
+        { "the pile as made", [](auto&) {} },
+        { "the top window moved off the pile", [](auto& p) { p[3]->Left = p[3]->Left + 30; } },
+        { "the bottom window raised", [](auto& p) { p[0]->BringToFront(); } },
+        { "the top window made see-through by its colour key",
+            [](auto& p) {
+                p[0]->TransparentColorValue = clMedGray;
+                p[0]->TransparentColor = true;
+                p[0]->Color = clMedGray;
+            } },
+        { "a covered window's shape cut smaller",
+            [](auto& p) { SetWindowRgn(p[1]->Handle, CreateRectRgn(0, 0, 12, 20), TRUE); } },
+        { "a covered window given a colour", [](auto& p) { p[2]->Color = clYellow; } },
+        { "the window on top of the rest hidden", [](auto& p) { p[2]->Visible = false; } },
+        { "a covered window moved", [](auto& p) { p[1]->Top = p[1]->Top + 5; } },
+        { "the see-through window opaque again and lowered", [](auto& p) {
+             p[0]->Color = clRed;
+             p[0]->SendToBack();
+         } },
+        { "everything back on the pile", [](auto& p) {
+             for (TForm* f : p)
+                 SetWindowPos(f->Handle, HWND_TOP, 60, 40, 20, 20, SWP_SHOWWINDOW);
+         } },
+        { "the top window deleted", [](auto& p) {
+             delete p[3];
+             p[3] = nullptr;
+         } },
+    };
+    auto run = [&](bool saving) {
+        platform::SetOptimisations(saving);
+        std::vector<TForm*> pile;
+        const TColor colours[] = { clRed, clLime, clBlue, clNavy };
+        for (TColor c : colours) {
+            pile.push_back(ShapedChild(60, 40));
+            pile.back()->Color = c;
+        }
+        std::vector<std::vector<QRgb>> seen;
+        for (const Change& c : changes) {
+            c.make(pile);
+            seen.push_back(Shown(window));
+        }
+        for (TForm* f : pile)
+            delete f;
+        platform::SetOptimisations(true);
+        return seen;
+    };
+    const auto plain = run(false);
+    const auto saving = run(true);
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        EXPECT_TRUE(plain[i] == saving[i]) << "after " << changes[i].what;
+
+    std::vector<TForm*> pile;
+    for (int i = 0; i < 4; ++i)
+        pile.push_back(ShapedChild(60, 40));
+    Shown(window);
+    rec.Everything = true;
+    rec.Seen.clear();
+    panel->Invalidate();
+    Shown(window);
+    for (int i = 0; i < 4; ++i) {
+        const HWND h = pile[i]->Handle;
+        const bool painted = std::any_of(rec.Seen.begin(), rec.Seen.end(), [h](const TMsg& m) { return m.hwnd == h && m.message == WM_PAINT; });
+        EXPECT_EQ(painted, i == 3) << "window " << i;
+    }
+    for (TForm* f : pile)
+        delete f;
 }

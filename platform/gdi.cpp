@@ -390,6 +390,7 @@ int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw)
     } else {
         w->clearMask();
     }
+    CoveringChanged(w);
     if (redraw)
         w->update();
     return 1;

@@ -239,6 +239,24 @@ void ForgetSurface(TControlImpl* impl);
 // The rows of area in which now differs from before, as bands of whole-row
 // spans; before holds area's pixels as they were, from its top-left.
 QRegion ChangedRows(const QImage& before, const QImage& now, const QRect& area);
+// Windows left out of painting while another of the same shape lies
+// exactly over them (covering.cpp). A window's place, shape, look or
+// stacking changed: any mark on it or on what it covered comes off at once.
+void CoveringChanged(QWidget* w);
+// A window is going.
+void ForgetCovering(QWidget* w);
+bool CoveringPending();
+void SettleCovering();
+// The saving was switched on or off: every mark comes off, and with the
+// saving on every window is looked at again.
+void CoveringSwitched();
+// A form whose colour is its colour key paints nothing of its own.
+bool LookIsOpaque(TControl* control);
+// A child form paints every pixel of its shape itself, unless a colour key
+// makes it see-through.
+bool CoversItsShape(QWidget* child);
+// True for the plain window of forms and panels.
+bool IsSurfaceWindow(const QWidget* w);
 // Does all that was put off.
 void Settle();
 // Asks for Settle once the current event is handled.

@@ -30,7 +30,7 @@ std::vector<QWidget*> PendingRaises;
 std::vector<TControlImpl*> PendingSurfaces;
 bool SettlePosted = false;
 
-bool Pending() { return !PendingRaises.empty() || !PendingSurfaces.empty() || FramesPending(); }
+bool Pending() { return !PendingRaises.empty() || !PendingSurfaces.empty() || FramesPending() || CoveringPending(); }
 
 class SettleFilter : public QObject {
 public:
@@ -158,7 +158,10 @@ void SetOptimisations(unsigned which)
 {
     // Whatever was put off is done first, under the rules it was put off by.
     detail::Settle();
+    const bool covering = (Enabled ^ which) & SkipCoveredWindows;
     Enabled = which & AllOptimisations;
+    if (covering)
+        detail::CoveringSwitched();
 }
 
 void SetOptimisations(bool on) { SetOptimisations(on ? unsigned(AllOptimisations) : 0u); }
@@ -205,6 +208,7 @@ QRegion ChangedRows(const QImage& before, const QImage& now, const QRect& area)
 void Settle()
 {
     SettleStacking();
+    SettleCovering();
     ResolveFrames();
     SettleSurfaces();
 }

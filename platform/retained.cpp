@@ -21,6 +21,22 @@ namespace platform::detail {
 bool DrawingRetained = false;
 bool ReplayingRetained = false;
 
+// A form whose colour is its colour key paints nothing of its own: what lies
+// beneath shows, and a refresh leaves the lines drawn on it in place.
+bool LookIsOpaque(TControl* control)
+{
+    auto* form = dynamic_cast<TForm*>(control);
+    return !(form && form->TransparentColor && ColorToRGB(form->Color) == ColorToRGB(form->TransparentColorValue) && form->Parent);
+}
+
+// A child form paints every pixel of its shape itself, unless a colour key
+// makes it see-through.
+bool CoversItsShape(QWidget* child)
+{
+    TControl* control = WindowControl(child);
+    return dynamic_cast<TForm*>(control) && LookIsOpaque(control);
+}
+
 namespace {
 
 std::vector<TControlImpl*> PendingFrames;
@@ -45,14 +61,6 @@ bool Keepable(const TControlImpl* impl, const PenParams& pen)
 {
     return platform::Optimised(platform::RetainedDrawing) && pen.width <= 1 && pen.style != psClear && impl->widget && !impl->surface.isNull()
         && impl->surface.size() == impl->widget->size() && (impl->retained.recording || impl->retained.valid);
-}
-
-// A form whose colour is its colour key paints nothing of its own: what lies
-// beneath shows, and a refresh leaves the lines drawn on it in place.
-bool LookIsOpaque(TControl* control)
-{
-    auto* form = dynamic_cast<TForm*>(control);
-    return !(form && form->TransparentColor && ColorToRGB(form->Color) == ColorToRGB(form->TransparentColorValue) && form->Parent);
 }
 
 TControlImpl* SurfaceOf(const DCObject& dc)
@@ -113,14 +121,6 @@ QRect Difference(const std::vector<RetainedOp>& before, const std::vector<Retain
     for (std::size_t i = head; i + tail < after.size(); ++i)
         box |= after[i].box;
     return box;
-}
-
-// A child form paints every pixel of its shape itself, unless a colour key
-// makes it see-through.
-bool CoversItsShape(QWidget* child)
-{
-    TControl* control = WindowControl(child);
-    return dynamic_cast<TForm*>(control) && LookIsOpaque(control);
 }
 
 // The part of a window's changed region that the screen shows: what lies

@@ -270,7 +270,10 @@ enum Optimisation : unsigned {
     // A window's surface keeps the lines drawn since its last refresh, and
     // the next refresh redraws only where they differ.
     RetainedDrawing = 1u << 4,
-    AllOptimisations = 0x1Fu,
+    // A window that lies exactly under another of the same shape, which
+    // paints all of it, is not painted.
+    SkipCoveredWindows = 1u << 5,
+    AllOptimisations = 0x3Fu,
 };
 void SetOptimisations(unsigned which);
 void SetOptimisations(bool on);

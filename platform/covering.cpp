@@ -1,0 +1,247 @@
+// Windows that lie exactly under another: not painted at all.
+//
+// Point windows that were never moved stand in piles, one window of each
+// curve on top of the other, each of the same shape at the same place. Qt
+// paints every window of a pile whenever any part of it is dirty, although
+// only the top one can be seen. A window is left out of painting (Qt's
+// updates-disabled state) while a sibling of the same geometry and shape
+// stands above it and paints every pixel of that shape: the pixels on the
+// screen are the top window's either way.
+//
+// Marking windows covered can wait until the step is over; taking the mark
+// off cannot. Every change that could leave a covered window in view (it or
+// the window above it moves, changes size, shape, look or place in the
+// stacking, is hidden, gets children or another parent) takes the mark off
+// at once, before anything can paint, and asks the window to be painted.
+
+#include "internal.h"
+
+#include <QApplication>
+#include <QEvent>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+using namespace platform::detail;
+
+namespace {
+
+// What two windows must share for one to hide the other.
+struct PileKey {
+    const QWidget* parent = nullptr;
+    QRect geometry;
+    QRect shapeBox;
+    int shapeRects = 0;
+    std::size_t shapeHash = 0;
+    bool operator==(const PileKey&) const = default;
+};
+
+struct PileKeyHash {
+    std::size_t operator()(const PileKey& k) const
+    {
+        std::size_t h = std::hash<const void*>()(k.parent);
+        const int parts[] = { k.geometry.x(), k.geometry.y(), k.geometry.width(), k.geometry.height(), k.shapeRects };
+        for (int v : parts)
+            h = h * 1'000'003u ^ static_cast<std::size_t>(static_cast<unsigned>(v));
+        return h ^ k.shapeHash;
+    }
+};
+
+struct Pile {
+    // In no particular order; the stacking decides which is on top.
+    std::vector<QWidget*> members;
+    // The shape every member has.
+    QRegion shape;
+    // The member found on top at the last settling, or null.
+    QWidget* top = nullptr;
+    bool recheck = false;
+};
+
+std::unordered_map<PileKey, Pile, PileKeyHash> Piles;
+std::unordered_map<const QObject*, PileKey> KeyOf;
+// Windows whose place, shape or look changed since the last settling.
+std::unordered_set<QWidget*> Touched;
+std::vector<PileKey> Rechecks;
+
+bool On() { return platform::Optimised(platform::SkipCoveredWindows); }
+
+bool Covered(const QWidget* w) { return w->testAttribute(Qt::WA_UpdatesDisabled); }
+
+void Cover(QWidget* w)
+{
+    if (!Covered(w))
+        w->setAttribute(Qt::WA_UpdatesDisabled, true);
+}
+
+void Uncover(QWidget* w)
+{
+    if (!Covered(w))
+        return;
+    w->setAttribute(Qt::WA_UpdatesDisabled, false);
+    // What Qt invalidated while the mark was on was not recorded for it.
+    w->update();
+}
+
+std::size_t ShapeHash(const QRegion& shape)
+{
+    std::size_t h = 0;
+    for (const QRect& r : shape)
+        h = (h * 31u) ^ std::hash<long long>()((static_cast<long long>(r.x()) << 40) ^ (static_cast<long long>(r.y()) << 20) ^ (r.width() << 10) ^ r.height());
+    return h;
+}
+
+// Only a form that holds no windows of its own may be left out: leaving it
+// out leaves out everything inside it.
+bool Pileable(QWidget* w)
+{
+    if (w->isHidden() || w->isWindow() || !w->parentWidget() || !dynamic_cast<TForm*>(WindowControl(w)))
+        return false;
+    for (QObject* o : w->children())
+        if (o->isWidgetType())
+            return false;
+    return true;
+}
+
+void Recheck(const PileKey& key, Pile& pile)
+{
+    if (!pile.recheck) {
+        pile.recheck = true;
+        Rechecks.push_back(key);
+    }
+}
+
+// Takes w off its pile, in view again at once. When w was the pile's top,
+// the others are in view again as well until the next settling finds the
+// new top.
+void Leave(QWidget* w)
+{
+    auto at = KeyOf.find(w);
+    if (at == KeyOf.end())
+        return;
+    const PileKey key = at->second;
+    KeyOf.erase(at);
+    Uncover(w);
+    auto p = Piles.find(key);
+    if (p == Piles.end())
+        return;
+    Pile& pile = p->second;
+    pile.members.erase(std::find(pile.members.begin(), pile.members.end(), w));
+    if (pile.top == w) {
+        pile.top = nullptr;
+        for (QWidget* m : pile.members)
+            Uncover(m);
+        Recheck(key, pile);
+    }
+    if (pile.members.empty())
+        Piles.erase(p);
+}
+
+void Join(QWidget* w)
+{
+    if (!Pileable(w))
+        return;
+    const QRegion shape = w->mask();
+    PileKey key { w->parentWidget(), w->geometry(), shape.boundingRect(), shape.rectCount(), ShapeHash(shape) };
+    Pile& pile = Piles[key];
+    if (pile.members.empty())
+        pile.shape = shape;
+    else if (shape != pile.shape)
+        return;
+    pile.members.push_back(w);
+    KeyOf.emplace(w, key);
+    Recheck(key, pile);
+}
+
+QWidget* TopOf(const PileKey& key)
+{
+    const QObjectList& siblings = key.parent->children();
+    for (qsizetype i = siblings.size() - 1; i >= 0; --i) {
+        auto at = KeyOf.find(siblings[i]);
+        if (at != KeyOf.end() && at->second == key)
+            return static_cast<QWidget*>(siblings[i]);
+    }
+    return nullptr;
+}
+
+void Settle(const PileKey& key)
+{
+    auto p = Piles.find(key);
+    if (p == Piles.end())
+        return;
+    Pile& pile = p->second;
+    pile.recheck = false;
+    pile.top = TopOf(key);
+    const bool hides = pile.top && pile.members.size() > 1 && CoversItsShape(pile.top);
+    for (QWidget* m : pile.members) {
+        if (hides && m != pile.top)
+            Cover(m);
+        else
+            Uncover(m);
+    }
+}
+
+void Clear()
+{
+    for (auto& [key, pile] : Piles)
+        for (QWidget* m : pile.members)
+            Uncover(m);
+    Piles.clear();
+    KeyOf.clear();
+    Rechecks.clear();
+    Touched.clear();
+}
+
+} // namespace
+
+namespace platform::detail {
+
+void CoveringChanged(QWidget* w)
+{
+    if (!On() || !IsSurfaceWindow(w))
+        return;
+    Leave(w);
+    Touched.insert(w);
+    PostSettle();
+}
+
+void ForgetCovering(QWidget* w)
+{
+    Touched.erase(w);
+    Leave(w);
+}
+
+bool CoveringPending() { return !Touched.empty() || !Rechecks.empty(); }
+
+void SettleCovering()
+{
+    if (!On()) {
+        if (!Piles.empty() || !Touched.empty())
+            Clear();
+        return;
+    }
+    for (QWidget* w : Touched)
+        Join(w);
+    Touched.clear();
+    std::vector<PileKey> keys;
+    keys.swap(Rechecks);
+    for (const PileKey& key : keys)
+        ::Settle(key);
+}
+
+void CoveringSwitched()
+{
+    Clear();
+    if (!On() || !qApp)
+        return;
+    for (QWidget* w : QApplication::allWidgets())
+        if (IsSurfaceWindow(w))
+            Touched.insert(w);
+    if (!Touched.empty())
+        PostSettle();
+}
+
+} // namespace platform::detail
