@@ -58,6 +58,8 @@ struct Pile {
     QRegion shape;
     // The member found on top at the last settling, or null.
     QWidget* top = nullptr;
+    // Members that joined since then.
+    std::vector<QWidget*> joined;
     bool recheck = false;
 };
 
@@ -130,6 +132,8 @@ void Leave(QWidget* w)
         return;
     Pile& pile = p->second;
     pile.members.erase(std::find(pile.members.begin(), pile.members.end(), w));
+    if (auto j = std::find(pile.joined.begin(), pile.joined.end(), w); j != pile.joined.end())
+        pile.joined.erase(j);
     if (pile.top == w) {
         pile.top = nullptr;
         for (QWidget* m : pile.members)
@@ -152,17 +156,26 @@ void Join(QWidget* w)
     else if (shape != pile.shape)
         return;
     pile.members.push_back(w);
+    pile.joined.push_back(w);
     KeyOf.emplace(w, key);
     Recheck(key, pile);
 }
 
-QWidget* TopOf(const PileKey& key)
+// The top member, found from the top of the stacking down. Known the
+// pile's earlier top, only the members that joined since can be above it.
+QWidget* TopOf(const PileKey& key, const Pile& pile)
 {
+    if (pile.members.size() == 1)
+        return pile.members.front();
     const QObjectList& siblings = key.parent->children();
     for (qsizetype i = siblings.size() - 1; i >= 0; --i) {
-        auto at = KeyOf.find(siblings[i]);
-        if (at != KeyOf.end() && at->second == key)
+        const QObject* o = siblings[i];
+        if (pile.top) {
+            if (o == pile.top || std::find(pile.joined.begin(), pile.joined.end(), o) != pile.joined.end())
+                return static_cast<QWidget*>(siblings[i]);
+        } else if (auto at = KeyOf.find(o); at != KeyOf.end() && at->second == key) {
             return static_cast<QWidget*>(siblings[i]);
+        }
     }
     return nullptr;
 }
@@ -174,14 +187,18 @@ void Settle(const PileKey& key)
         return;
     Pile& pile = p->second;
     pile.recheck = false;
-    pile.top = TopOf(key);
+    QWidget* const was = pile.top;
+    pile.top = TopOf(key, pile);
     const bool hides = pile.top && pile.members.size() > 1 && CoversItsShape(pile.top);
-    for (QWidget* m : pile.members) {
+    // With the same top as before, only the newcomers need a mark.
+    const std::vector<QWidget*>& look = was && was == pile.top ? pile.joined : pile.members;
+    for (QWidget* m : look) {
         if (hides && m != pile.top)
             Cover(m);
         else
             Uncover(m);
     }
+    pile.joined.clear();
 }
 
 void Clear()
@@ -213,6 +230,8 @@ void ForgetCovering(QWidget* w)
     Touched.erase(w);
     Leave(w);
 }
+
+bool LeftOutOfPainting(const QWidget* w) { return Covered(w); }
 
 bool CoveringPending() { return !Touched.empty() || !Rechecks.empty(); }
 

@@ -245,6 +245,8 @@ QRegion ChangedRows(const QImage& before, const QImage& now, const QRect& area);
 void CoveringChanged(QWidget* w);
 // A window is going.
 void ForgetCovering(QWidget* w);
+// True while the window lies under another of its shape and is not painted.
+bool LeftOutOfPainting(const QWidget* w);
 bool CoveringPending();
 void SettleCovering();
 // The saving was switched on or off: every mark comes off, and with the

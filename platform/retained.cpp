@@ -136,7 +136,9 @@ QRegion Uncovered(QWidget* window, QRegion region)
     bool localValid = false;
     for (QObject* o : window->children()) {
         auto* child = qobject_cast<QWidget*>(o);
-        if (!child || child->isHidden() || child->isWindow())
+        // A window left out of painting lies under another of its shape,
+        // which takes away the same pixels.
+        if (!child || child->isHidden() || child->isWindow() || LeftOutOfPainting(child))
             continue;
         const QRect g = child->geometry();
         if (!g.intersects(bound))
