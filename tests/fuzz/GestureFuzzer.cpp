@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -214,6 +215,7 @@ public:
     Result Play(const std::vector<Action>& actions)
     {
         Result result;
+        result.Screens.reserve(Opt.RecordScreens ? actions.size() : 0);
         for (size_t i = 0; i < actions.size() && Failure.empty(); ++i) {
             const auto start = Clock::now();
             try {
@@ -228,6 +230,8 @@ public:
             if (ms > 1000)
                 Fail("action took " + std::to_string(ms) + " ms");
             CheckState(Opt.BitmapEvery > 0 && i % Opt.BitmapEvery == 0);
+            if (Opt.RecordScreens)
+                result.Screens.push_back(Screen());
             result.Actions = i + 1;
             if (!Failure.empty())
                 result.FailedAt = i;
@@ -253,6 +257,22 @@ public:
     test::Counts Before;
 
 private:
+    std::vector<uint32_t> Screen() const
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QImage image = Window->screen()->grabWindow(Window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        std::vector<uint32_t> pixels;
+        pixels.reserve(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()) + 2);
+        pixels.push_back(static_cast<uint32_t>(image.width()));
+        pixels.push_back(static_cast<uint32_t>(image.height()));
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            pixels.insert(pixels.end(), row, row + image.width());
+        }
+        return pixels;
+    }
+
     static void Settle()
     {
         QApplication::processEvents();

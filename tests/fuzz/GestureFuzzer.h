@@ -29,6 +29,8 @@ std::vector<Action> FromText(const std::string& text);
 struct Options {
     // How often (in actions) every hit bitmap is read in full.
     int BitmapEvery = 100;
+    // Keeps what the screen shows of the main window after every action.
+    bool RecordScreens = false;
 };
 
 struct Result {
@@ -37,6 +39,8 @@ struct Result {
     std::string Failure;  // what broke
     size_t Actions = 0;   // actions run
     size_t Messages = 0;  // messages the hook saw
+    // The main window's pixels after each action, when asked for.
+    std::vector<std::vector<uint32_t>> Screens;
 };
 
 // Actions from a seed, or from bytes (the coverage-guided target).

@@ -3,6 +3,8 @@
 
 #include "tests/fuzz/GestureFuzzer.h"
 
+#include "platform/winapi.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +59,27 @@ TEST_P(KnownFault, Replays)
 }
 
 INSTANTIATE_TEST_SUITE_P(GestureFuzzer, KnownFault, testing::ValuesIn(KnownFaults), [](const auto& info) { return std::string(info.param.Name); });
+
+// The layer's savings leave the screen exactly as plain work does, after
+// every action of generated sessions of real input.
+TEST(GestureFuzzer, SavingsLeaveTheScreenAsPlainWorkDoes)
+{
+    fuzz::Options options;
+    options.RecordScreens = true;
+    for (uint64_t seed : { 0u, 1u, 2u, 3u }) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const auto list = fuzz::Generate(seed, fuzz::Mode::Real, 120);
+        platform::SetOptimisations(false);
+        const fuzz::Result plain = fuzz::Run(list, options);
+        platform::SetOptimisations(true);
+        const fuzz::Result saving = fuzz::Run(list, options);
+        ASSERT_TRUE(plain.Ok) << plain.Failure;
+        ASSERT_TRUE(saving.Ok) << saving.Failure;
+        ASSERT_EQ(plain.Screens.size(), saving.Screens.size());
+        for (size_t i = 0; i < plain.Screens.size(); ++i)
+            ASSERT_TRUE(plain.Screens[i] == saving.Screens[i]) << "the screens differ after action " << i << ": " << fuzz::ToText({ list[i] });
+    }
+}
 
 // The text form of an action list survives a round trip.
 TEST(GestureFuzzer, ActionListsReadBackAsWritten)
