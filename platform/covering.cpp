@@ -61,6 +61,8 @@ struct Pile {
     // Members that joined since then.
     std::vector<QWidget*> joined;
     bool recheck = false;
+    // The top as found by this settling.
+    QWidget* found = nullptr;
 };
 
 std::unordered_map<PileKey, Pile, PileKeyHash> Piles;
@@ -79,13 +81,14 @@ void Cover(QWidget* w)
         w->setAttribute(Qt::WA_UpdatesDisabled, true);
 }
 
-void Uncover(QWidget* w)
+void Uncover(QWidget* w, bool going = false)
 {
     if (!Covered(w))
         return;
     w->setAttribute(Qt::WA_UpdatesDisabled, false);
     // What Qt invalidated while the mark was on was not recorded for it.
-    w->update();
+    if (!going)
+        w->update();
 }
 
 std::size_t ShapeHash(const QRegion& shape)
@@ -119,14 +122,14 @@ void Recheck(const PileKey& key, Pile& pile)
 // Takes w off its pile, in view again at once. When w was the pile's top,
 // the others are in view again as well until the next settling finds the
 // new top.
-void Leave(QWidget* w)
+void Leave(QWidget* w, bool going = false)
 {
     auto at = KeyOf.find(w);
     if (at == KeyOf.end())
         return;
     const PileKey key = at->second;
     KeyOf.erase(at);
-    Uncover(w);
+    Uncover(w, going);
     auto p = Piles.find(key);
     if (p == Piles.end())
         return;
@@ -161,34 +164,46 @@ void Join(QWidget* w)
     Recheck(key, pile);
 }
 
-// The top member, found from the top of the stacking down. Known the
-// pile's earlier top, only the members that joined since can be above it.
-QWidget* TopOf(const PileKey& key, const Pile& pile)
+// Finds the top member of every pile to check. A pile of one is its own
+// top; for the others, one walk down each parent's children from the top
+// of the stacking meets each pile's top first, and ends once every pile
+// has its top. Many piles cost one walk, not one each.
+void FindTops(const std::vector<PileKey>& keys)
 {
-    if (pile.members.size() == 1)
-        return pile.members.front();
-    const QObjectList& siblings = key.parent->children();
-    for (qsizetype i = siblings.size() - 1; i >= 0; --i) {
-        const QObject* o = siblings[i];
-        if (pile.top) {
-            if (o == pile.top || std::find(pile.joined.begin(), pile.joined.end(), o) != pile.joined.end())
-                return static_cast<QWidget*>(siblings[i]);
-        } else if (auto at = KeyOf.find(o); at != KeyOf.end() && at->second == key) {
-            return static_cast<QWidget*>(siblings[i]);
+    std::unordered_map<const QWidget*, std::size_t> pending;
+    for (const PileKey& key : keys) {
+        auto p = Piles.find(key);
+        if (p == Piles.end())
+            continue;
+        Pile& pile = p->second;
+        pile.found = pile.members.size() == 1 ? pile.members.front() : nullptr;
+        if (!pile.found)
+            ++pending[key.parent];
+    }
+    for (auto& [parent, left] : pending) {
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.size() - 1; i >= 0 && left > 0; --i) {
+            auto at = KeyOf.find(siblings[i]);
+            if (at == KeyOf.end())
+                continue;
+            auto p = Piles.find(at->second);
+            if (p == Piles.end() || !p->second.recheck || p->second.found)
+                continue;
+            p->second.found = static_cast<QWidget*>(siblings[i]);
+            --left;
         }
     }
-    return nullptr;
 }
 
 void Settle(const PileKey& key)
 {
     auto p = Piles.find(key);
-    if (p == Piles.end())
+    if (p == Piles.end() || !p->second.recheck)
         return;
     Pile& pile = p->second;
     pile.recheck = false;
     QWidget* const was = pile.top;
-    pile.top = TopOf(key, pile);
+    pile.top = pile.found;
     const bool hides = pile.top && pile.members.size() > 1 && CoversItsShape(pile.top);
     // With the same top as before, only the newcomers need a mark.
     const std::vector<QWidget*>& look = was && was == pile.top ? pile.joined : pile.members;
@@ -228,7 +243,7 @@ void CoveringChanged(QWidget* w)
 void ForgetCovering(QWidget* w)
 {
     Touched.erase(w);
-    Leave(w);
+    Leave(w, true);
 }
 
 bool LeftOutOfPainting(const QWidget* w) { return Covered(w); }
@@ -247,6 +262,7 @@ void SettleCovering()
     Touched.clear();
     std::vector<PileKey> keys;
     keys.swap(Rechecks);
+    FindTops(keys);
     for (const PileKey& key : keys)
         ::Settle(key);
 }
