@@ -587,11 +587,15 @@ TEST_F(Windows, APiledWindowShowsWhatPlainPaintingShowsAfterEveryChange)
     };
     auto run = [&](bool saving) {
         platform::SetOptimisations(saving);
-        std::vector<TForm*> pile;
+        // A second pile, made in turns with the first, is settled together
+        // with it.
+        std::vector<TForm*> pile, other;
         const TColor colours[] = { clRed, clLime, clBlue, clNavy };
         for (TColor c : colours) {
             pile.push_back(ShapedChild(60, 40));
             pile.back()->Color = c;
+            other.push_back(ShapedChild(150, 70));
+            other.back()->Color = colours[(&c - colours + 2) % 4];
         }
         std::vector<std::vector<QRgb>> seen;
         for (const Change& c : changes) {
@@ -599,6 +603,8 @@ TEST_F(Windows, APiledWindowShowsWhatPlainPaintingShowsAfterEveryChange)
             seen.push_back(Shown(window));
         }
         for (TForm* f : pile)
+            delete f;
+        for (TForm* f : other)
             delete f;
         platform::SetOptimisations(true);
         return seen;
