@@ -560,6 +560,16 @@ TEST_F(Windows, APiledWindowShowsWhatPlainPaintingShowsAfterEveryChange)
     const std::vector<Change> changes {
         { "the pile as made", [](auto&) {} },
         { "the top window moved off the pile", [](auto& p) { p[3]->Left = p[3]->Left + 30; } },
+        { "a covered window given a shape inside it, then moved off the pile",
+            [](auto& p) {
+                auto* shape = new TShape(p[1]);
+                shape->Parent = p[1];
+                shape->Brush->Color = clYellow;
+                shape->SetBounds(10, 10, 10, 10);
+                shape->Show();
+                Application->ProcessMessages();
+                p[1]->Top = p[1]->Top + 30;
+            } },
         { "the bottom window raised", [](auto& p) { p[0]->BringToFront(); } },
         { "the top window made see-through by its colour key",
             [](auto& p) {

@@ -66,7 +66,12 @@ struct Pile {
 };
 
 std::unordered_map<PileKey, Pile, PileKeyHash> Piles;
-std::unordered_map<const QObject*, PileKey> KeyOf;
+// Each member's pile and its place in the pile's members.
+struct Place {
+    PileKey key;
+    std::size_t index = 0;
+};
+std::unordered_map<const QObject*, Place> KeyOf;
 // Windows whose place, shape or look changed since the last settling.
 std::unordered_set<QWidget*> Touched;
 std::vector<PileKey> Rechecks;
@@ -85,10 +90,14 @@ void Uncover(QWidget* w, bool going = false)
 {
     if (!Covered(w))
         return;
-    w->setAttribute(Qt::WA_UpdatesDisabled, false);
-    // What Qt invalidated while the mark was on was not recorded for it.
-    if (!going)
-        w->update();
+    if (going) {
+        w->setAttribute(Qt::WA_UpdatesDisabled, false);
+        return;
+    }
+    // Qt's own switch also frees a child that took the mark from the window
+    // on joining it, and asks for the repaint that what Qt invalidated while
+    // the mark was on did not get.
+    w->setUpdatesEnabled(true);
 }
 
 std::size_t ShapeHash(const QRegion& shape)
@@ -127,14 +136,20 @@ void Leave(QWidget* w, bool going = false)
     auto at = KeyOf.find(w);
     if (at == KeyOf.end())
         return;
-    const PileKey key = at->second;
+    const PileKey key = at->second.key;
+    const std::size_t index = at->second.index;
     KeyOf.erase(at);
     Uncover(w, going);
     auto p = Piles.find(key);
     if (p == Piles.end())
         return;
     Pile& pile = p->second;
-    pile.members.erase(std::find(pile.members.begin(), pile.members.end(), w));
+    // Members are in no order: the last one takes w's place.
+    QWidget* last = pile.members.back();
+    pile.members[index] = last;
+    pile.members.pop_back();
+    if (last != w)
+        KeyOf[last].index = index;
     if (auto j = std::find(pile.joined.begin(), pile.joined.end(), w); j != pile.joined.end())
         pile.joined.erase(j);
     if (pile.top == w) {
@@ -158,9 +173,9 @@ void Join(QWidget* w)
         pile.shape = shape;
     else if (shape != pile.shape)
         return;
+    KeyOf.emplace(w, Place { key, pile.members.size() });
     pile.members.push_back(w);
     pile.joined.push_back(w);
-    KeyOf.emplace(w, key);
     Recheck(key, pile);
 }
 
@@ -186,7 +201,7 @@ void FindTops(const std::vector<PileKey>& keys)
             auto at = KeyOf.find(siblings[i]);
             if (at == KeyOf.end())
                 continue;
-            auto p = Piles.find(at->second);
+            auto p = Piles.find(at->second.key);
             if (p == Piles.end() || !p->second.recheck || p->second.found)
                 continue;
             p->second.found = static_cast<QWidget*>(siblings[i]);
@@ -262,6 +277,9 @@ void SettleCovering()
     Touched.clear();
     std::vector<PileKey> keys;
     keys.swap(Rechecks);
+    // A pile that emptied and formed again within the step is named twice.
+    std::unordered_set<PileKey, PileKeyHash> seen;
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [&seen](const PileKey& k) { return !seen.insert(k).second; }), keys.end());
     FindTops(keys);
     for (const PileKey& key : keys)
         ::Settle(key);
