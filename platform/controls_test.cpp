@@ -601,11 +601,11 @@ TEST_F(Windows, APiledWindowShowsWhatPlainPaintingShowsAfterEveryChange)
         // with it.
         std::vector<TForm*> pile, other;
         const TColor colours[] = { clRed, clLime, clBlue, clNavy };
-        for (TColor c : colours) {
+        for (int i = 0; i < 4; ++i) {
             pile.push_back(ShapedChild(60, 40));
-            pile.back()->Color = c;
+            pile.back()->Color = colours[i];
             other.push_back(ShapedChild(150, 70));
-            other.back()->Color = colours[(&c - colours + 2) % 4];
+            other.back()->Color = colours[(i + 2) % 4];
         }
         std::vector<std::vector<QRgb>> seen;
         for (const Change& c : changes) {
