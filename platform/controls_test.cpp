@@ -3,11 +3,11 @@
 
 #include "platform/internal.h"
 #include "platform/vcl_dialogs.h"
+#include "tests/RealInput.h"
 #include "tests/TestSupport.h"
 
 #include <QCursor>
 #include <QTest>
-#include <QScreen>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -530,23 +530,6 @@ TEST_F(Windows, AFormThatRefusesToCloseStaysOpenWhicheverWayItIsClosed)
     delete dialog;
 }
 
-namespace {
-
-// What the screen shows of the form, once everything put off is done.
-std::vector<QRgb> Shown(QWindow* window)
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    const QImage image = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    std::vector<QRgb> pixels;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            pixels.push_back(image.pixel(x, y));
-    return pixels;
-}
-
-} // namespace
-
 // Windows of one shape piled at one place show only the top one, however
 // the pile changes: whether the covered ones are painted or not, the screen
 // shows the same pixels after every change. With the saving on, a repaint
@@ -595,6 +578,11 @@ TEST_F(Windows, APiledWindowShowsWhatPlainPaintingShowsAfterEveryChange)
              p[3] = nullptr;
          } },
     };
+    test::RealInput input(form);
+    auto shown = [&input] {
+        int width = 0, height = 0;
+        return input.Presented(width, height);
+    };
     auto run = [&](bool saving) {
         platform::SetOptimisations(saving);
         // A second pile, made in turns with the first, is settled together
@@ -607,10 +595,10 @@ TEST_F(Windows, APiledWindowShowsWhatPlainPaintingShowsAfterEveryChange)
             other.push_back(ShapedChild(150, 70));
             other.back()->Color = colours[(i + 2) % 4];
         }
-        std::vector<std::vector<QRgb>> seen;
+        std::vector<std::vector<TColor>> seen;
         for (const Change& c : changes) {
             c.make(pile);
-            seen.push_back(Shown(window));
+            seen.push_back(shown());
         }
         for (TForm* f : pile)
             delete f;
@@ -627,11 +615,11 @@ TEST_F(Windows, APiledWindowShowsWhatPlainPaintingShowsAfterEveryChange)
     std::vector<TForm*> pile;
     for (int i = 0; i < 4; ++i)
         pile.push_back(ShapedChild(60, 40));
-    Shown(window);
+    shown();
     rec.Everything = true;
     rec.Seen.clear();
     panel->Invalidate();
-    Shown(window);
+    shown();
     for (int i = 0; i < 4; ++i) {
         const HWND h = pile[i]->Handle;
         const bool painted = std::any_of(rec.Seen.begin(), rec.Seen.end(), [h](const TMsg& m) { return m.hwnd == h && m.message == WM_PAINT; });
