@@ -10,10 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 corpus="${2:-$root/build-libfuzzer/corpus}"
 build="${LIBFUZZER_BUILD_DIR:-$root/build-libfuzzer}"
-"$root/scripts/packages.sh" clang-14 libclang-rt-14-dev
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DFUZZ_LIBFUZZER=ON -DSANITIZE=ON -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target gesture_libfuzzer
+"$root/scripts/libfuzzer-build.sh" gesture_libfuzzer
 mkdir -p "$corpus"
 cd "$build"
 QT_QPA_PLATFORM=offscreen \

@@ -12,10 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 build="${LIBFUZZER_BUILD_DIR:-$root/build-libfuzzer}"
 corpus="${2:-$build/tests/fuzz/reader-corpus}"
-"$root/scripts/packages.sh" clang-14 libclang-rt-14-dev
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DFUZZ_LIBFUZZER=ON -DSANITIZE=ON -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target reader_libfuzzer
+"$root/scripts/libfuzzer-build.sh" reader_libfuzzer
 mkdir -p "$corpus"
 cd "$build"
 # -max_len as in tests/fuzz/CMakeLists.txt: room for one curve more than a
