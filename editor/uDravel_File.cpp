@@ -1,6 +1,7 @@
 #include "editor/uDravel_File.h"
 
 #include <charconv>
+#include <limits>
 
 namespace DrawingFile {
 
@@ -90,15 +91,21 @@ std::vector<std::string_view> Fields(std::string_view line)
     return out;
 }
 
-// A decimal integer with an optional minus sign and nothing else.
+// A decimal integer with an optional minus sign and nothing else. One too
+// long for 64 bits is still an integer, only a very large one: it reads as
+// the end of the range on its side, which every limit then refuses.
 bool ParseInteger(std::string_view text, long long& value)
 {
-    if (text.empty() || text.size() > 20)
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
         return false;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    const auto [end, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && end == last && text != "-";
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc::result_out_of_range)
+        value = negative ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+    else if (ec != std::errc() || end != text.data() + text.size())
+        return false;
+    return true;
 }
 
 TReadResult Fail(int line, std::string problem)
@@ -158,7 +165,7 @@ TReadResult Read(std::string_view bytes)
             if (!ParseInteger(f[1], version))
                 return Fail(number, "the format version \"" + std::string(f[1]) + "\" is not a number");
             if (version != Version)
-                return Fail(number, "the drawing has format version " + std::to_string(version) + "; this program reads version " +
+                return Fail(number, "the drawing has format version " + std::string(f[1]) + "; this program reads version " +
                         std::to_string(Version));
             sawHeader = true;
             continue;
