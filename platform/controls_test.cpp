@@ -628,3 +628,19 @@ TEST_F(Windows, APiledWindowShowsWhatPlainPaintingShowsAfterEveryChange)
     for (TForm* f : pile)
         delete f;
 }
+
+TEST(FileDialogs, EachFilterShowsItsDescriptionWithItsPatternsOnce)
+{
+    const struct {
+        const char* Filter;
+        QStringList Shown;
+    } cases[] = {
+        { "Drawings (*.curves)|*.curves|All files|*", { "Drawings (*.curves)", "All files (*)" } },
+        { "Images|*.svg;*.png", { "Images (*.svg *.png)" } },
+        { "Images (*.svg;*.png)|*.svg;*.png", { "Images (*.svg *.png)" } },
+        { "Notes (plain)|*.txt", { "Notes (plain) (*.txt)" } },
+        { "", {} },
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(platform::detail::NameFilters(k.Filter), k.Shown) << k.Filter;
+}

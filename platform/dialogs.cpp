@@ -7,23 +7,31 @@
 
 std::function<bool(TCommonDialog& dialog)> TCommonDialog::ExecuteHook;
 
-namespace {
+namespace platform::detail {
 
-// "Drawings (*.curves)|*.curves|All files|*" becomes the dialog's name
-// filters, each description followed by its patterns.
 QStringList NameFilters(const std::string& filter)
 {
     QStringList parts = QString::fromStdString(filter).split('|');
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
         QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
-        out << parts[i] + " (" + patterns + ")";
+        // Descriptions often name their patterns already, and the dialog
+        // shows the description as it is: the patterns go in once.
+        if (description.endsWith(')')) {
+            const qsizetype open = description.lastIndexOf('(');
+            QString named = description.mid(open + 1, description.size() - open - 2);
+            named.replace(';', ' ');
+            if (open >= 0 && named.simplified() == patterns.simplified())
+                description = description.left(open).trimmed();
+        }
+        out << description + " (" + patterns + ")";
     }
     return out;
 }
 
-} // namespace
+} // namespace platform::detail
 
 bool TCommonDialog::Execute()
 {
@@ -38,7 +46,7 @@ bool TCommonDialog::Execute()
     dialog.setWindowTitle(QString::fromStdString(Title));
     dialog.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(IsSaveDialog() ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    const QStringList filters = NameFilters(Filter);
+    const QStringList filters = platform::detail::NameFilters(Filter);
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
     if (!DefaultExt.empty())

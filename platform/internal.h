@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -115,6 +116,10 @@ void TargetChanged(DCObject& dc, const QRect& area);
 COLORREF PixelOf(DCObject& dc, int x, int y);
 
 QRegion RegionFromPath(const QPainterPath& path);
+
+// A file dialog's filter, "Drawings (*.curves)|*.curves|All files|*", as the
+// dialog's name filters: each description once, with its patterns.
+QStringList NameFilters(const std::string& filter);
 
 // ----- bitmaps -------------------------------------------------------------
 
