@@ -52,6 +52,8 @@ public:
     // The drawing's file; empty while none is in use.
     std::string FileName;
     unsigned SavedState = 0;
+    // No state of the undo history is ever this one.
+    static constexpr unsigned UnknownState = ~0u;
     std::string DesignedCaption;
     TAction* Actions[7] = {};
 

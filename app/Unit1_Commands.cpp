@@ -84,7 +84,10 @@ void TForm1::ActionExecute(TObject* Sender)
     }
 }
 
-bool TForm1::Modified() const { return Editor->History.State() != SavedState; }
+bool TForm1::Modified() const
+{
+    return SavedState == UnknownState || Editor->History.State() != SavedState || Editor->GestureChangedDrawing();
+}
 
 void TForm1::DrawingChanged(TObject*) { UpdateTitle(); }
 
@@ -163,7 +166,9 @@ bool TForm1::SaveFile(const std::string& Path)
         return false;
     }
     FileName = Path;
-    SavedState = Editor->History.State();
+    // Saved in the middle of a drag, the file holds a state that no undo
+    // step names; the drawing reads as changed until it is saved again.
+    SavedState = Editor->GestureChangedDrawing() ? UnknownState : Editor->History.State();
     UpdateTitle();
     return true;
 }
@@ -188,7 +193,9 @@ bool TForm1::ExportFile(const std::string& Path)
 
 void TForm1::OpenAtStart(const std::string& Path)
 {
-    if (FileExists(Path) || DirectoryExists(Path)) {
+    // Whatever is there, a drawing or not, is opened or refused with a
+    // message; only a name that is free starts a new drawing.
+    if (!NothingAt(Path)) {
         // Showing the window lays the panel out and repaints it, which would
         // wipe a drawing drawn before; so the window comes first.
         Show();

@@ -6,6 +6,7 @@
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"
 #include "editor/uDravel_File.h"
+#include "handles/uPointerForm.h"
 #include "tests/RealInput.h"
 #include "tests/TestSupport.h"
 
@@ -99,6 +100,18 @@ protected:
         return all;
     }
     std::vector<COLORREF> PanelPixels() { return test::ClientPixels(Editor->PanelCanvas, Form->Panel1); }
+    // A message to the editor's hook, at a point of the drawing panel.
+    void Hook(UINT message, HWND wnd, TPoint client, WPARAM keys = 0)
+    {
+        TMsg m;
+        m.hwnd = wnd;
+        m.message = message;
+        m.wParam = keys;
+        ClientToScreen(Form->Panel1->Handle, &client);
+        m.pt = client;
+        bool handled = false;
+        Editor->AppMessage(m, handled);
+    }
     void Remake()
     {
         DestroyComponent(Form);
@@ -156,6 +169,29 @@ TEST_F(CommandsTest, TheTitleMarksUnsavedChangesAndUndoBackToTheSavedDrawingClea
     EXPECT_TRUE(test::FileDialogs.empty());
     EXPECT_EQ(Form->Caption(), "a.curves - Form1");
     EXPECT_EQ(Slurp(path), "curve-drawing 1\nbezier 0 0 0 0 0 0\nend 1\n");
+}
+
+TEST_F(CommandsTest, ASaveInTheMiddleOfADragLeavesTheDrawingChangedUntilItIsSavedAgain)
+{
+    const std::string path = (Dir / "d.curves").string();
+    Editor->LoadRecords({ { 0, { { 20, 50 }, { 120, 50 } } } });
+    ASSERT_TRUE(Form->SaveFile(path));
+    const HWND w = static_cast<_Curve*>(Editor->Curves->Objects[0])->PointWindow(1)->Handle;
+    Hook(WM_LBUTTONDOWN, w, TPoint(120, 50));
+    Hook(WM_MOUSEMOVE, w, TPoint(140, 70), MK_LBUTTON);
+    EXPECT_TRUE(Form->Modified()) << "a drag under way has changed the drawing";
+    Reply(IDCANCEL);
+    EXPECT_FALSE(Form->CloseQuery()) << "so closing asks";
+    test::MessageBoxes.clear();
+    ASSERT_TRUE(Form->SaveCommand());
+    Hook(WM_MOUSEMOVE, w, TPoint(160, 90), MK_LBUTTON);
+    Hook(WM_LBUTTONUP, w, TPoint(160, 90));
+    EXPECT_EQ(Form->Caption(), "d.curves* - Form1");
+    ASSERT_TRUE(Form->UndoCommand());
+    EXPECT_TRUE(Form->Modified()) << "the file holds the point half-way, the screen the point before the drag";
+    EXPECT_EQ(Form->Caption(), "d.curves* - Form1");
+    ASSERT_TRUE(Form->SaveCommand());
+    EXPECT_EQ(Form->Caption(), "d.curves - Form1");
 }
 
 TEST_F(CommandsTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel)
@@ -397,6 +433,20 @@ TEST_F(CommandsTest, AFileNamedAtStartIsOpenedOrBecomesTheNameOfANewDrawing)
     EXPECT_EQ(Editor->Curves->Strings[0], "Line0");
     EXPECT_FALSE(Form->Modified());
     EXPECT_EQ(Editor->PanelCanvas->Pixels[100][100], clLime);
+}
+
+TEST_F(CommandsTest, AFifoOrADeviceNamedAtStartIsRefusedNotTakenForANewName)
+{
+    const fs::path fifo = Dir / "pipe.curves";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : { fifo.string(), std::string("/dev/null") }) {
+        Remake();
+        Form->OpenAtStart(path);
+        EXPECT_NE(Reported().find("Cannot open \"" + path + "\""), std::string::npos) << path;
+        EXPECT_TRUE(Form->FileName.empty()) << path;
+        EXPECT_EQ(Form->Caption(), "Form1") << path;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(CommandsTest, TheShortcutsRunTheCommandsThroughTheirDialogs)

@@ -37,6 +37,10 @@ public:
     // be taken back with the look it started from.
     TPoint SavedQuad[4];
     BYTE SavedActiveHandle = 255;
+    // The shown flags at the button-down: the press itself shows and hides
+    // the windows, and a gesture taken back restores them too.
+    bool SavedPointsShown = false;
+    bool SavedHandlesShown = false;
 
     // A line (Kind 0) or an arc (Kind 1).
     _Curve(TPanel* Panel, BYTE Kind);

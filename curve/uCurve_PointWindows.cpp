@@ -67,15 +67,19 @@ void _Curve::Snapshot()
         auto* w = static_cast<TPointerForm*>(PointWindows->Objects[i]);
         w->SavedLeft = w->Left;
         w->SavedTop = w->Top;
+        w->SavedVisible = w->Visible;
     }
     for (TPointerForm* h : Handles) {
         h->SavedLeft = h->Left;
         h->SavedTop = h->Top;
+        h->SavedVisible = h->Visible;
     }
     SavedBox = Box;
     for (int i = 0; i < 4; ++i)
         SavedQuad[i] = Quad[i];
     SavedActiveHandle = ActiveHandle;
+    SavedPointsShown = PointsShown;
+    SavedHandlesShown = HandlesShown;
     for (int i = 0; i < PointCount; ++i)
         SavedPoints[i] = Points[i];
 }

@@ -64,6 +64,9 @@ public:
     // Called whenever the drawing changed through a recorded step, an undo,
     // a redo or a load.
     TNotifyEvent OnChange;
+    // True while a drag is under way that has moved points since its
+    // button-down: its step is recorded only at the release.
+    bool GestureChangedDrawing() const;
     // Records the gesture that a left-button release ends.
     void NoteGestureEnd();
     void NoteAdded();
@@ -71,9 +74,17 @@ public:
 
 private:
     TCurveRecord RecordOf(int Index) const;
+    static TCurveFrame FrameOf(const _Curve& Curve);
+    static TCurveFrame SavedFrameOf(const _Curve& Curve);
+    static TCurveWindows WindowsOf(const _Curve& Curve);
+    static TCurveWindows SavedWindowsOf(const _Curve& Curve);
+    // Loading centres each window on its point; a step taken back puts the
+    // curve, its frame and its windows back exactly as they were.
     void SetCurvePoints(int Index, const std::vector<TPoint>& Points);
-    void SetCurveFrame(int Index, const TCurveFrame& Frame);
-    void InsertCurve(int Index, const TCurveRecord& Record);
+    void RestoreCurve(int Index, const std::vector<TPoint>& Points, const TCurveFrame& Frame, const TCurveWindows& Windows);
+    // A curve of the record's kind made by the editor's own command, moved
+    // to its list place.
+    void MakeCurveAt(int Index, const TCurveRecord& Record);
     void Changed();
 };
 

@@ -32,17 +32,80 @@ void _Dravel::SetCurvePoints(int Index, const std::vector<TPoint>& Points)
     }
 }
 
-void _Dravel::SetCurveFrame(int Index, const TCurveFrame& Frame)
+TCurveFrame _Dravel::FrameOf(const _Curve& c)
+{
+    TCurveFrame f;
+    f.Box = c.Box;
+    for (int i = 0; i < 4; ++i)
+        f.Quad[i] = c.Quad[i];
+    f.ActiveHandle = c.ActiveHandle;
+    return f;
+}
+
+TCurveFrame _Dravel::SavedFrameOf(const _Curve& c)
+{
+    TCurveFrame f;
+    f.Box = c.SavedBox;
+    for (int i = 0; i < 4; ++i)
+        f.Quad[i] = c.SavedQuad[i];
+    f.ActiveHandle = c.SavedActiveHandle;
+    return f;
+}
+
+TCurveWindows _Dravel::WindowsOf(const _Curve& c)
+{
+    TCurveWindows w;
+    for (int i = 0; i < c.PointWindows->Count; ++i) {
+        const auto* p = static_cast<const TPointerForm*>(c.PointWindows->Objects[i]);
+        w.Points.push_back({ TPoint(p->Left, p->Top), p->Visible });
+    }
+    for (int k = 0; k < 9; ++k)
+        w.Handles[k] = { TPoint(c.Handles[k]->Left, c.Handles[k]->Top), c.Handles[k]->Visible };
+    w.PointsShown = c.PointsShown;
+    w.HandlesShown = c.HandlesShown;
+    return w;
+}
+
+TCurveWindows _Dravel::SavedWindowsOf(const _Curve& c)
+{
+    TCurveWindows w;
+    for (int i = 0; i < c.PointWindows->Count; ++i) {
+        const auto* p = static_cast<const TPointerForm*>(c.PointWindows->Objects[i]);
+        w.Points.push_back({ TPoint(p->SavedLeft, p->SavedTop), p->SavedVisible });
+    }
+    for (int k = 0; k < 9; ++k)
+        w.Handles[k] = { TPoint(c.Handles[k]->SavedLeft, c.Handles[k]->SavedTop), c.Handles[k]->SavedVisible };
+    w.PointsShown = c.SavedPointsShown;
+    w.HandlesShown = c.SavedHandlesShown;
+    return w;
+}
+
+void _Dravel::RestoreCurve(int Index, const std::vector<TPoint>& Points, const TCurveFrame& Frame, const TCurveWindows& Windows)
 {
     _Curve* c = CurveAt(Index);
+    c->PointsShown = Windows.PointsShown;
+    c->HandlesShown = Windows.HandlesShown;
+    for (int i = 0; i < c->PointCount && i < static_cast<int>(Points.size()); ++i)
+        c->SetPoint(i, Points[i]);
     c->Box = Frame.Box;
     for (int i = 0; i < 4; ++i)
         c->Quad[i] = Frame.Quad[i];
     c->ActiveHandle = Frame.ActiveHandle;
     c->LayoutHandles();
+    // A handle drag leaves its handles where the mouse took them, which the
+    // box alone does not tell.
+    auto place = [](TPointerForm* w, const TWindowPlace& p) {
+        w->Left = p.At.x;
+        w->Top = p.At.y;
+        w->Visible = p.Visible;
+    };
+    for (int i = 0; i < c->PointWindows->Count && i < static_cast<int>(Windows.Points.size()); ++i)
+        place(c->PointWindow(i), Windows.Points[i]);
+    for (int k = 0; k < 9; ++k)
+        place(c->Handles[k], Windows.Handles[k]);
 }
 
-void _Dravel::InsertCurve(int Index, const TCurveRecord& Record)
+void _Dravel::MakeCurveAt(int Index, const TCurveRecord& Record)
 {
     if (Record.Kind == 2)
         AddBezier(static_cast<int>(Record.Points.size()) / 3);
@@ -55,7 +118,6 @@ void _Dravel::InsertCurve(int Index, const TCurveRecord& Record)
         Curves->Delete(last);
         Curves->InsertObject(Index, name, curve);
     }
-    SetCurvePoints(Index, Record.Points);
 }
 
 void _Dravel::LoadRecords(const std::vector<TCurveRecord>& Records)
@@ -67,8 +129,10 @@ void _Dravel::LoadRecords(const std::vector<TCurveRecord>& Records)
         delete CurveAt(0);
         Curves->Delete(0);
     }
-    for (const TCurveRecord& r : Records)
-        InsertCurve(Curves->Count, r);
+    for (const TCurveRecord& r : Records) {
+        MakeCurveAt(Curves->Count, r);
+        SetCurvePoints(Curves->Count - 1, r.Points);
+    }
     History.Replaying = false;
     History.Clear();
     RedrawAll(Curves);

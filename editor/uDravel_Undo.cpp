@@ -2,6 +2,8 @@
 
 #include "curve/uCurve.h"
 
+#include <algorithm>
+
 void TUndoHistory::Push(TUndoStep step)
 {
     step.Id = NextId++;
@@ -34,16 +36,20 @@ void _Dravel::NoteGestureEnd()
     step.Before.Points.assign(c->SavedPoints, c->SavedPoints + c->PointCount);
     if (step.Before == step.After)
         return;
-    step.FrameBefore.Box = c->SavedBox;
-    step.FrameAfter.Box = c->Box;
-    for (int i = 0; i < 4; ++i) {
-        step.FrameBefore.Quad[i] = c->SavedQuad[i];
-        step.FrameAfter.Quad[i] = c->Quad[i];
-    }
-    step.FrameBefore.ActiveHandle = c->SavedActiveHandle;
-    step.FrameAfter.ActiveHandle = c->ActiveHandle;
+    step.FrameBefore = SavedFrameOf(*c);
+    step.FrameAfter = FrameOf(*c);
+    step.WindowsBefore = SavedWindowsOf(*c);
+    step.WindowsAfter = WindowsOf(*c);
     History.Push(std::move(step));
     Changed();
+}
+
+bool _Dravel::GestureChangedDrawing() const
+{
+    if (DravelHook::DragMode == 0 || HitCurve < 0 || HitCurve >= Curves->Count)
+        return false;
+    const _Curve* c = CurveAt(HitCurve);
+    return !std::equal(c->Points, c->Points + c->PointCount, c->SavedPoints);
 }
 
 void _Dravel::NoteAdded()
@@ -54,6 +60,8 @@ void _Dravel::NoteAdded()
     step.Action = TUndoStep::Add;
     step.Index = Curves->Count - 1;
     step.After = RecordOf(step.Index);
+    step.FrameAfter = FrameOf(*CurveAt(step.Index));
+    step.WindowsAfter = WindowsOf(*CurveAt(step.Index));
     History.Push(std::move(step));
     Changed();
 }
@@ -62,10 +70,16 @@ void _Dravel::NoteDeleting()
 {
     if (History.Replaying || Curves->Count == 0)
         return;
+    // A drag of the curve that goes ends with it; what it did so far is a
+    // step of its own, taken back after the Delete is.
+    if (HitCurve == 0)
+        NoteGestureEnd();
     TUndoStep step;
     step.Action = TUndoStep::Delete;
     step.Index = 0;
     step.Before = RecordOf(0);
+    step.FrameBefore = FrameOf(*CurveAt(0));
+    step.WindowsBefore = WindowsOf(*CurveAt(0));
     History.Push(std::move(step));
     Changed();
 }
@@ -87,15 +101,15 @@ bool _Dravel::Undo()
     History.Replaying = true;
     switch (step.Action) {
     case TUndoStep::Change:
-        SetCurvePoints(step.Index, step.Before.Points);
-        SetCurveFrame(step.Index, step.FrameBefore);
+        RestoreCurve(step.Index, step.Before.Points, step.FrameBefore, step.WindowsBefore);
         break;
     case TUndoStep::Add:
         delete CurveAt(step.Index);
         Curves->Delete(step.Index);
         break;
     case TUndoStep::Delete:
-        InsertCurve(step.Index, step.Before);
+        MakeCurveAt(step.Index, step.Before);
+        RestoreCurve(step.Index, step.Before.Points, step.FrameBefore, step.WindowsBefore);
         break;
     }
     History.Replaying = false;
@@ -114,11 +128,11 @@ bool _Dravel::Redo()
     History.Replaying = true;
     switch (step.Action) {
     case TUndoStep::Change:
-        SetCurvePoints(step.Index, step.After.Points);
-        SetCurveFrame(step.Index, step.FrameAfter);
+        RestoreCurve(step.Index, step.After.Points, step.FrameAfter, step.WindowsAfter);
         break;
     case TUndoStep::Add:
-        InsertCurve(step.Index, step.After);
+        MakeCurveAt(step.Index, step.After);
+        RestoreCurve(step.Index, step.After.Points, step.FrameAfter, step.WindowsAfter);
         break;
     case TUndoStep::Delete:
         delete CurveAt(step.Index);

@@ -16,6 +16,25 @@ struct TCurveFrame {
     BYTE ActiveHandle = 255;
 };
 
+// Where a window stands and whether it shows.
+struct TWindowPlace {
+    TPoint At;
+    bool Visible = false;
+    friend bool operator==(const TWindowPlace&, const TWindowPlace&) = default;
+};
+
+// A curve's windows and its shown flags. The drags read the windows' places
+// back, a new curve's windows are not centred on its points, and a new
+// curve's windows show while its flag says they do not; so a step taken back
+// puts each window exactly as it was.
+struct TCurveWindows {
+    std::vector<TWindowPlace> Points;
+    TWindowPlace Handles[9];
+    bool PointsShown = false;
+    bool HandlesShown = false;
+    friend bool operator==(const TCurveWindows&, const TCurveWindows&) = default;
+};
+
 struct TUndoStep {
     enum TAction { Change, Add, Delete };
     TAction Action = Change;
@@ -26,11 +45,13 @@ struct TUndoStep {
     // Delete: Before is the curve that went.
     TCurveRecord Before;
     TCurveRecord After;
-    // Change: the frame at the button-down and at the button-up; points
-    // alone would leave the box and the turned outline of a stretch or a
-    // turn behind.
+    // The frame and the windows with Before and After: points alone would
+    // leave the box and the turned outline of a stretch or a turn behind,
+    // and the windows where the gesture left them.
     TCurveFrame FrameBefore;
     TCurveFrame FrameAfter;
+    TCurveWindows WindowsBefore;
+    TCurveWindows WindowsAfter;
     unsigned Id = 0;
 };
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 namespace {
 
 class UndoTest : public ::testing::Test {
@@ -61,6 +64,20 @@ protected:
         Send(WM_LBUTTONUP, wnd, last);
     }
     void Load(const std::vector<TCurveRecord>& r) { Ed->LoadRecords(r); }
+    // Every window of every curve: where it stands and whether it shows.
+    std::vector<std::tuple<int, int, bool>> Windows()
+    {
+        std::vector<std::tuple<int, int, bool>> out;
+        for (int i = 0; i < Ed->Curves->Count; ++i) {
+            for (int p = 0; p < Curve(i)->PointCount; ++p) {
+                TPointerForm* w = Curve(i)->PointWindow(p);
+                out.emplace_back(w->Left, w->Top, w->Visible);
+            }
+            for (TPointerForm* h : Curve(i)->Handles)
+                out.emplace_back(h->Left, h->Top, h->Visible);
+        }
+        return out;
+    }
     std::vector<COLORREF> PanelPixels() { return test::ClientPixels(Ed->PanelCanvas, Panel); }
 
     TForm* Form = nullptr;
@@ -155,6 +172,53 @@ TEST_F(UndoTest, EachKindOfGestureIsOneStepThatUndoesAndRedoesExactly)
     }
 }
 
+TEST_F(UndoTest, UndoAndRedoPutEveryWindowBackWhereItStoodAndAsShownAsItWas)
+{
+    struct Case {
+        const char* What;
+        // What comes before the step and is not one: a press that selects.
+        std::function<void()> Prepare;
+        std::function<void()> Step;
+    };
+    Load(Two);
+    // A new curve's windows stand stacked, off its points.
+    Ed->AddBezier(1);
+    const Case cases[] = {
+        { "point drag of a new curve", [] {},
+            [&] { Gesture(Curve(2)->PointWindow(0)->Handle, TPoint(20, 20), { TPoint(200, 150), TPoint(210, 160) }); } },
+        { "curve drag of a curve never pressed", [] {}, [&] { Gesture(Panel->Handle, TPoint(70, 50), { TPoint(80, 70) }); } },
+        { "stretch of a selected curve", [&] { Gesture(Panel->Handle, TPoint(30, 100), {}); },
+            [&] {
+                TPointerForm* h = Curve(1)->Handles[3];
+                const TPoint at(h->Left, h->Top);
+                Gesture(h->Handle, at, { TPoint(at.x + 30, at.y), TPoint(at.x + 45, at.y + 5) });
+            } },
+        { "turn", [] {},
+            [&] {
+                TPointerForm* h = Curve(1)->Handles[8];
+                const TPoint at(h->Left, h->Top);
+                Gesture(h->Handle, at, { TPoint(at.x + 25, at.y) });
+            } },
+        { "Add", [] {}, [&] { Ed->AddCurve(1); } },
+        { "Delete", [] {}, [&] { Ed->DeleteFirstCurve(); } },
+    };
+    for (const Case& k : cases) {
+        k.Prepare();
+        const auto before = Windows();
+        const auto records = Ed->Records();
+        const std::size_t steps = Ed->History.Done.size();
+        k.Step();
+        ASSERT_EQ(Ed->History.Done.size(), steps + 1) << k.What;
+        const auto after = Windows();
+        ASSERT_NE(after, before) << k.What;
+        ASSERT_TRUE(Ed->Undo()) << k.What;
+        EXPECT_EQ(Ed->Records(), records) << k.What;
+        EXPECT_EQ(Windows(), before) << k.What;
+        ASSERT_TRUE(Ed->Redo()) << k.What;
+        EXPECT_EQ(Windows(), after) << k.What;
+    }
+}
+
 TEST_F(UndoTest, AddAndDeleteComeBackAtTheirListPlace)
 {
     Load(Two);
@@ -230,6 +294,27 @@ TEST_F(UndoTest, ADeleteDuringADragAndTheDragItselfUndoInTurn)
     ASSERT_TRUE(Ed->Undo());
     ASSERT_EQ(Ed->Curves->Count, 2);
     EXPECT_EQ(Ed->Records()[0], Two[0]);
+}
+
+TEST_F(UndoTest, ADeleteOfTheCurveBeingDraggedKeepsWhatTheDragDidAsAStepOfItsOwn)
+{
+    Load(Two);
+    // The window goes with its curve; only its handle is used after that.
+    const HWND w = Curve(0)->PointWindow(1)->Handle;
+    Send(WM_LBUTTONDOWN, w, TPoint(120, 50));
+    Send(WM_MOUSEMOVE, w, TPoint(140, 70), MK_LBUTTON);
+    const TCurveRecord halfWay = Ed->Records()[0];
+    Ed->DeleteFirstCurve();
+    Send(WM_MOUSEMOVE, w, TPoint(150, 80), MK_LBUTTON);
+    Send(WM_LBUTTONUP, Panel->Handle, TPoint(150, 80));
+    ASSERT_EQ(Ed->History.Done.size(), 2u);
+    ASSERT_TRUE(Ed->Undo());
+    EXPECT_EQ(Ed->Records()[0], halfWay) << "the Delete taken back";
+    ASSERT_TRUE(Ed->Undo());
+    EXPECT_EQ(Ed->Records(), Two) << "and then the drag";
+    ASSERT_TRUE(Ed->Redo());
+    ASSERT_TRUE(Ed->Redo());
+    EXPECT_EQ(Ed->Records(), std::vector<TCurveRecord>({ Two[1] }));
 }
 
 } // namespace

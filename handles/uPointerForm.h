@@ -13,6 +13,9 @@ public:
 
     int SavedLeft = 0;
     int SavedTop = 0;
+    // Whether it showed at the snapshot, so that a gesture taken back shows
+    // it as it was.
+    bool SavedVisible = false;
     TRect GlyphBox;
 };
 

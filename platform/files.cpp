@@ -79,6 +79,12 @@ bool DirectoryExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool NothingAt(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 std::string ExtractFileName(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');

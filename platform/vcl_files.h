@@ -8,6 +8,9 @@
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// True only when no file of any kind is there; a FIFO, a device or a
+// folder that cannot be searched is not nothing.
+bool NothingAt(const std::string& path);
 // The name without its folder.
 std::string ExtractFileName(const std::string& path);
 std::string ExtractFileExt(const std::string& path);
