@@ -347,6 +347,29 @@ void TApplication::HandleException(TObject*)
     }
 }
 
+namespace {
+
+// The window handed the keyboard back last. Activation is asked for, not
+// done at once, so a dialog that follows another at once (a message after a
+// file dialog) finds no active window yet and takes this one.
+QPointer<QWidget> LastReactivated;
+
+} // namespace
+
+platform::detail::KeepActiveWindow::KeepActiveWindow() : Window(QApplication::activeWindow())
+{
+    if (!Window && LastReactivated && LastReactivated->isVisible())
+        Window = LastReactivated;
+}
+
+platform::detail::KeepActiveWindow::~KeepActiveWindow()
+{
+    if (Window && Window->isVisible() && QApplication::activeWindow() != Window) {
+        Window->activateWindow();
+        LastReactivated = Window;
+    }
+}
+
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags)
 {
     if (MessageBoxHook)
@@ -359,6 +382,7 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
         // A question nobody can answer keeps things as they are.
         return (flags & 0x000F) == MB_YESNOCANCEL ? IDCANCEL : IDOK;
     }
+    const platform::detail::KeepActiveWindow keep;
     QMessageBox box;
     box.setText(QString::fromStdString(text));
     box.setWindowTitle(QString::fromStdString(caption));

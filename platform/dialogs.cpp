@@ -41,6 +41,7 @@ bool TCommonDialog::Execute()
     auto* gui = qobject_cast<QApplication*>(QApplication::instance());
     if (!gui || QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal")
         return false;
+    const platform::detail::KeepActiveWindow keep;
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setWindowTitle(QString::fromStdString(Title));

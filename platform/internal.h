@@ -117,6 +117,20 @@ COLORREF PixelOf(DCObject& dc, int x, int y);
 
 QRegion RegionFromPath(const QPainterPath& path);
 
+// Held while a modal dialog runs: when it ends, the window that was active
+// before gets the keyboard again. A window manager does that, but without
+// one the focus stays nowhere and the next shortcut is lost.
+class KeepActiveWindow {
+public:
+    KeepActiveWindow();
+    ~KeepActiveWindow();
+    KeepActiveWindow(const KeepActiveWindow&) = delete;
+    KeepActiveWindow& operator=(const KeepActiveWindow&) = delete;
+
+private:
+    QPointer<QWidget> Window;
+};
+
 // A file dialog's filter, "Drawings (*.curves)|*.curves|All files|*", as the
 // dialog's name filters: each description once, with its patterns.
 QStringList NameFilters(const std::string& filter);

@@ -110,6 +110,8 @@ QString FindWindow(const QString& titlePattern, std::chrono::milliseconds limit)
 
 QString WindowTitle(const QString& window) { return QString::fromUtf8(Run("xdotool", { "getwindowname", window })).trimmed(); }
 
+QString FocusedWindow() { return QString::fromUtf8(Run("xdotool", { "getwindowfocus", "-f" })).trimmed(); }
+
 QRgb Shot::At(QPoint client) const { return AtScreenPixel(client * FScale); }
 
 QRgb Shot::AtScreenPixel(QPoint offset) const

@@ -65,6 +65,8 @@ void Type(const QString& window, const QString& text);
 // appears within the time.
 QString FindWindow(const QString& titlePattern, std::chrono::milliseconds limit = 8s);
 QString WindowTitle(const QString& window);
+// The window that has the keyboard focus now.
+QString FocusedWindow();
 
 // One screenshot, addressed in the editor window's client coordinates or in
 // the drawing panel's. On a scaled screen a pixel of the editor covers

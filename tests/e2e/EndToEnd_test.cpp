@@ -727,6 +727,11 @@ TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
     Keyboard::Press(App.WindowId(), "ctrl+s");
     ASSERT_TRUE(answer("Save drawing"));
     ASSERT_TRUE(titled("saved.curves - Form1"));
+    // There is no window manager to give the keyboard back: the editor
+    // takes it itself, or the next shortcut would be lost.
+    for (int i = 0; i < 50 && FocusedWindow() != App.WindowId(); ++i)
+        QThread::msleep(100);
+    EXPECT_EQ(FocusedWindow(), App.WindowId()) << "the keyboard went back to the editor when the dialog closed";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
