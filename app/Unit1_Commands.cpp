@@ -211,7 +211,8 @@ void TForm1::OpenAtStart(const std::string& Path)
 bool TForm1::OpenCommand()
 {
     bool proceed = true;
-    if (!AskToSave("Save the changes to the drawing before opening another?", proceed))
+    const std::string drawing = FileName.empty() ? "the drawing" : "\"" + ExtractFileName(FileName) + "\"";
+    if (!AskToSave("Save the changes to " + drawing + " before opening another?", proceed))
         return false;
     TOpenDialog dialog(nullptr);
     dialog.Title = "Open drawing";

@@ -234,7 +234,15 @@ TEST_F(CommandsTest, OpeningAnotherDrawingOverUnsavedChangesAsksFirst)
     Reply(IDNO);
     EXPECT_TRUE(Form->OpenCommand());
     EXPECT_EQ(Editor->Records(), (std::vector<TCurveRecord> { { 0, { { 1, 2 }, { 3, 4 } } } }));
-    EXPECT_EQ(test::MessageBoxes.size(), 2u);
+    ASSERT_EQ(test::MessageBoxes.size(), 2u);
+    EXPECT_NE(test::MessageBoxes[0].Text.find("the drawing"), std::string::npos) << "no file in use yet";
+    test::MessageBoxes.clear();
+    // With a file in use the question names it, as on closing.
+    Form->Button1->Click();
+    Reply(IDCANCEL);
+    EXPECT_FALSE(Form->OpenCommand());
+    ASSERT_EQ(test::MessageBoxes.size(), 1u);
+    EXPECT_NE(test::MessageBoxes[0].Text.find("\"o.curves\""), std::string::npos);
     test::MessageBoxes.clear();
 }
 
