@@ -33,6 +33,9 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
 
     switch (Msg.message) {
     case WM_LBUTTONDOWN:
+        // A drag whose release this hook never saw (it went to a dialog)
+        // keeps what it did as a step before the new press replaces it.
+        NoteGestureEnd();
         HitCurve = FindPointWindow(Msg.hwnd, HitPoint, HitHandle);
         if (HitCurve != -1) {
             _Curve* c = CurveAt(HitCurve);

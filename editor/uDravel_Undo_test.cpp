@@ -296,6 +296,22 @@ TEST_F(UndoTest, ADeleteDuringADragAndTheDragItselfUndoInTurn)
     EXPECT_EQ(Ed->Records()[0], Two[0]);
 }
 
+TEST_F(UndoTest, APressAfterADragWhoseReleaseWasNeverSeenKeepsThatDragAsAStep)
+{
+    Load(Two);
+    // The release went to another window (a dialog that opened mid-drag).
+    const HWND w = Curve(0)->PointWindow(1)->Handle;
+    Send(WM_LBUTTONDOWN, w, TPoint(120, 50));
+    Send(WM_MOUSEMOVE, w, TPoint(140, 70), MK_LBUTTON);
+    const auto moved = Ed->Records();
+    Gesture(Panel->Handle, TPoint(300, 250), {});
+    ASSERT_EQ(Ed->History.Done.size(), 1u);
+    ASSERT_TRUE(Ed->Undo());
+    EXPECT_EQ(Ed->Records(), Two);
+    ASSERT_TRUE(Ed->Redo());
+    EXPECT_EQ(Ed->Records(), moved);
+}
+
 TEST_F(UndoTest, ADeleteOfTheCurveBeingDraggedKeepsWhatTheDragDidAsAStepOfItsOwn)
 {
     Load(Two);

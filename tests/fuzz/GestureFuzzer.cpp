@@ -89,6 +89,13 @@ Action Random(std::mt19937_64& rng, Mode mode)
     } else if (roll < 11) {
         a.Op = 'n';
         a.A = static_cast<int>(rng() % 2);
+    } else if (mode == Mode::Real && roll < 15) {
+        // Undo (A 0) or redo (A 1), called (B 0) or by its keys (B 1 or 2:
+        // the two shortcuts of redo). Raw lists stay as they were, so that
+        // their known seeds still replay.
+        a.Op = 'u';
+        a.A = static_cast<int>(rng() % 2);
+        a.B = static_cast<int>(rng() % 3);
     } else {
         static const char ops[] = { 'p', 'p', 'm', 'm', 'm', 'm', 'm', 'r', 'r', 'd' };
         a.Op = ops[rng() % std::size(ops)];
@@ -199,6 +206,7 @@ public:
             Form->Button4->Click();
             Settle();
         }
+        Editor->History.Clear();
         Application->OnMessage = TMessageEvent(this, &Session::Hook);
     }
 
@@ -236,8 +244,13 @@ public:
             if (!Failure.empty())
                 result.FailedAt = i;
         }
+        // What goes wrong from here on is found at the end of the list.
         if (Failure.empty()) {
+            result.FailedAt = actions.size();
             CheckState(true);
+            CheckHistory();
+        }
+        if (Failure.empty()) {
             // Deleting every curve gives back everything the curves held.
             Application->OnMessage = nullptr;
             for (int n = Editor->Curves->Count; n > 0; --n)
@@ -245,7 +258,6 @@ public:
             Settle();
             if (test::Counts::Now() != Empty)
                 Fail("after deleting every curve: " + Describe(test::Counts::Now()) + ", expected " + Describe(Empty));
-            result.FailedAt = actions.size();
         }
         result.Ok = Failure.empty();
         result.Failure = Failure;
@@ -375,6 +387,7 @@ private:
             }
             break;
         }
+        case 'u': Replay(a.A != 0, a.B); break;
         case 'z': Form->Impl()->widget->resize(std::clamp(a.A, 1, 4000), std::clamp(a.B, 1, 4000)); break;
         case 'n':
             if (a.A)
@@ -385,6 +398,60 @@ private:
         case 'x': Raw(a); break;
         default: break;
         }
+    }
+
+    void Replay(bool redo, int how)
+    {
+        // The curve a step brings back has the box it had then, which a
+        // handle drag may have left off its points' extent.
+        const std::vector<TUndoStep>& from = redo ? Editor->History.Undone : Editor->History.Done;
+        const int index = from.empty() ? -1 : from.back().Index;
+        const int count = Editor->Curves->Count;
+        const size_t done = Editor->History.Done.size();
+        // The hook sees the keys after the step has run and before it is
+        // known which curve it brought back.
+        InReplay = true;
+        if (how == 0)
+            redo ? Form->RedoCommand() : Form->UndoCommand();
+        else if (!redo)
+            QTest::keyClick(Window, Qt::Key_Z, Qt::ControlModifier);
+        else if (how == 1)
+            QTest::keyClick(Window, Qt::Key_Y, Qt::ControlModifier);
+        else
+            QTest::keyClick(Window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        // A shortcut may run from the event loop rather than at once.
+        Settle();
+        InReplay = false;
+        if (Editor->History.Done.size() != done && index >= 0 && index < Editor->Curves->Count && Editor->Curves->Count >= count)
+            HandleBoxed.insert(CurveAt(index));
+    }
+
+    // Every step taken back gives the drawing the session started with, and
+    // every step done again the drawing it ended with.
+    void CheckHistory()
+    {
+        // The steps bring back boxes that handle drags set; the boxes were
+        // checked as they came.
+        InReplay = true;
+        // A drag still open (a raw press with no release) ends as a release
+        // would end it, which records its step.
+        TMsg up;
+        up.message = WM_LBUTTONUP;
+        up.pt = TPoint(DravelHook::LastX, DravelHook::LastY);
+        bool handled = false;
+        Editor->AppMessage(up, handled);
+        const std::vector<TCurveRecord> end = Editor->Records();
+        int undone = 0;
+        while (Editor->Undo())
+            ++undone;
+        if (!Editor->Records().empty())
+            return Fail("every step undone leaves " + std::to_string(Editor->Curves->Count) + " curves, not the empty drawing");
+        for (int i = 0; i < undone; ++i)
+            if (!Editor->Redo())
+                return Fail("a step undone cannot be redone");
+        if (Editor->Records() != end)
+            Fail("the steps undone and redone do not give the drawing back");
+        Settle();
     }
 
     // A window handle for a raw message: live, stale or none.
@@ -510,8 +577,9 @@ private:
         for (auto& [c, before] : points)
             if (c != pressed && c != hit && PointsOf(c) != before)
                 Fail("message " + std::to_string(message) + " moved a curve that was not pressed");
-        for (_Curve* c : AllCurves())
-            CheckBox(c);
+        if (!InReplay)
+            for (_Curve* c : AllCurves())
+                CheckBox(c);
     }
 
     void CheckBox(_Curve* c)
@@ -589,6 +657,7 @@ private:
     std::map<std::pair<int, int>, test::Counts> Owned;
     std::set<HWND> Known;
     std::set<_Curve*> HandleBoxed;
+    bool InReplay = false;
     std::vector<HWND> Stale;
     std::string Failure;
     size_t Messages = 0;
