@@ -46,6 +46,8 @@ public:
 
     // The curve at a list index; the list refuses an index outside it.
     _Curve* CurveAt(int Index) const;
+    // A curve's windows: its point windows in point order, then its handles.
+    static std::vector<HWND> WindowHandlesOf(const _Curve& Curve);
     // Ends a drag: the state of a left-button release.
     void ResetHitState();
 
@@ -85,6 +87,9 @@ private:
     // A curve of the record's kind made by the editor's own command, moved
     // to its list place.
     void MakeCurveAt(int Index, const TCurveRecord& Record);
+    // Puts the windows of the curve that an undone Delete made again where
+    // the old ones stood in the pile.
+    void RestorePile(TUndoStep& Step);
     void Changed();
 };
 

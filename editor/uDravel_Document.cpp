@@ -3,6 +3,9 @@
 #include "curve/uCurve.h"
 #include "handles/uPointerForm.h"
 
+#include <map>
+#include <set>
+
 TCurveRecord _Dravel::RecordOf(int Index) const
 {
     const _Curve* c = CurveAt(Index);
@@ -92,8 +95,9 @@ void _Dravel::RestoreCurve(int Index, const std::vector<TPoint>& Points, const T
         c->Quad[i] = Frame.Quad[i];
     c->ActiveHandle = Frame.ActiveHandle;
     c->LayoutHandles();
-    // A handle drag leaves its handles where the mouse took them, which the
-    // box alone does not tell.
+    // Shown handles stand on the box; hidden ones keep the places they had,
+    // from which a later press shows them, and the point windows stand
+    // wherever the drags left them. So every window is put back as it was.
     auto place = [](TPointerForm* w, const TWindowPlace& p) {
         w->Left = p.At.x;
         w->Top = p.At.y;
@@ -103,6 +107,50 @@ void _Dravel::RestoreCurve(int Index, const std::vector<TPoint>& Points, const T
         place(c->PointWindow(i), Windows.Points[i]);
     for (int k = 0; k < 9; ++k)
         place(c->Handles[k], Windows.Handles[k]);
+}
+
+std::vector<HWND> _Dravel::WindowHandlesOf(const _Curve& c)
+{
+    std::vector<HWND> out;
+    for (int i = 0; i < c.PointWindows->Count; ++i)
+        out.push_back(static_cast<const TPointerForm*>(c.PointWindows->Objects[i])->Handle);
+    for (const TPointerForm* h : c.Handles)
+        out.push_back(h->Handle);
+    return out;
+}
+
+void _Dravel::RestorePile(TUndoStep& Step)
+{
+    // From the top of the pile down, each window of the curve goes directly
+    // behind the window of another curve that stood nearest above it, or
+    // behind the one of its own placed just before when that was the same.
+    const std::vector<HWND> made = WindowHandlesOf(*CurveAt(Step.Index));
+    std::map<HWND, HWND> mine;
+    for (std::size_t i = 0; i < Step.CurveWindows.size() && i < made.size(); ++i)
+        mine[Step.CurveWindows[i]] = made[i];
+    const std::vector<HWND> now = platform::ChildWindows(Panel->Handle);
+    const std::set<HWND> alive(now.begin(), now.end());
+    HWND previous = nullptr;
+    HWND previousAbove = nullptr;
+    for (TPilePlace& place : Step.Pile) {
+        const auto m = mine.find(place.Window);
+        if (m == mine.end())
+            continue;
+        HWND behind = previous;
+        if (!previous || place.Above != previousAbove) {
+            const HWND above = place.Above ? History.Current(place.Above) : nullptr;
+            if (above && alive.count(above))
+                behind = above;
+            else if (!place.Above)
+                behind = HWND_TOP;
+        }
+        SetWindowPos(m->second, behind ? behind : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        previous = m->second;
+        previousAbove = place.Above;
+        place.Window = m->second;
+    }
+    History.Rename(Step.CurveWindows, made);
+    Step.CurveWindows = made;
 }
 
 void _Dravel::MakeCurveAt(int Index, const TCurveRecord& Record)

@@ -3,6 +3,7 @@
 #include "curve/uCurve.h"
 
 #include <algorithm>
+#include <set>
 
 void TUndoHistory::Push(TUndoStep step)
 {
@@ -20,6 +21,21 @@ void TUndoHistory::Clear()
     Done.clear();
     Undone.clear();
     Base = 0;
+    Renamed.clear();
+}
+
+void TUndoHistory::Rename(const std::vector<HWND>& Old, const std::vector<HWND>& New)
+{
+    for (std::size_t i = 0; i < Old.size() && i < New.size(); ++i)
+        Renamed[Old[i]] = New[i];
+}
+
+HWND TUndoHistory::Current(HWND Window) const
+{
+    // Handles are never used twice, so the chain ends.
+    for (auto r = Renamed.find(Window); r != Renamed.end(); r = Renamed.find(Window))
+        Window = r->second;
+    return Window;
 }
 
 void _Dravel::NoteGestureEnd()
@@ -62,6 +78,7 @@ void _Dravel::NoteAdded()
     step.After = RecordOf(step.Index);
     step.FrameAfter = FrameOf(*CurveAt(step.Index));
     step.WindowsAfter = WindowsOf(*CurveAt(step.Index));
+    step.CurveWindows = WindowHandlesOf(*CurveAt(step.Index));
     History.Push(std::move(step));
     Changed();
 }
@@ -80,6 +97,16 @@ void _Dravel::NoteDeleting()
     step.Before = RecordOf(0);
     step.FrameBefore = FrameOf(*CurveAt(0));
     step.WindowsBefore = WindowsOf(*CurveAt(0));
+    step.CurveWindows = WindowHandlesOf(*CurveAt(0));
+    const std::set<HWND> own(step.CurveWindows.begin(), step.CurveWindows.end());
+    const std::vector<HWND> pile = platform::ChildWindows(Panel->Handle);
+    HWND above = nullptr;
+    for (auto h = pile.rbegin(); h != pile.rend(); ++h) {
+        if (own.count(*h))
+            step.Pile.push_back({ *h, above });
+        else
+            above = *h;
+    }
     History.Push(std::move(step));
     Changed();
 }
@@ -110,6 +137,7 @@ bool _Dravel::Undo()
     case TUndoStep::Delete:
         MakeCurveAt(step.Index, step.Before);
         RestoreCurve(step.Index, step.Before.Points, step.FrameBefore, step.WindowsBefore);
+        RestorePile(step);
         break;
     }
     History.Replaying = false;
@@ -133,6 +161,10 @@ bool _Dravel::Redo()
     case TUndoStep::Add:
         MakeCurveAt(step.Index, step.After);
         RestoreCurve(step.Index, step.After.Points, step.FrameAfter, step.WindowsAfter);
+        // Made at the end of the list, its windows are on top, as the Add
+        // made them.
+        History.Rename(step.CurveWindows, WindowHandlesOf(*CurveAt(step.Index)));
+        step.CurveWindows = WindowHandlesOf(*CurveAt(step.Index));
         break;
     case TUndoStep::Delete:
         delete CurveAt(step.Index);

@@ -5,6 +5,7 @@
 
 #include "editor/uDravel_File.h"
 
+#include <map>
 #include <vector>
 
 // What a curve's frame looks like while its handles are shown: the box, and
@@ -35,6 +36,13 @@ struct TCurveWindows {
     friend bool operator==(const TCurveWindows&, const TCurveWindows&) = default;
 };
 
+// A window of a curve in the panel's pile, and the nearest window of another
+// curve above it (none: it was on top).
+struct TPilePlace {
+    HWND Window = nullptr;
+    HWND Above = nullptr;
+};
+
 struct TUndoStep {
     enum TAction { Change, Add, Delete };
     TAction Action = Change;
@@ -52,6 +60,11 @@ struct TUndoStep {
     TCurveFrame FrameAfter;
     TCurveWindows WindowsBefore;
     TCurveWindows WindowsAfter;
+    // Add and Delete: the curve's windows, points then handles. Delete:
+    // where each stood in the panel's pile, so that the curve made again
+    // stands there, not on top of the pile.
+    std::vector<HWND> CurveWindows;
+    std::vector<TPilePlace> Pile;
     unsigned Id = 0;
 };
 
@@ -76,8 +89,14 @@ public:
     // own commands used for it record nothing.
     bool Replaying = false;
 
+    // A curve made again has new windows; the steps still name the old
+    // ones, so each name leads on to the window that took its place.
+    void Rename(const std::vector<HWND>& Old, const std::vector<HWND>& New);
+    HWND Current(HWND Window) const;
+
 private:
     unsigned NextId = 1;
     // The state of the newest step let go; 0 while none was.
     unsigned Base = 0;
+    std::map<HWND, HWND> Renamed;
 };

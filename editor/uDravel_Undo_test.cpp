@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -216,6 +217,58 @@ TEST_F(UndoTest, UndoAndRedoPutEveryWindowBackWhereItStoodAndAsShownAsItWas)
         EXPECT_EQ(Windows(), before) << k.What;
         ASSERT_TRUE(Ed->Redo()) << k.What;
         EXPECT_EQ(Windows(), after) << k.What;
+    }
+}
+
+TEST_F(UndoTest, ACurveBroughtBackByUndoStandsInThePileWhereItStood)
+{
+    // Each of the panel's windows, lowest first, named by its curve and its
+    // place among that curve's windows.
+    auto pile = [&] {
+        std::vector<std::pair<int, int>> out;
+        for (HWND h : platform::ChildWindows(Panel->Handle)) {
+            std::pair<int, int> name(-1, -1);
+            for (int i = 0; i < Ed->Curves->Count; ++i) {
+                const auto windows = _Dravel::WindowHandlesOf(*Curve(i));
+                const auto at = std::find(windows.begin(), windows.end(), h);
+                if (at != windows.end())
+                    name = { i, static_cast<int>(at - windows.begin()) };
+            }
+            out.push_back(name);
+        }
+        return out;
+    };
+    // Three new curves piled at the corner, the middle one pressed (which
+    // raises its windows over the newest one's).
+    Ed->AddCurve(1);
+    Ed->AddCurve(1);
+    Ed->AddBezier(1);
+    Gesture(Curve(1)->PointWindow(0)->Handle, TPoint(0, 0), {});
+    // Two Deletes taken back in turn: the second curve made again finds
+    // the first one's new windows where the old ones stood.
+    const auto three = pile();
+    Ed->DeleteFirstCurve();
+    Ed->DeleteFirstCurve();
+    ASSERT_TRUE(Ed->Undo());
+    ASSERT_TRUE(Ed->Undo());
+    EXPECT_EQ(pile(), three);
+    // And once more after a redo and an undo of each.
+    ASSERT_TRUE(Ed->Redo());
+    ASSERT_TRUE(Ed->Redo());
+    ASSERT_TRUE(Ed->Undo());
+    ASSERT_TRUE(Ed->Undo());
+    EXPECT_EQ(pile(), three);
+    Ed->AddCurve(1);
+    for (int deleted = 0; deleted < 3; ++deleted) {
+        // Every redraw raises the windows of a pressed curve, the one after
+        // the undo as well; the pile is compared as a redraw leaves it.
+        Ed->RedrawAll(Ed->Curves);
+        const auto before = pile();
+        Ed->DeleteFirstCurve();
+        ASSERT_TRUE(Ed->Undo());
+        EXPECT_EQ(pile(), before) << "a press on the pile takes the window it took before the Delete";
+        Ed->DeleteFirstCurve();
+        Ed->History.Clear();
     }
 }
 

@@ -355,6 +355,33 @@ TEST_F(Windows, StayOnTopChildrenRemainAboveTheirSiblings)
     delete top;
 }
 
+TEST_F(Windows, SetWindowPosPutsAWindowDirectlyBehindASibling)
+{
+    std::vector<HWND> made;
+    for (int i = 0; i < 3; ++i) {
+        TForm* f = ShapedChild(10 + 20 * i, 10);
+        f->FormStyle = fsStayOnTop;
+        made.push_back(f->Handle);
+    }
+    const HWND a = made[0], b = made[1], c = made[2];
+    ASSERT_EQ(platform::ChildWindows(panel->Handle), made);
+    EXPECT_TRUE(SetWindowPos(c, a, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    EXPECT_EQ(platform::ChildWindows(panel->Handle), std::vector<HWND>({ c, a, b }));
+    EXPECT_TRUE(SetWindowPos(c, b, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    EXPECT_EQ(platform::ChildWindows(panel->Handle), std::vector<HWND>({ a, c, b }));
+    // Itself, a window of another parent and a handle that is gone are no
+    // place to stand behind.
+    const HWND stale = [&] {
+        auto* gone = new TForm(nullptr);
+        const HWND h = gone->Handle;
+        delete gone;
+        return h;
+    }();
+    for (HWND bad : { c, static_cast<HWND>(form->Handle), stale })
+        EXPECT_FALSE(SetWindowPos(c, bad, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    EXPECT_EQ(platform::ChildWindows(panel->Handle), std::vector<HWND>({ a, c, b }));
+}
+
 TEST_F(Windows, OwnersDeleteWhatTheyOwnUnlessItWentFirst)
 {
     const test::Counts before = test::Counts::Now();

@@ -351,10 +351,23 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
         c->SetBounds(left, top, width, height);
     }
     if (!(flags & SWP_NOZORDER)) {
-        if (insertAfter == HWND_BOTTOM)
+        if (insertAfter == HWND_BOTTOM) {
             c->SendToBack();
-        else
+        } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
             c->BringToFront();
+        } else {
+            // A sibling: the window goes directly behind it.
+            TControl* above = ControlFromHandle(insertAfter);
+            QWidget* a = above ? above->Impl()->widget : nullptr;
+            QWidget* w = c->Impl()->widget;
+            if (!a || a == w || a->parentWidget() != w->parentWidget()) {
+                if (above)
+                    SetLastError(ERROR_INVALID_PARAMETER);
+                return FALSE;
+            }
+            SettleStackingNow();
+            w->stackUnder(a);
+        }
     }
     if (flags & SWP_SHOWWINDOW)
         c->Impl()->widget->show();

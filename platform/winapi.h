@@ -212,6 +212,8 @@ BOOL GetWindowRect(HWND wnd, RECT* rect);
 BOOL GetClientRect(HWND wnd, RECT* rect);
 BOOL ScreenToClient(HWND wnd, POINT* point);
 BOOL ClientToScreen(HWND wnd, POINT* point);
+// insertAfter: HWND_TOP, HWND_BOTTOM, HWND_TOPMOST, or a sibling that the
+// window then stands directly behind.
 BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw);
 // Copies the window's region into rgn; ERROR when the window has none.
