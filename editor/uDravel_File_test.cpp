@@ -48,6 +48,10 @@ TEST(DrawingFile, AcceptsAnEmptyDrawingWindowsLineEndsAndSpacing)
     ASSERT_TRUE(r.Ok()) << r.Problem;
     ASSERT_EQ(r.Curves.size(), 1u);
     EXPECT_EQ(r.Curves[0].Points[1], TPoint(3, 4));
+    // Decimal integers however written: a minus zero, leading zeros.
+    const auto padded = Read("curve-drawing 1\nline -0 007 0000000000000000000000001 -0000000000000000000000002\nend 1\n");
+    ASSERT_TRUE(padded.Ok()) << padded.Problem;
+    EXPECT_EQ(padded.Curves[0].Points, std::vector<TPoint>({ TPoint(0, 7), TPoint(1, -2) }));
 }
 
 TEST(DrawingFile, TheLargestDrawingTheWriterMakesIsReadBack)
@@ -91,6 +95,9 @@ TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
         { "unparsable number", "curve-drawing 1\nline 0 0 1 x\n", 2, "\"x\" is not an integer" },
         { "number with junk", "curve-drawing 1\nline 0 0 1 2e3\n", 2, "not an integer" },
         { "lone minus", "curve-drawing 1\nline 0 0 1 -\n", 2, "not an integer" },
+        { "plus sign", "curve-drawing 1\nline 0 0 1 +5\n", 2, "\"+5\" is not an integer" },
+        { "two minus signs", "curve-drawing 1\nline 0 0 1 --5\n", 2, "not an integer" },
+        { "hexadecimal", "curve-drawing 1\nline 0 0 1 0x10\n", 2, "not an integer" },
         { "empty line", "curve-drawing 1\n\nline 0 0 1 1\n", 2, "empty" },
         { "unknown kind", "curve-drawing 1\nspline 0 0 1 1\n", 2, "unknown curve kind \"spline\"" },
         { "x without y", "curve-drawing 1\nline 0 0 1\n", 2, "no y" },
