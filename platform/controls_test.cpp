@@ -6,6 +6,7 @@
 #include "tests/RealInput.h"
 #include "tests/TestSupport.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QTest>
 #include <QWindow>
@@ -670,4 +671,33 @@ TEST(FileDialogs, EachFilterShowsItsDescriptionWithItsPatternsOnce)
     };
     for (const auto& k : cases)
         EXPECT_EQ(platform::detail::NameFilters(k.Filter), k.Shown) << k.Filter;
+}
+
+TEST(Dialogs, TheWindowActiveWhenADialogOpenedGetsTheKeyboardBackWhenItCloses)
+{
+    auto activate = [](TForm* f) {
+        QWidget* w = f->Impl()->widget;
+        w->activateWindow();
+        for (int i = 0; i < 50 && QApplication::activeWindow() != w; ++i)
+            QTest::qWait(10);
+        return QApplication::activeWindow() == w;
+    };
+    auto* editor = new TForm(nullptr);
+    auto* dialog = new TForm(nullptr);
+    editor->Show();
+    dialog->Show();
+    ASSERT_TRUE(activate(editor));
+    {
+        const platform::detail::KeepActiveWindow keep;
+        ASSERT_TRUE(activate(dialog));
+    }
+    for (int i = 0; i < 50 && QApplication::activeWindow() != editor->Impl()->widget; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(QApplication::activeWindow(), editor->Impl()->widget);
+    // A window that went while the dialog was open is left alone.
+    {
+        const platform::detail::KeepActiveWindow keep;
+        delete editor;
+    }
+    delete dialog;
 }
