@@ -76,10 +76,9 @@ public:
 
 private:
     TCurveRecord RecordOf(int Index) const;
-    static TCurveFrame FrameOf(const _Curve& Curve);
-    static TCurveFrame SavedFrameOf(const _Curve& Curve);
-    static TCurveWindows WindowsOf(const _Curve& Curve);
-    static TCurveWindows SavedWindowsOf(const _Curve& Curve);
+    // As the curve is now, or as its snapshot at the button-down kept it.
+    static TCurveFrame FrameOf(const _Curve& Curve, bool AtSnapshot = false);
+    static TCurveWindows WindowsOf(const _Curve& Curve, bool AtSnapshot = false);
     // Loading centres each window on its point; a step taken back puts the
     // curve, its frame and its windows back exactly as they were.
     void SetCurvePoints(int Index, const std::vector<TPoint>& Points);

@@ -35,51 +35,30 @@ void _Dravel::SetCurvePoints(int Index, const std::vector<TPoint>& Points)
     }
 }
 
-TCurveFrame _Dravel::FrameOf(const _Curve& c)
+TCurveFrame _Dravel::FrameOf(const _Curve& c, bool AtSnapshot)
 {
     TCurveFrame f;
-    f.Box = c.Box;
+    f.Box = AtSnapshot ? c.SavedBox : c.Box;
     for (int i = 0; i < 4; ++i)
-        f.Quad[i] = c.Quad[i];
-    f.ActiveHandle = c.ActiveHandle;
+        f.Quad[i] = AtSnapshot ? c.SavedQuad[i] : c.Quad[i];
+    f.ActiveHandle = AtSnapshot ? c.SavedActiveHandle : c.ActiveHandle;
     return f;
 }
 
-TCurveFrame _Dravel::SavedFrameOf(const _Curve& c)
+TCurveWindows _Dravel::WindowsOf(const _Curve& c, bool AtSnapshot)
 {
-    TCurveFrame f;
-    f.Box = c.SavedBox;
-    for (int i = 0; i < 4; ++i)
-        f.Quad[i] = c.SavedQuad[i];
-    f.ActiveHandle = c.SavedActiveHandle;
-    return f;
-}
-
-TCurveWindows _Dravel::WindowsOf(const _Curve& c)
-{
+    auto place = [AtSnapshot](const TPointerForm* w) -> TWindowPlace {
+        if (AtSnapshot)
+            return { TPoint(w->SavedLeft, w->SavedTop), w->SavedVisible };
+        return { TPoint(w->Left, w->Top), w->Visible };
+    };
     TCurveWindows w;
-    for (int i = 0; i < c.PointWindows->Count; ++i) {
-        const auto* p = static_cast<const TPointerForm*>(c.PointWindows->Objects[i]);
-        w.Points.push_back({ TPoint(p->Left, p->Top), p->Visible });
-    }
+    for (int i = 0; i < c.PointWindows->Count; ++i)
+        w.Points.push_back(place(static_cast<const TPointerForm*>(c.PointWindows->Objects[i])));
     for (int k = 0; k < 9; ++k)
-        w.Handles[k] = { TPoint(c.Handles[k]->Left, c.Handles[k]->Top), c.Handles[k]->Visible };
-    w.PointsShown = c.PointsShown;
-    w.HandlesShown = c.HandlesShown;
-    return w;
-}
-
-TCurveWindows _Dravel::SavedWindowsOf(const _Curve& c)
-{
-    TCurveWindows w;
-    for (int i = 0; i < c.PointWindows->Count; ++i) {
-        const auto* p = static_cast<const TPointerForm*>(c.PointWindows->Objects[i]);
-        w.Points.push_back({ TPoint(p->SavedLeft, p->SavedTop), p->SavedVisible });
-    }
-    for (int k = 0; k < 9; ++k)
-        w.Handles[k] = { TPoint(c.Handles[k]->SavedLeft, c.Handles[k]->SavedTop), c.Handles[k]->SavedVisible };
-    w.PointsShown = c.SavedPointsShown;
-    w.HandlesShown = c.SavedHandlesShown;
+        w.Handles[k] = place(c.Handles[k]);
+    w.PointsShown = AtSnapshot ? c.SavedPointsShown : c.PointsShown;
+    w.HandlesShown = AtSnapshot ? c.SavedHandlesShown : c.HandlesShown;
     return w;
 }
 

@@ -52,9 +52,9 @@ void _Dravel::NoteGestureEnd()
     step.Before.Points.assign(c->SavedPoints, c->SavedPoints + c->PointCount);
     if (step.Before == step.After)
         return;
-    step.FrameBefore = SavedFrameOf(*c);
+    step.FrameBefore = FrameOf(*c, true);
     step.FrameAfter = FrameOf(*c);
-    step.WindowsBefore = SavedWindowsOf(*c);
+    step.WindowsBefore = WindowsOf(*c, true);
     step.WindowsAfter = WindowsOf(*c);
     History.Push(std::move(step));
     Changed();
