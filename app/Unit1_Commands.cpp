@@ -99,13 +99,18 @@ void TForm1::UpdateTitle()
     Caption = ExtractFileName(FileName) + (Modified() ? "*" : "") + " - " + DesignedCaption;
 }
 
-void TForm1::Report(const std::string& Text) { Application->MessageBox(Text, Application->Title, MB_OK | MB_ICONSTOP); }
+void TForm1::Report(const std::string& Text)
+{
+    Editor->EndGesture();
+    Application->MessageBox(Text, Application->Title, MB_OK | MB_ICONSTOP);
+}
 
 bool TForm1::AskToSave(const std::string& Question, bool& Proceed)
 {
     Proceed = true;
     if (!Modified())
         return true;
+    Editor->EndGesture();
     switch (Application->MessageBox(Question, Application->Title, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
         Proceed = SaveCommand();
@@ -218,6 +223,8 @@ bool TForm1::OpenCommand()
     dialog.Title = "Open drawing";
     dialog.Filter = DrawingFilter;
     dialog.DefaultExt = DrawingExt;
+    // A drag under way ends here: the dialog takes the release.
+    Editor->EndGesture();
     if (!dialog.Execute())
         return false;
     return OpenFile(dialog.FileName);
@@ -237,6 +244,8 @@ bool TForm1::SaveAsCommand()
     dialog.Filter = DrawingFilter;
     dialog.DefaultExt = DrawingExt;
     dialog.FileName = FileName;
+    // A drag under way ends here: the dialog takes the release.
+    Editor->EndGesture();
     if (!dialog.Execute())
         return false;
     return SaveFile(dialog.FileName);
@@ -248,6 +257,8 @@ bool TForm1::ExportCommand()
     dialog.Title = "Export drawing";
     dialog.Filter = "SVG image (*.svg)|*.svg|PNG image (*.png)|*.png";
     dialog.DefaultExt = "svg";
+    // A drag under way ends here: the dialog takes the release.
+    Editor->EndGesture();
     if (!dialog.Execute())
         return false;
     return ExportFile(dialog.FileName);

@@ -180,9 +180,7 @@ TEST_F(CommandsTest, ASaveInTheMiddleOfADragLeavesTheDrawingChangedUntilItIsSave
     Hook(WM_LBUTTONDOWN, w, TPoint(120, 50));
     Hook(WM_MOUSEMOVE, w, TPoint(140, 70), MK_LBUTTON);
     EXPECT_TRUE(Form->Modified()) << "a drag under way has changed the drawing";
-    Reply(IDCANCEL);
-    EXPECT_FALSE(Form->CloseQuery()) << "so closing asks";
-    test::MessageBoxes.clear();
+    // Ctrl+S with a file in use opens nothing, so the drag goes on.
     ASSERT_TRUE(Form->SaveCommand());
     Hook(WM_MOUSEMOVE, w, TPoint(160, 90), MK_LBUTTON);
     Hook(WM_LBUTTONUP, w, TPoint(160, 90));
@@ -192,6 +190,50 @@ TEST_F(CommandsTest, ASaveInTheMiddleOfADragLeavesTheDrawingChangedUntilItIsSave
     EXPECT_EQ(Form->Caption(), "d.curves* - Form1");
     ASSERT_TRUE(Form->SaveCommand());
     EXPECT_EQ(Form->Caption(), "d.curves - Form1");
+}
+
+TEST_F(CommandsTest, AQuestionOrDialogThatOpensDuringADragEndsItAsItsReleaseWould)
+{
+    // The release goes to the window that opened, never to the hook.
+    const std::string path = (Dir / "q.curves").string();
+    Editor->LoadRecords({ { 0, { { 20, 50 }, { 120, 50 } } } });
+    const auto loaded = Editor->Records();
+    const std::function<void()> opens[] = {
+        [&] {
+            Reply(IDCANCEL);
+            EXPECT_FALSE(Form->CloseQuery());
+        },
+        [&] {
+            Answer({});
+            EXPECT_FALSE(Form->SaveAsCommand());
+        },
+        [&] {
+            Answer({});
+            EXPECT_FALSE(Form->ExportCommand());
+        },
+    };
+    ASSERT_TRUE(Form->SaveFile(path));
+    for (const auto& open : opens) {
+        const HWND w = static_cast<_Curve*>(Editor->Curves->Objects[0])->PointWindow(1)->Handle;
+        Hook(WM_LBUTTONDOWN, w, TPoint(120, 50));
+        Hook(WM_MOUSEMOVE, w, TPoint(140, 70), MK_LBUTTON);
+        open();
+        test::MessageBoxes.clear();
+        EXPECT_EQ(Editor->HitCurve, -1) << "the drag is over";
+        EXPECT_EQ(Form->Caption(), "q.curves* - Form1");
+        ASSERT_TRUE(Form->UndoCommand()) << "and undone as one step";
+        EXPECT_EQ(Editor->Records(), loaded);
+        EXPECT_EQ(Form->Caption(), "q.curves - Form1");
+    }
+    // Yes to the question saves the drawing with the drag in it.
+    const HWND w = static_cast<_Curve*>(Editor->Curves->Objects[0])->PointWindow(1)->Handle;
+    Hook(WM_LBUTTONDOWN, w, TPoint(120, 50));
+    Hook(WM_MOUSEMOVE, w, TPoint(140, 70), MK_LBUTTON);
+    Reply(IDYES);
+    EXPECT_TRUE(Form->CloseQuery());
+    EXPECT_EQ(Form->Caption(), "q.curves - Form1");
+    EXPECT_EQ(Slurp(path), DrawingFile::Write(Editor->Records()));
+    test::MessageBoxes.clear();
 }
 
 TEST_F(CommandsTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel)

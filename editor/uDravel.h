@@ -69,8 +69,15 @@ public:
     // True while a drag is under way that has moved points since its
     // button-down: its step is recorded only at the release.
     bool GestureChangedDrawing() const;
+    // Keeps where the pressed curve's windows stood before the press
+    // raises them, for the gesture's step.
+    void NotePressed(int CurveIndex);
+    std::vector<TPilePlace> PressPile;
     // Records the gesture that a left-button release ends.
     void NoteGestureEnd();
+    // Ends a drag as its release would: a window that opens during it (a
+    // dialog or a question) takes the release, which the hook never sees.
+    void EndGesture();
     void NoteAdded();
     void NoteDeleting();
 
@@ -86,9 +93,10 @@ private:
     // A curve of the record's kind made by the editor's own command, moved
     // to its list place.
     void MakeCurveAt(int Index, const TCurveRecord& Record);
-    // Puts the windows of the curve that an undone Delete made again where
-    // the old ones stood in the pile.
-    void RestorePile(TUndoStep& Step);
+    // Where the curve's windows stand in the panel's pile, and putting them
+    // back there.
+    std::vector<TPilePlace> PileOf(const _Curve& Curve) const;
+    void RestorePile(int Index, const std::vector<TPilePlace>& Pile);
     void Changed();
 };
 

@@ -98,22 +98,37 @@ std::vector<HWND> _Dravel::WindowHandlesOf(const _Curve& c)
     return out;
 }
 
-void _Dravel::RestorePile(TUndoStep& Step)
+std::vector<TPilePlace> _Dravel::PileOf(const _Curve& Curve) const
+{
+    const std::vector<HWND> own = WindowHandlesOf(Curve);
+    const std::set<HWND> mine(own.begin(), own.end());
+    const std::vector<HWND> order = platform::ChildWindows(Panel->Handle);
+    std::vector<TPilePlace> pile;
+    HWND above = nullptr;
+    for (auto h = order.rbegin(); h != order.rend(); ++h) {
+        if (mine.count(*h))
+            pile.push_back({ *h, above });
+        else
+            above = *h;
+    }
+    return pile;
+}
+
+void _Dravel::RestorePile(int Index, const std::vector<TPilePlace>& Pile)
 {
     // From the top of the pile down, each window of the curve goes directly
     // behind the window of another curve that stood nearest above it, or
     // behind the one of its own placed just before when that was the same.
-    const std::vector<HWND> made = WindowHandlesOf(*CurveAt(Step.Index));
-    std::map<HWND, HWND> mine;
-    for (std::size_t i = 0; i < Step.CurveWindows.size() && i < made.size(); ++i)
-        mine[Step.CurveWindows[i]] = made[i];
+    // Windows made again since are found by the names of those they replaced.
+    const std::vector<HWND> own = WindowHandlesOf(*CurveAt(Index));
+    const std::set<HWND> mine(own.begin(), own.end());
     const std::vector<HWND> now = platform::ChildWindows(Panel->Handle);
     const std::set<HWND> alive(now.begin(), now.end());
     HWND previous = nullptr;
     HWND previousAbove = nullptr;
-    for (TPilePlace& place : Step.Pile) {
-        const auto m = mine.find(place.Window);
-        if (m == mine.end())
+    for (const TPilePlace& place : Pile) {
+        const HWND window = History.Current(place.Window);
+        if (!mine.count(window))
             continue;
         HWND behind = previous;
         if (!previous || place.Above != previousAbove) {
@@ -123,13 +138,10 @@ void _Dravel::RestorePile(TUndoStep& Step)
             else if (!place.Above)
                 behind = HWND_TOP;
         }
-        SetWindowPos(m->second, behind ? behind : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        previous = m->second;
+        SetWindowPos(window, behind ? behind : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        previous = window;
         previousAbove = place.Above;
-        place.Window = m->second;
     }
-    History.Rename(Step.CurveWindows, made);
-    Step.CurveWindows = made;
 }
 
 void _Dravel::MakeCurveAt(int Index, const TCurveRecord& Record)

@@ -40,6 +40,7 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
         if (HitCurve != -1) {
             _Curve* c = CurveAt(HitCurve);
             c->Snapshot();
+            NotePressed(HitCurve);
             DownX = Msg.pt.x;
             DownY = Msg.pt.y;
             if (HitPoint != -1) {
@@ -55,6 +56,7 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
         } else {
             HitCurve = FindCurveAtPixel(clLime, client);
             if (HitCurve != -1) {
+                NotePressed(HitCurve);
                 _Curve* c = CurveAt(HitCurve);
                 DownX = Msg.pt.x;
                 DownY = Msg.pt.y;

@@ -3,7 +3,6 @@
 #include "curve/uCurve.h"
 
 #include <algorithm>
-#include <set>
 
 void TUndoHistory::Push(TUndoStep step)
 {
@@ -56,8 +55,22 @@ void _Dravel::NoteGestureEnd()
     step.FrameAfter = FrameOf(*c);
     step.WindowsBefore = WindowsOf(*c, true);
     step.WindowsAfter = WindowsOf(*c);
+    step.PileBefore = PressPile;
+    step.PileAfter = PileOf(*c);
     History.Push(std::move(step));
     Changed();
+}
+
+void _Dravel::NotePressed(int CurveIndex)
+{
+    if (CurveIndex >= 0 && CurveIndex < Curves->Count)
+        PressPile = PileOf(*CurveAt(CurveIndex));
+}
+
+void _Dravel::EndGesture()
+{
+    NoteGestureEnd();
+    ResetHitState();
 }
 
 bool _Dravel::GestureChangedDrawing() const
@@ -98,15 +111,7 @@ void _Dravel::NoteDeleting()
     step.FrameBefore = FrameOf(*CurveAt(0));
     step.WindowsBefore = WindowsOf(*CurveAt(0));
     step.CurveWindows = WindowHandlesOf(*CurveAt(0));
-    const std::set<HWND> own(step.CurveWindows.begin(), step.CurveWindows.end());
-    const std::vector<HWND> pile = platform::ChildWindows(Panel->Handle);
-    HWND above = nullptr;
-    for (auto h = pile.rbegin(); h != pile.rend(); ++h) {
-        if (own.count(*h))
-            step.Pile.push_back({ *h, above });
-        else
-            above = *h;
-    }
+    step.PileBefore = PileOf(*CurveAt(0));
     History.Push(std::move(step));
     Changed();
 }
@@ -129,6 +134,7 @@ bool _Dravel::Undo()
     switch (step.Action) {
     case TUndoStep::Change:
         RestoreCurve(step.Index, step.Before.Points, step.FrameBefore, step.WindowsBefore);
+        RestorePile(step.Index, step.PileBefore);
         break;
     case TUndoStep::Add:
         delete CurveAt(step.Index);
@@ -137,7 +143,9 @@ bool _Dravel::Undo()
     case TUndoStep::Delete:
         MakeCurveAt(step.Index, step.Before);
         RestoreCurve(step.Index, step.Before.Points, step.FrameBefore, step.WindowsBefore);
-        RestorePile(step);
+        History.Rename(step.CurveWindows, WindowHandlesOf(*CurveAt(step.Index)));
+        step.CurveWindows = WindowHandlesOf(*CurveAt(step.Index));
+        RestorePile(step.Index, step.PileBefore);
         break;
     }
     History.Replaying = false;
@@ -157,6 +165,7 @@ bool _Dravel::Redo()
     switch (step.Action) {
     case TUndoStep::Change:
         RestoreCurve(step.Index, step.After.Points, step.FrameAfter, step.WindowsAfter);
+        RestorePile(step.Index, step.PileAfter);
         break;
     case TUndoStep::Add:
         MakeCurveAt(step.Index, step.After);

@@ -60,11 +60,14 @@ struct TUndoStep {
     TCurveFrame FrameAfter;
     TCurveWindows WindowsBefore;
     TCurveWindows WindowsAfter;
-    // Add and Delete: the curve's windows, points then handles. Delete:
-    // where each stood in the panel's pile, so that the curve made again
-    // stands there, not on top of the pile.
+    // Add and Delete: the curve's windows, points then handles.
     std::vector<HWND> CurveWindows;
-    std::vector<TPilePlace> Pile;
+    // Change and Delete: where each of the curve's windows stood in the
+    // panel's pile. A press raises the pressed curve's windows, and a curve
+    // made again has new ones on top; a drag off a pile of windows takes
+    // the one on top, so the pile is put back too.
+    std::vector<TPilePlace> PileBefore;
+    std::vector<TPilePlace> PileAfter;
     unsigned Id = 0;
 };
 

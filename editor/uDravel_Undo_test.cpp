@@ -238,6 +238,31 @@ TEST_F(UndoTest, ACurveBroughtBackByUndoStandsInThePileWhereItStood)
         }
         return out;
     };
+    // A new chain's windows piled at the corner: a drag takes the one on
+    // top, and its press raises them all in point order. Undo puts the pile
+    // back, so the same drag takes the same window again.
+    Ed->AddBezier(3);
+    const auto fresh = pile();
+    // The point window a press on the pile takes: the highest one shown.
+    auto topPoint = [&] {
+        const auto order = platform::ChildWindows(Panel->Handle);
+        for (auto h = order.rbegin(); h != order.rend(); ++h) {
+            const int i = Curve(0)->PointIndexOf(*h);
+            if (i != -1 && Curve(0)->PointWindow(i)->Visible)
+                return *h;
+        }
+        return HWND(nullptr);
+    };
+    const HWND top = topPoint();
+    ASSERT_NE(top, nullptr);
+    Gesture(top, TPoint(20, 20), { TPoint(200, 150) });
+    ASSERT_NE(pile(), fresh);
+    ASSERT_TRUE(Ed->Undo());
+    EXPECT_EQ(pile(), fresh);
+    EXPECT_EQ(topPoint(), top);
+    Ed->DeleteFirstCurve();
+    Ed->History.Clear();
+
     // Three new curves piled at the corner, the middle one pressed (which
     // raises its windows over the newest one's).
     Ed->AddCurve(1);
