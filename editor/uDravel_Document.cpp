@@ -100,26 +100,28 @@ std::vector<HWND> _Dravel::WindowHandlesOf(const _Curve& c)
 
 std::vector<TPilePlace> _Dravel::PileOf(const _Curve& Curve) const
 {
+    // Only the curve's own windows and their neighbours are looked at, not
+    // the whole pile, which holds every window of every curve.
     const std::vector<HWND> own = WindowHandlesOf(Curve);
     const std::set<HWND> mine(own.begin(), own.end());
-    const std::vector<HWND> order = platform::ChildWindows(Panel->Handle);
     std::vector<TPilePlace> pile;
-    HWND above = nullptr;
-    for (auto h = order.rbegin(); h != order.rend(); ++h) {
-        if (mine.count(*h))
-            pile.push_back({ *h, above });
-        else
-            above = *h;
+    for (HWND w : own) {
+        const HWND above = GetWindow(w, GW_HWNDPREV);
+        if (above && mine.count(above))
+            continue;
+        // w tops a run of the curve's windows: it and those right below it.
+        for (HWND h = w; h && mine.count(h); h = GetWindow(h, GW_HWNDNEXT))
+            pile.push_back({ h, above });
     }
     return pile;
 }
 
 void _Dravel::RestorePile(int Index, const std::vector<TPilePlace>& Pile)
 {
-    // From the top of the pile down, each window of the curve goes directly
-    // behind the window of another curve that stood nearest above it, or
-    // behind the one of its own placed just before when that was the same.
-    // Windows made again since are found by the names of those they replaced.
+    // Run by run, from the top of each run down, each window of the curve
+    // goes directly behind the window that stood right above its run, or
+    // behind the one of its own placed just before. Windows made again
+    // since are found by the names of those they replaced.
     const std::vector<HWND> own = WindowHandlesOf(*CurveAt(Index));
     const std::set<HWND> mine(own.begin(), own.end());
     const std::vector<HWND> now = platform::ChildWindows(Panel->Handle);

@@ -36,8 +36,8 @@ struct TCurveWindows {
     friend bool operator==(const TCurveWindows&, const TCurveWindows&) = default;
 };
 
-// A window of a curve in the panel's pile, and the nearest window of another
-// curve above it (none: it was on top).
+// A window of a curve in the panel's pile, and the window right above the
+// run of that curve's windows it stands in (none: the run was on top).
 struct TPilePlace {
     HWND Window = nullptr;
     HWND Above = nullptr;

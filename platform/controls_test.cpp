@@ -356,7 +356,7 @@ TEST_F(Windows, StayOnTopChildrenRemainAboveTheirSiblings)
     delete top;
 }
 
-TEST_F(Windows, SetWindowPosPutsAWindowDirectlyBehindASibling)
+TEST_F(Windows, SetWindowPosPutsAWindowDirectlyBehindASiblingAndGetWindowReadsItsNeighbours)
 {
     std::vector<HWND> made;
     for (int i = 0; i < 3; ++i) {
@@ -370,6 +370,10 @@ TEST_F(Windows, SetWindowPosPutsAWindowDirectlyBehindASibling)
     EXPECT_EQ(platform::ChildWindows(panel->Handle), std::vector<HWND>({ c, a, b }));
     EXPECT_TRUE(SetWindowPos(c, b, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
     EXPECT_EQ(platform::ChildWindows(panel->Handle), std::vector<HWND>({ a, c, b }));
+    EXPECT_EQ(GetWindow(c, GW_HWNDPREV), b);
+    EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), a);
+    EXPECT_EQ(GetWindow(b, GW_HWNDPREV), nullptr) << "on top";
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), nullptr) << "at the bottom";
     // Itself, a window of another parent and a handle that is gone are no
     // place to stand behind.
     const HWND stale = [&] {

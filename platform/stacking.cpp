@@ -20,6 +20,29 @@ int GetWindowRgn(HWND wnd, HRGN rgn)
     return out->region.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
+HWND GetWindow(HWND wnd, UINT cmd)
+{
+    TControl* c = ControlFromHandle(wnd);
+    QWidget* w = c ? c->Impl()->widget : nullptr;
+    if (!w)
+        return nullptr;
+    if (cmd != GW_HWNDNEXT && cmd != GW_HWNDPREV) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    QWidget* parent = w->parentWidget();
+    if (!parent)
+        return nullptr;
+    // Qt keeps a widget's children in stacking order, the lowest first.
+    SettleStackingNow();
+    const QObjectList& siblings = parent->children();
+    const qsizetype step = cmd == GW_HWNDPREV ? 1 : -1;
+    for (qsizetype i = siblings.indexOf(w) + step; i >= 0 && i < siblings.size(); i += step)
+        if (TControl* s = WindowControl(siblings[i]))
+            return s->Impl()->handle;
+    return nullptr;
+}
+
 namespace platform {
 
 std::vector<HWND> ChildWindows(HWND parent)

@@ -216,6 +216,11 @@ BOOL ClientToScreen(HWND wnd, POINT* point);
 // window then stands directly behind.
 BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw);
+// The sibling directly below (GW_HWNDNEXT) or above (GW_HWNDPREV) a child
+// window, or none.
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_HWNDPREV = 3;
+HWND GetWindow(HWND wnd, UINT cmd);
 // Copies the window's region into rgn; ERROR when the window has none.
 int GetWindowRgn(HWND wnd, HRGN rgn);
 BOOL IsWindow(HWND wnd);
