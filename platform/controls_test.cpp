@@ -382,9 +382,15 @@ TEST_F(Windows, SetWindowPosPutsAWindowDirectlyBehindASiblingAndGetWindowReadsIt
         delete gone;
         return h;
     }();
+    // A call that fails moves nothing either.
+    RECT before;
+    GetWindowRect(c, &before);
     for (HWND bad : { c, static_cast<HWND>(form->Handle), stale })
-        EXPECT_FALSE(SetWindowPos(c, bad, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+        EXPECT_FALSE(SetWindowPos(c, bad, 5, 5, 30, 30, 0));
     EXPECT_EQ(platform::ChildWindows(panel->Handle), std::vector<HWND>({ a, c, b }));
+    RECT after;
+    GetWindowRect(c, &after);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(Windows, OwnersDeleteWhatTheyOwnUnlessItWentFirst)

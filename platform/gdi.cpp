@@ -343,6 +343,21 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
     TControl* c = ControlFromHandle(wnd);
     if (!c || !c->Impl()->widget)
         return FALSE;
+    QWidget* w = c->Impl()->widget;
+    const bool toSibling = !(flags & SWP_NOZORDER) && insertAfter != HWND_BOTTOM && insertAfter != HWND_TOP &&
+        insertAfter != HWND_TOPMOST && insertAfter != HWND_NOTOPMOST;
+    // A sibling to stand behind is checked before anything changes, so that
+    // a call that fails changes nothing.
+    QWidget* sibling = nullptr;
+    if (toSibling) {
+        TControl* above = ControlFromHandle(insertAfter);
+        sibling = above ? above->Impl()->widget : nullptr;
+        if (!sibling || sibling == w || sibling->parentWidget() != w->parentWidget()) {
+            if (above)
+                SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    }
     if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
         int left = (flags & SWP_NOMOVE) ? c->GetLeft() : x;
         int top = (flags & SWP_NOMOVE) ? c->GetTop() : y;
@@ -350,29 +365,19 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
         int height = (flags & SWP_NOSIZE) ? c->GetHeight() : cy;
         c->SetBounds(left, top, width, height);
     }
-    if (!(flags & SWP_NOZORDER)) {
-        if (insertAfter == HWND_BOTTOM) {
+    if (sibling) {
+        SettleStackingNow();
+        w->stackUnder(sibling);
+    } else if (!(flags & SWP_NOZORDER)) {
+        if (insertAfter == HWND_BOTTOM)
             c->SendToBack();
-        } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+        else
             c->BringToFront();
-        } else {
-            // A sibling: the window goes directly behind it.
-            TControl* above = ControlFromHandle(insertAfter);
-            QWidget* a = above ? above->Impl()->widget : nullptr;
-            QWidget* w = c->Impl()->widget;
-            if (!a || a == w || a->parentWidget() != w->parentWidget()) {
-                if (above)
-                    SetLastError(ERROR_INVALID_PARAMETER);
-                return FALSE;
-            }
-            SettleStackingNow();
-            w->stackUnder(a);
-        }
     }
     if (flags & SWP_SHOWWINDOW)
-        c->Impl()->widget->show();
+        w->show();
     if (flags & SWP_HIDEWINDOW)
-        c->Impl()->widget->hide();
+        w->hide();
     return TRUE;
 }
 
