@@ -61,6 +61,8 @@ private:
     void DrawingChanged(TObject* Sender);
     void UpdateTitle();
     bool AskToSave(const std::string& Question, bool& Proceed);
+    // Runs a file dialog; true when a name was chosen.
+    bool Ask(TCommonDialog& Dialog);
     void Report(const std::string& Text);
     void ActionExecute(TObject* Sender);
 };

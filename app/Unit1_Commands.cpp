@@ -105,6 +105,13 @@ void TForm1::Report(const std::string& Text)
     Application->MessageBox(Text, Application->Title, MB_OK | MB_ICONSTOP);
 }
 
+bool TForm1::Ask(TCommonDialog& Dialog)
+{
+    // A drag under way ends here: the dialog takes the release.
+    Editor->EndGesture();
+    return Dialog.Execute();
+}
+
 bool TForm1::AskToSave(const std::string& Question, bool& Proceed)
 {
     Proceed = true;
@@ -223,9 +230,7 @@ bool TForm1::OpenCommand()
     dialog.Title = "Open drawing";
     dialog.Filter = DrawingFilter;
     dialog.DefaultExt = DrawingExt;
-    // A drag under way ends here: the dialog takes the release.
-    Editor->EndGesture();
-    if (!dialog.Execute())
+    if (!Ask(dialog))
         return false;
     return OpenFile(dialog.FileName);
 }
@@ -244,9 +249,7 @@ bool TForm1::SaveAsCommand()
     dialog.Filter = DrawingFilter;
     dialog.DefaultExt = DrawingExt;
     dialog.FileName = FileName;
-    // A drag under way ends here: the dialog takes the release.
-    Editor->EndGesture();
-    if (!dialog.Execute())
+    if (!Ask(dialog))
         return false;
     return SaveFile(dialog.FileName);
 }
@@ -257,9 +260,7 @@ bool TForm1::ExportCommand()
     dialog.Title = "Export drawing";
     dialog.Filter = "SVG image (*.svg)|*.svg|PNG image (*.png)|*.png";
     dialog.DefaultExt = "svg";
-    // A drag under way ends here: the dialog takes the release.
-    Editor->EndGesture();
-    if (!dialog.Execute())
+    if (!Ask(dialog))
         return false;
     return ExportFile(dialog.FileName);
 }

@@ -97,6 +97,9 @@ private:
     // back there.
     std::vector<TPilePlace> PileOf(const _Curve& Curve) const;
     void RestorePile(int Index, const std::vector<TPilePlace>& Pile);
+    // The step's curve was made again: the history learns its new windows'
+    // names in place of the old ones.
+    void TakeNewWindows(TUndoStep& Step);
     void Changed();
 };
 

@@ -3,7 +3,6 @@
 #include "curve/uCurve.h"
 #include "handles/uPointerForm.h"
 
-#include <map>
 #include <set>
 
 TCurveRecord _Dravel::RecordOf(int Index) const
@@ -124,23 +123,18 @@ void _Dravel::RestorePile(int Index, const std::vector<TPilePlace>& Pile)
     // since are found by the names of those they replaced.
     const std::vector<HWND> own = WindowHandlesOf(*CurveAt(Index));
     const std::set<HWND> mine(own.begin(), own.end());
-    const std::vector<HWND> now = platform::ChildWindows(Panel->Handle);
-    const std::set<HWND> alive(now.begin(), now.end());
     HWND previous = nullptr;
     HWND previousAbove = nullptr;
     for (const TPilePlace& place : Pile) {
         const HWND window = History.Current(place.Window);
         if (!mine.count(window))
             continue;
-        HWND behind = previous;
-        if (!previous || place.Above != previousAbove) {
-            const HWND above = place.Above ? History.Current(place.Above) : nullptr;
-            if (above && alive.count(above))
-                behind = above;
-            else if (!place.Above)
-                behind = HWND_TOP;
-        }
-        SetWindowPos(window, behind ? behind : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        const UINT flags = SWP_NOMOVE | SWP_NOSIZE;
+        const bool sameRun = previous && place.Above == previousAbove;
+        // SetWindowPos refuses a window above the run that has gone since;
+        // the run then follows the one put back before it, or goes on top.
+        if (sameRun || !place.Above || !SetWindowPos(window, History.Current(place.Above), 0, 0, 0, 0, flags))
+            SetWindowPos(window, previous && (sameRun || place.Above) ? previous : HWND_TOP, 0, 0, 0, 0, flags);
         previous = window;
         previousAbove = place.Above;
     }

@@ -61,6 +61,13 @@ void _Dravel::NoteGestureEnd()
     Changed();
 }
 
+void _Dravel::TakeNewWindows(TUndoStep& Step)
+{
+    std::vector<HWND> made = WindowHandlesOf(*CurveAt(Step.Index));
+    History.Rename(Step.CurveWindows, made);
+    Step.CurveWindows = std::move(made);
+}
+
 void _Dravel::NotePressed(int CurveIndex)
 {
     if (CurveIndex >= 0 && CurveIndex < Curves->Count)
@@ -143,8 +150,7 @@ bool _Dravel::Undo()
     case TUndoStep::Delete:
         MakeCurveAt(step.Index, step.Before);
         RestoreCurve(step.Index, step.Before.Points, step.FrameBefore, step.WindowsBefore);
-        History.Rename(step.CurveWindows, WindowHandlesOf(*CurveAt(step.Index)));
-        step.CurveWindows = WindowHandlesOf(*CurveAt(step.Index));
+        TakeNewWindows(step);
         RestorePile(step.Index, step.PileBefore);
         break;
     }
@@ -172,8 +178,7 @@ bool _Dravel::Redo()
         RestoreCurve(step.Index, step.After.Points, step.FrameAfter, step.WindowsAfter);
         // Made at the end of the list, its windows are on top, as the Add
         // made them.
-        History.Rename(step.CurveWindows, WindowHandlesOf(*CurveAt(step.Index)));
-        step.CurveWindows = WindowHandlesOf(*CurveAt(step.Index));
+        TakeNewWindows(step);
         break;
     case TUndoStep::Delete:
         delete CurveAt(step.Index);
