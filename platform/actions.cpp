@@ -26,7 +26,7 @@ void TAction::SetShortCut(TShortCut v)
     if (!form || v == 0)
         return;
     form->HandleNeeded();
-    QWidget* window = form->Impl()->widget;
+    QWidget* window = form->Impl()->Materialise();
     if (!window)
         return;
     int key = v & 0xFF;

@@ -253,6 +253,14 @@ public:
 
 namespace platform::detail {
 
+bool HookPaint(HWND wnd)
+{
+    if (HandlingDepth > 0 || !Application)
+        return false;
+    TMsg paint = StreamMessage(wnd, WM_PAINT, 0, 0);
+    return Application->DispatchMessage(paint);
+}
+
 HandlingMessage::HandlingMessage() { ++HandlingDepth; }
 HandlingMessage::~HandlingMessage() { --HandlingDepth; }
 
@@ -431,7 +439,7 @@ void SafeCall(const std::function<void()>& action)
 
 namespace platform::detail {
 
-bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* e)
+bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* e, QPoint origin)
 {
     if (!Application || !control->Impl()->handle)
         return false;
@@ -483,7 +491,7 @@ bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* e)
         w |= MK_CONTROL;
     msg.wParam = w;
     const QPoint local = e->position().toPoint();
-    msg.lParam = MAKELPARAM(local.x(), local.y());
+    msg.lParam = MAKELPARAM(local.x() - origin.x(), local.y() - origin.y());
     msg.time = static_cast<DWORD>(e->timestamp());
     const QPoint global = widget->mapToGlobal(local);
     msg.pt = TPoint(global.x(), global.y());

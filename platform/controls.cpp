@@ -134,6 +134,41 @@ protected:
         if (control)
             PaintControl(control, this, e);
     }
+    // The mouse goes to a window of the control's own when one lies under
+    // the pointer or holds the mouse.
+    bool ToOwnWindow(QMouseEvent* e)
+    {
+        Guard g;
+        return control && RouteMouseToOwn(control, this, e);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (ToOwnWindow(e))
+            e->accept();
+        else
+            Hooked<QWidget>::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (ToOwnWindow(e))
+            e->accept();
+        else
+            Hooked<QWidget>::mouseReleaseEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        if (ToOwnWindow(e))
+            e->accept();
+        else
+            Hooked<QWidget>::mouseDoubleClickEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (ToOwnWindow(e))
+            e->accept();
+        else
+            Hooked<QWidget>::mouseMoveEvent(e);
+    }
 };
 
 class ButtonWidget : public Hooked<QPushButton> {
@@ -209,25 +244,56 @@ void PaintControl(TControl* control, QWidget* widget, QPaintEvent* event)
 {
     QPainter p(widget);
     TControlImpl* impl = control->Impl();
+    const QRect r = event ? event->rect() : widget->rect();
     if (impl->hasSurface) {
         ResolveFrame(impl);
-        QRect r = event ? event->rect() : widget->rect();
         p.drawImage(r.topLeft(), impl->surface, r);
     } else {
         control->PaintBackground(&p);
     }
+    CompositeChildren(impl, p, r);
 }
 
 } // namespace platform::detail
 
 // ----- TControlImpl ------------------------------------------------------
 
+QSize TControlImpl::SurfaceSize() const
+{
+    if (widget)
+        return widget->size();
+    if (own)
+        return own->geometry.size();
+    return QSize();
+}
+
+QWidget* TControlImpl::Materialise()
+{
+    if (widget)
+        return widget;
+    if (own) {
+        // A child form that is to hold widgets becomes a widget itself, above
+        // the windows its parent paints.
+        DetachOwn(this);
+        control->EnsureWidget();
+        if (widget && region)
+            if (RegionObject* r = RegionFromHandle(region))
+                widget->setMask(r->region.isEmpty() ? QRegion(-1, -1, 1, 1) : r->region);
+        if (widget)
+            CoveringChanged(widget);
+        return widget;
+    }
+    if (composited)
+        control->EnsureWidget();
+    return widget;
+}
+
 QImage& TControlImpl::Surface()
 {
     if (!hasSurface) {
         hasSurface = true;
         RepaintSurface();
-    } else if (widget && surface.size() != widget->size()) {
+    } else if ((widget || own) && surface.size() != SurfaceSize()) {
         ResizeSurface();
     }
     return surface;
@@ -250,9 +316,9 @@ QImage TControlImpl::NewSurface(QSize size) const
 
 void TControlImpl::ResizeSurface()
 {
-    if (!widget)
+    if (!widget && !own)
         return;
-    const QSize size = widget->size();
+    const QSize size = SurfaceSize();
     if (surface.size() == size && !surface.isNull())
         return;
     // What was recorded for the old size reaches its pixels first; the
@@ -287,10 +353,10 @@ void TControlImpl::ResizeSurface()
 
 void TControlImpl::RepaintSurface()
 {
-    if (!widget)
+    if (!widget && !own)
         return;
-    if (surface.size() != widget->size())
-        surface = NewSurface(widget->size());
+    if (surface.size() != SurfaceSize())
+        surface = NewSurface(SurfaceSize());
     SurfaceRepainted(this);
     if (surface.isNull())
         return;
@@ -383,15 +449,18 @@ TControl::~TControl()
     }
     ForgetSurface(FImpl.get());
     ForgetFrame(FImpl.get());
+    DetachOwn(FImpl.get());
     DisposeWidget(FImpl->widget);
     delete Font;
 }
 
 void TControl::EnsureWidget()
 {
-    if (FImpl->widget || !WantsWidget())
+    // A window of its parent's own needs no widget.
+    if (FImpl->widget || FImpl->own || !WantsWidget())
         return;
     if (FParent) {
+        FParent->FImpl->Materialise();
         FParent->EnsureWidget();
         if (!FParent->FImpl->widget)
             return;
@@ -402,7 +471,8 @@ void TControl::EnsureWidget()
     QWidget* w = FImpl->widget;
     if (!w)
         return;
-    FImpl->handle = RegisterWindow(this);
+    if (!FImpl->handle)
+        FImpl->handle = RegisterWindow(this);
     w->setFont(ToQFont(*Font));
     ApplyGeometry();
     if (FCursor != crDefault)
@@ -419,6 +489,15 @@ void TControl::CreateWidget()
 
 void TControl::ApplyGeometry()
 {
+    if (FImpl->own) {
+        // Sizes stop where a widget's do.
+        FWidth = std::clamp(FWidth, 0, QWIDGETSIZE_MAX);
+        FHeight = std::clamp(FHeight, 0, QWIDGETSIZE_MAX);
+        OwnSetGeometry(FImpl.get(), QRect(FLeft, FTop, FWidth, FHeight));
+        if (FImpl->hasSurface)
+            FImpl->ResizeSurface();
+        return;
+    }
     if (QWidget* w = FImpl->widget) {
         int fw = HasFrame() ? FrameWidth : 0, fh = HasFrame() ? FrameHeight : 0;
         // For a window, move() places the frame and x() reads it back, so
@@ -442,10 +521,22 @@ void TControl::SetParent(TWinControl* parent)
         if (!dynamic_cast<TForm*>(this))
             Font->Assign(parent->Font);
     }
-    if (QWidget* w = FImpl->widget) {
+    if (FImpl->composited && !FImpl->widget) {
+        // A window of the parent's own, on top of its stacking; taken off
+        // its parent, it does not pop up as a window of its own.
+        DetachOwn(FImpl.get());
+        if (parent) {
+            FWidth = std::clamp(FWidth, 0, QWIDGETSIZE_MAX);
+            FHeight = std::clamp(FHeight, 0, QWIDGETSIZE_MAX);
+            AttachOwn(this, parent, FLeft, FTop, FWidth, FHeight, FVisible, FCursor);
+        } else {
+            FVisible = false;
+        }
+    } else if (QWidget* w = FImpl->widget) {
         bool shown = !w->isHidden();
         QPoint pos = w->pos();
         if (parent) {
+            parent->FImpl->Materialise();
             parent->EnsureWidget();
             w->setParent(parent->FImpl->widget);
             w->move(pos);
@@ -507,7 +598,9 @@ bool TControl::GetVisible() const { return FImpl->widget ? !FImpl->widget->isHid
 void TControl::SetVisible(bool v)
 {
     FVisible = v;
-    if (QWidget* w = FImpl->widget) {
+    if (FImpl->own) {
+        OwnSetVisible(FImpl.get(), v);
+    } else if (QWidget* w = FImpl->widget) {
         // A child window shown or hidden already, and said so explicitly,
         // is left as it is by Qt too.
         if (platform::Optimised(platform::QuietRestack) && !w->isWindow() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)
@@ -539,6 +632,8 @@ void TControl::SetColor(TColor v)
 void TControl::SetCursor(TCursor v)
 {
     FCursor = v;
+    if (FImpl->own)
+        OwnSetCursor(FImpl.get(), v);
     if (QWidget* w = FImpl->widget) {
         if (v == crDefault)
             w->unsetCursor();
@@ -571,6 +666,22 @@ void TControl::SetCaption(std::string v)
 
 void TControl::BringToFront()
 {
+    if (FImpl->own) {
+        // As below: stay-on-top forms keep their place above the rest.
+        auto* form = dynamic_cast<TForm*>(this);
+        if (!(form && form->FormStyle == fsStayOnTop)) {
+            SettleStackingNow();
+            if (TControlImpl* lowest = OwnLowestStayOnTop(FImpl.get())) {
+                OwnStackUnder(FImpl.get(), lowest);
+                return;
+            }
+        }
+        if (platform::Optimised(platform::QuietRestack))
+            DeferOwnRaise(FImpl.get());
+        else
+            OwnRaise(FImpl.get());
+        return;
+    }
     QWidget* w = FImpl->widget;
     if (!w)
         return;
@@ -602,12 +713,24 @@ void TControl::BringToFront()
 void TControl::SendToBack()
 {
     SettleStackingNow();
-    if (QWidget* w = FImpl->widget)
+    if (FImpl->own)
+        OwnLower(FImpl.get());
+    else if (QWidget* w = FImpl->widget)
         w->lower();
 }
 
 void TControl::Refresh()
 {
+    if (FImpl->own) {
+        // The parent paints the window: what changed is marked there.
+        if (FImpl->hasSurface) {
+            FImpl->RepaintSurface();
+            OwnInvalidate(FImpl.get());
+        } else if (!platform::Optimised(platform::QuietRestack)) {
+            OwnInvalidate(FImpl.get());
+        }
+        return;
+    }
     QWidget* w = FImpl->widget;
     if (!w)
         return;
@@ -637,7 +760,9 @@ void TControl::Invalidate()
 {
     if (FImpl->hasSurface)
         FImpl->RepaintSurface();
-    if (QWidget* w = FImpl->widget)
+    if (FImpl->own)
+        OwnInvalidate(FImpl.get());
+    else if (QWidget* w = FImpl->widget)
         w->update();
 }
 
@@ -680,6 +805,12 @@ TWinControl::~TWinControl()
 
 HWND TWinControl::GetHandle()
 {
+    // A composited form has its handle before, and without, any widget.
+    if (FImpl->composited && !FImpl->widget) {
+        if (!FImpl->handle)
+            FImpl->handle = RegisterWindow(this);
+        return FImpl->handle;
+    }
     if (!FImpl->widget) {
         if (FParent)
             EnsureWidget();
@@ -687,7 +818,8 @@ HWND TWinControl::GetHandle()
             SettleStackingNow();
             CreateWidget();
             if (FImpl->widget) {
-                FImpl->handle = RegisterWindow(this);
+                if (!FImpl->handle)
+                    FImpl->handle = RegisterWindow(this);
                 ApplyGeometry();
                 FImpl->widget->setVisible(false);
             }
@@ -934,7 +1066,11 @@ TForm::TForm(TComponent* owner, const char* resource) : TWinControl(owner)
     FColor = clBtnFace;
     FWidth = 320;
     FHeight = 240;
-    EnsureWidget();
+    // A composited form gets a widget only when it has to show as a window
+    // of the desktop or hold widgets; as a child form it never does.
+    FImpl->composited = platform::CurrentWindowBackEnd() == platform::WindowBackEnd::Composited;
+    if (!FImpl->composited)
+        EnsureWidget();
     if (resource)
         ReadFormResource(this, resource);
 }
@@ -995,6 +1131,13 @@ void TForm::SetBorderStyle(TFormBorderStyle v)
 void TForm::SetFormStyle(TFormStyle v)
 {
     FFormStyle = v;
+    if (FImpl->own) {
+        if (v == fsStayOnTop) {
+            SettleStackingNow();
+            OwnRaise(FImpl.get());
+        }
+        return;
+    }
     QWidget* w = FImpl->widget;
     if (!w)
         return;

@@ -145,7 +145,7 @@ Target TargetFor(DCObject& dc, const QRect& need, Access access)
     switch (dc.kind) {
     case DCObject::Window: {
         TControl* c = ControlFromHandle(dc.wnd);
-        if (!c || !c->Impl()->widget)
+        if (!c || (!c->Impl()->own && !c->Impl()->Materialise()))
             return {};
         TControlImpl* impl = c->Impl();
         // Pixels are read or drawn only once what was recorded is on them;
@@ -178,7 +178,9 @@ void TargetChanged(DCObject& dc, const QRect& area)
         // so is a retained one being brought up to date.
         if (c->Impl()->comparing || ReplayingRetained)
             return;
-        if (QWidget* w = c->Impl()->widget)
+        if (c->Impl()->own)
+            OwnInvalidate(c->Impl(), area);
+        else if (QWidget* w = c->Impl()->widget)
             w->update(area);
     }
 }
@@ -282,8 +284,30 @@ int ReleaseDC(HWND wnd, HDC dc)
     return 1;
 }
 
+namespace {
+
+// A window of its parent's own, or null (the last error set when the handle
+// names no window).
+TControlImpl* OwnFromHandle(HWND wnd)
+{
+    TControl* c = ControlFromHandle(wnd);
+    return c && c->Impl()->own ? c->Impl() : nullptr;
+}
+
+} // namespace
+
 BOOL GetWindowRect(HWND wnd, RECT* rect)
 {
+    if (TControlImpl* own = OwnFromHandle(wnd)) {
+        QPoint origin;
+        if (!rect || !OwnOrigin(own, origin)) {
+            SetLastError(rect ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        const QSize size = own->own->geometry.size();
+        *rect = TRect(origin.x(), origin.y(), origin.x() + size.width(), origin.y() + size.height());
+        return TRUE;
+    }
     QWidget* w = WidgetFromHandle(wnd);
     if (!w)
         return FALSE;
@@ -304,6 +328,14 @@ BOOL GetWindowRect(HWND wnd, RECT* rect)
 
 BOOL GetClientRect(HWND wnd, RECT* rect)
 {
+    if (TControlImpl* own = OwnFromHandle(wnd)) {
+        if (!rect) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        *rect = TRect(0, 0, own->own->geometry.width(), own->own->geometry.height());
+        return TRUE;
+    }
     QWidget* w = WidgetFromHandle(wnd);
     if (!w)
         return FALSE;
@@ -318,30 +350,88 @@ BOOL GetClientRect(HWND wnd, RECT* rect)
 // Screen and client coordinates differ only by the window's origin; the
 // difference is taken in 64 bits so that any position converts without
 // overflow, saturating at the coordinate range.
+namespace {
+
+// The screen position of a window's client origin.
+bool ClientOrigin(HWND wnd, QPoint& origin)
+{
+    if (TControlImpl* own = OwnFromHandle(wnd))
+        return OwnOrigin(own, origin);
+    QWidget* w = WidgetFromHandle(wnd);
+    if (!w)
+        return false;
+    origin = w->mapToGlobal(QPoint(0, 0));
+    return true;
+}
+
+} // namespace
+
 BOOL ScreenToClient(HWND wnd, POINT* point)
 {
-    QWidget* w = WidgetFromHandle(wnd);
-    if (!w || !point)
+    QPoint origin;
+    if (!point || !ClientOrigin(wnd, origin))
         return FALSE;
-    const QPoint origin = w->mapToGlobal(QPoint(0, 0));
     *point = TPoint(SaturateCoordinate(static_cast<long long>(point->x) - origin.x()), SaturateCoordinate(static_cast<long long>(point->y) - origin.y()));
     return TRUE;
 }
 
 BOOL ClientToScreen(HWND wnd, POINT* point)
 {
-    QWidget* w = WidgetFromHandle(wnd);
-    if (!w || !point)
+    QPoint origin;
+    if (!point || !ClientOrigin(wnd, origin))
         return FALSE;
-    const QPoint origin = w->mapToGlobal(QPoint(0, 0));
     *point = TPoint(SaturateCoordinate(static_cast<long long>(point->x) + origin.x()), SaturateCoordinate(static_cast<long long>(point->y) + origin.y()));
     return TRUE;
 }
 
+namespace {
+
+// SetWindowPos on a window of its parent's own.
+BOOL SetOwnWindowPos(TControl* c, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    const bool toSibling = !(flags & SWP_NOZORDER) && insertAfter != HWND_BOTTOM && insertAfter != HWND_TOP &&
+        insertAfter != HWND_TOPMOST && insertAfter != HWND_NOTOPMOST;
+    TControlImpl* sibling = nullptr;
+    if (toSibling) {
+        TControl* above = ControlFromHandle(insertAfter);
+        sibling = above ? above->Impl() : nullptr;
+        if (!sibling || sibling == c->Impl() || !sibling->own || sibling->own->host != c->Impl()->own->host) {
+            if (above)
+                SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    }
+    if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
+        int left = (flags & SWP_NOMOVE) ? c->GetLeft() : x;
+        int top = (flags & SWP_NOMOVE) ? c->GetTop() : y;
+        int width = (flags & SWP_NOSIZE) ? c->GetWidth() : cx;
+        int height = (flags & SWP_NOSIZE) ? c->GetHeight() : cy;
+        c->SetBounds(left, top, width, height);
+    }
+    if (sibling) {
+        SettleStackingNow();
+        OwnStackUnder(c->Impl(), sibling);
+    } else if (!(flags & SWP_NOZORDER)) {
+        if (insertAfter == HWND_BOTTOM)
+            c->SendToBack();
+        else
+            c->BringToFront();
+    }
+    if (flags & SWP_SHOWWINDOW)
+        c->SetVisible(true);
+    if (flags & SWP_HIDEWINDOW)
+        c->SetVisible(false);
+    return TRUE;
+}
+
+} // namespace
+
 BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     TControl* c = ControlFromHandle(wnd);
-    if (!c || !c->Impl()->widget)
+    if (c && c->Impl()->own)
+        return SetOwnWindowPos(c, insertAfter, x, y, cx, cy, flags);
+    if (!c || !c->Impl()->Materialise())
         return FALSE;
     QWidget* w = c->Impl()->widget;
     const bool toSibling = !(flags & SWP_NOZORDER) && insertAfter != HWND_BOTTOM && insertAfter != HWND_TOP &&
@@ -384,7 +474,7 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
 int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw)
 {
     TControl* c = ControlFromHandle(wnd);
-    if (!c || !c->Impl()->widget)
+    if (!c || (!c->Impl()->own && !c->Impl()->Materialise()))
         return 0;
     RegionObject* r = nullptr;
     if (rgn) {
@@ -400,6 +490,14 @@ int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw)
     if (impl->region)
         UnregisterRegion(impl->region);
     impl->region = rgn;
+    if (impl->own) {
+        if (r)
+            r->owner = wnd;
+        // The window repaints where its shape changed whatever redraw says:
+        // nothing else would ever paint it there.
+        OwnSetMask(impl, r ? &r->region : nullptr);
+        return 1;
+    }
     QWidget* w = impl->widget;
     if (r) {
         r->owner = wnd;
@@ -418,6 +516,8 @@ BOOL IsWindow(HWND wnd) { return ControlFromHandle(wnd) != nullptr; }
 
 BOOL IsWindowVisible(HWND wnd)
 {
+    if (TControlImpl* own = OwnFromHandle(wnd))
+        return OwnShown(own);
     QWidget* w = WidgetFromHandle(wnd);
     return w && w->isVisible();
 }

@@ -75,7 +75,8 @@ TControl* ControlFromHandle(HWND wnd)
 QWidget* WidgetFromHandle(HWND wnd)
 {
     TControl* c = ControlFromHandle(wnd);
-    if (!c || !c->Impl() || !c->Impl()->widget) {
+    // A form that has stood without a widget gets one when it is asked for.
+    if (!c || !c->Impl() || !c->Impl()->Materialise()) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }

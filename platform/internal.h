@@ -5,6 +5,7 @@
 
 #include "vcl.h"
 #include "winapi.h"
+#include "window/composited.h"
 
 #include <QFont>
 #include <QImage>
@@ -229,7 +230,18 @@ struct TControlImpl {
     QImage shown;
     bool comparing = false;
     platform::detail::RetainedDrawing retained;
+    // Made with the composited back end: as a child form the control is a
+    // window of its parent's own (own), and until it has a parent or must
+    // show as a window of the desktop it has no widget at all.
+    bool composited = false;
+    std::unique_ptr<platform::detail::OwnWindow> own;
+    // The windows of its own that this control's widget shows.
+    std::unique_ptr<platform::detail::OwnHost> host;
 
+    // The size the surface has: the widget's, or the own window's.
+    QSize SurfaceSize() const;
+    // A widget-less top-level form gets its widget.
+    QWidget* Materialise();
     QImage& Surface();
     QImage NewSurface(QSize size) const;
     void RepaintSurface();
@@ -307,8 +319,14 @@ extern bool DrawingRetained;
 // changes itself.
 extern bool ReplayingRetained;
 
+// Hands a window's repaint taken from the queue to the application's hook;
+// true when the hook handled it. A repaint while a message is handled is
+// not from the queue and passes no hook.
+bool HookPaint(HWND wnd);
 // Hands a mouse event to the application's hook; true when handled.
-bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* event);
+// The message's window position is taken from origin, the window's
+// top-left corner in the widget.
+bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* event, QPoint origin = QPoint());
 
 // Closes the connection that showed the X server to be there, once Qt has
 // its own; see startup.cpp.

@@ -30,7 +30,7 @@ std::vector<QWidget*> PendingRaises;
 std::vector<TControlImpl*> PendingSurfaces;
 bool SettlePosted = false;
 
-bool Pending() { return !PendingRaises.empty() || !PendingSurfaces.empty() || FramesPending() || CoveringPending(); }
+bool Pending() { return !PendingRaises.empty() || OwnRaisesPending() || !PendingSurfaces.empty() || FramesPending() || CoveringPending(); }
 
 class SettleFilter : public QObject {
 public:
@@ -87,6 +87,7 @@ namespace {
 // there already, raising them again would only move them away and back.
 void SettleStacking()
 {
+    SettleOwnRaises();
     if (PendingRaises.empty())
         return;
     std::vector<QWidget*> raises;

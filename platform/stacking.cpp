@@ -23,6 +23,16 @@ int GetWindowRgn(HWND wnd, HRGN rgn)
 HWND GetWindow(HWND wnd, UINT cmd)
 {
     TControl* c = ControlFromHandle(wnd);
+    if (c && c->Impl()->own) {
+        if (cmd != GW_HWNDNEXT && cmd != GW_HWNDPREV) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        // The parent's own windows stand below its widgets.
+        SettleStackingNow();
+        TControlImpl* next = OwnNeighbour(c->Impl(), cmd == GW_HWNDPREV);
+        return next ? next->handle : nullptr;
+    }
     QWidget* w = c ? c->Impl()->widget : nullptr;
     if (!w)
         return nullptr;
@@ -52,8 +62,10 @@ std::vector<HWND> ChildWindows(HWND parent)
     if (!w)
         return order;
     // Raises put off until the end of a step are made first. Qt keeps a
-    // widget's children in stacking order, the lowest first.
+    // widget's children in stacking order, the lowest first; the windows
+    // the parent paints itself stand below them all.
     detail::SettleStackingNow();
+    order = detail::OwnChildren(detail::ControlFromHandle(parent)->Impl());
     for (QObject* o : w->children()) {
         if (TControl* c = WindowControl(o))
             order.push_back(c->Impl()->handle);

@@ -291,4 +291,12 @@ bool Optimised(Optimisation which);
 void FailRegions(int count);
 // The child windows of a window in their stacking order, the lowest first.
 std::vector<HWND> ChildWindows(HWND parent);
+// What a child form stands on: a window of the layer's own, which its
+// parent paints and hands the mouse (the default), or a Qt widget, the
+// reference the first must match in every pixel, message and state. Forms
+// made after the call take it; the environment variable
+// CURVE_EDITOR_WINDOWS=widgets starts the program with the reference.
+enum class WindowBackEnd { Composited, QtWidgets };
+void SetWindowBackEnd(WindowBackEnd which);
+WindowBackEnd CurrentWindowBackEnd();
 } // namespace platform

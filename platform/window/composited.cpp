@@ -1,0 +1,552 @@
+#include "window/composited.h"
+
+#include "internal.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+using namespace platform::detail;
+
+namespace {
+
+// Glyph windows are some twenty pixels across: most stand in one to four
+// cells.
+constexpr int CellShift = 5;
+// A window that spans more cells than this is kept apart and looked at on
+// every query instead.
+constexpr long long MostCells = 64;
+constexpr std::int64_t RankStep = std::int64_t(1) << 20;
+
+std::int64_t CellKey(int cx, int cy)
+{
+    return (static_cast<std::int64_t>(cx) << 32) | static_cast<std::uint32_t>(cy);
+}
+
+int CellOf(int v) { return v >> CellShift; }
+
+std::uint64_t NextStamp = 0;
+
+OwnHost& HostOf(TControlImpl* host)
+{
+    if (!host->host)
+        host->host = std::make_unique<OwnHost>();
+    return *host->host;
+}
+
+// The part of the parent the window can change on screen.
+QRect Footprint(const OwnWindow& w)
+{
+    if (!w.visible || w.geometry.isEmpty())
+        return QRect();
+    if (!w.masked)
+        return w.geometry;
+    return (w.mask.boundingRect() & QRect(QPoint(0, 0), w.geometry.size())).translated(w.geometry.topLeft());
+}
+
+void Unindex(OwnWindow& w)
+{
+    OwnHost& h = *w.host->host;
+    if (w.big) {
+        h.big.erase(std::find(h.big.begin(), h.big.end(), &w));
+        w.big = false;
+    }
+    for (const auto& [key, slot] : w.cells) {
+        auto at = h.cells.find(key);
+        std::vector<OwnWindow*>& cell = at->second;
+        // The last window of the cell takes the slot.
+        OwnWindow* last = cell.back();
+        cell[slot] = last;
+        cell.pop_back();
+        if (last != &w)
+            for (auto& [k, s] : last->cells)
+                if (k == key) {
+                    s = slot;
+                    break;
+                }
+        if (cell.empty())
+            h.cells.erase(at);
+    }
+    w.cells.clear();
+}
+
+void Index(OwnWindow& w)
+{
+    const QRect area = Footprint(w);
+    if (area.isEmpty())
+        return;
+    OwnHost& h = *w.host->host;
+    const int x0 = CellOf(area.left()), x1 = CellOf(area.right()), y0 = CellOf(area.top()), y1 = CellOf(area.bottom());
+    if ((static_cast<long long>(x1) - x0 + 1) * (static_cast<long long>(y1) - y0 + 1) > MostCells) {
+        h.big.push_back(&w);
+        w.big = true;
+        return;
+    }
+    for (int cy = y0; cy <= y1; ++cy)
+        for (int cx = x0; cx <= x1; ++cx) {
+            const std::int64_t key = CellKey(cx, cy);
+            std::vector<OwnWindow*>& cell = h.cells[key];
+            w.cells.emplace_back(key, cell.size());
+            cell.push_back(&w);
+        }
+}
+
+void Dirty(TControlImpl* host, const QRect& area)
+{
+    if (area.isEmpty())
+        return;
+    if (QWidget* widget = host->widget)
+        widget->update(area);
+}
+
+// Runs a change of the window's place, size, shape or visibility: the
+// screen repaints where it stood and where it stands, and the index
+// follows.
+template <class F>
+void Change(TControlImpl* impl, F&& change)
+{
+    OwnWindow& w = *impl->own;
+    const QRect before = Footprint(w);
+    const bool hadIndex = !w.cells.empty() || w.big;
+    change(w);
+    const QRect after = Footprint(w);
+    if (before == after && (hadIndex || after.isEmpty()))
+        return;
+    if (hadIndex)
+        Unindex(w);
+    Index(w);
+    Dirty(w.host, before);
+    Dirty(w.host, after);
+}
+
+// Calls visit with every window whose footprint meets area, each once.
+template <class F>
+void Gather(OwnHost& h, const QRect& area, F&& visit)
+{
+    if (area.isEmpty())
+        return;
+    const std::uint64_t stamp = ++NextStamp;
+    auto offer = [&](OwnWindow* w) {
+        if (w->stamp == stamp)
+            return;
+        w->stamp = stamp;
+        if (Footprint(*w).intersects(area))
+            visit(w);
+    };
+    for (OwnWindow* w : h.big)
+        offer(w);
+    const long long x0 = CellOf(area.left()), x1 = CellOf(area.right()), y0 = CellOf(area.top()), y1 = CellOf(area.bottom());
+    // A query wider than the index holds cells for walks the cells there are
+    // instead of every cell it spans.
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<long long>(h.cells.size())) {
+        for (auto& [key, cell] : h.cells)
+            for (OwnWindow* w : cell)
+                offer(w);
+        return;
+    }
+    for (long long cy = y0; cy <= y1; ++cy)
+        for (long long cx = x0; cx <= x1; ++cx) {
+            auto at = h.cells.find(CellKey(static_cast<int>(cx), static_cast<int>(cy)));
+            if (at == h.cells.end())
+                continue;
+            for (OwnWindow* w : at->second)
+                offer(w);
+        }
+}
+
+bool Contains(const OwnWindow& w, QPoint p)
+{
+    if (!w.visible || !w.geometry.contains(p))
+        return false;
+    return !w.masked || w.mask.contains(p - w.geometry.topLeft());
+}
+
+OwnWindow* TopAt(OwnHost& h, QPoint p)
+{
+    SettleStackingNow();
+    OwnWindow* top = nullptr;
+    Gather(h, QRect(p, QSize(1, 1)), [&](OwnWindow* w) {
+        if (Contains(*w, p) && (!top || w->rank > top->rank))
+            top = w;
+    });
+    return top;
+}
+
+bool Paints(const OwnWindow& w) { return w.impl->hasSurface || LookIsOpaque(w.impl->control); }
+
+std::size_t Hash(const QRegion& r)
+{
+    std::size_t h = static_cast<std::size_t>(r.rectCount());
+    for (const QRect& q : r)
+        h = h * 1'000'003u ^ std::hash<long long>()((static_cast<long long>(q.x()) << 42) ^ (static_cast<long long>(q.y()) << 28) ^ (static_cast<long long>(q.width()) << 14) ^ q.height());
+    return h;
+}
+
+// What two windows must share for the upper one to hide the lower.
+struct CoverKey {
+    QRect geometry;
+    bool masked;
+    std::size_t hash;
+    bool operator==(const CoverKey&) const = default;
+};
+struct CoverKeyHash {
+    std::size_t operator()(const CoverKey& k) const
+    {
+        std::size_t h = k.hash ^ static_cast<std::size_t>(k.masked);
+        for (int v : { k.geometry.x(), k.geometry.y(), k.geometry.width(), k.geometry.height() })
+            h = h * 1'000'003u ^ static_cast<std::size_t>(static_cast<unsigned>(v));
+        return h;
+    }
+};
+
+void PaintOne(const OwnWindow& w, QPainter& p, const QRect& dirty)
+{
+    const QRect g = w.geometry;
+    const QRect inside(QPoint(0, 0), g.size());
+    TControlImpl* impl = w.impl;
+    if (impl->hasSurface && !impl->surface.isNull()) {
+        ResolveFrame(impl);
+        const QRegion shape = (w.masked ? w.mask & inside : QRegion(inside)).translated(g.topLeft());
+        p.save();
+        p.setClipRegion(shape, Qt::IntersectClip);
+        p.drawImage(g.topLeft(), impl->surface);
+        p.restore();
+        return;
+    }
+    const QColor colour = QColor::fromRgb(ToRgb(impl->control->Color));
+    if (!w.masked) {
+        p.fillRect(g & dirty, colour);
+        return;
+    }
+    for (const QRect& r : w.mask) {
+        const QRect at = (r & inside).translated(g.topLeft()) & dirty;
+        if (!at.isEmpty())
+            p.fillRect(at, colour);
+    }
+}
+
+void Renumber(OwnHost& h)
+{
+    std::int64_t rank = 0;
+    for (OwnWindow* w : h.stack) {
+        w->rank = rank;
+        rank += RankStep;
+    }
+}
+
+// Places w in the stacking right before `before` (the end for the top).
+void Restack(OwnWindow& w, std::list<OwnWindow*>::iterator before)
+{
+    OwnHost& h = *w.host->host;
+    if (before == w.place || (before != h.stack.end() && std::next(w.place) == before))
+        return;
+    h.stack.splice(before, h.stack, w.place);
+    const bool bottom = w.place == h.stack.begin();
+    const bool top = std::next(w.place) == h.stack.end();
+    if (bottom && top) {
+        w.rank = 0;
+    } else if (top) {
+        w.rank = (*std::prev(w.place))->rank + RankStep;
+    } else if (bottom) {
+        w.rank = (*std::next(w.place))->rank - RankStep;
+    } else {
+        const std::int64_t below = (*std::prev(w.place))->rank, above = (*std::next(w.place))->rank;
+        if (above - below < 2)
+            Renumber(h);
+        else
+            w.rank = below + (above - below) / 2;
+    }
+    // Only where the window meets those it passed can the screen change.
+    Dirty(w.host, Footprint(w));
+}
+
+std::vector<TControlImpl*> PendingRaises;
+
+} // namespace
+
+namespace platform::detail {
+
+void AttachOwn(TControl* control, TWinControl* parent, int left, int top, int width, int height, bool visible, int cursor)
+{
+    TControlImpl* impl = control->Impl();
+    TControlImpl* host = parent->Impl();
+    OwnHost& h = HostOf(host);
+    auto w = std::make_unique<OwnWindow>();
+    w->impl = impl;
+    w->host = host;
+    w->geometry = QRect(left, top, width, height);
+    w->visible = visible;
+    w->cursor = cursor;
+    w->rank = h.stack.empty() ? 0 : h.stack.back()->rank + RankStep;
+    w->place = h.stack.insert(h.stack.end(), w.get());
+    impl->own = std::move(w);
+    Index(*impl->own);
+    Dirty(host, Footprint(*impl->own));
+}
+
+void DetachOwn(TControlImpl* impl)
+{
+    if (!impl->own)
+        return;
+    PendingRaises.erase(std::remove(PendingRaises.begin(), PendingRaises.end(), impl), PendingRaises.end());
+    OwnWindow& w = *impl->own;
+    OwnHost& h = *w.host->host;
+    Unindex(w);
+    Dirty(w.host, Footprint(w));
+    h.stack.erase(w.place);
+    if (h.grab == &w)
+        h.grab = nullptr;
+    impl->own.reset();
+}
+
+void OwnSetGeometry(TControlImpl* impl, const QRect& geometry)
+{
+    Change(impl, [&](OwnWindow& w) { w.geometry = geometry; });
+}
+
+void OwnSetVisible(TControlImpl* impl, bool visible)
+{
+    Change(impl, [&](OwnWindow& w) { w.visible = visible; });
+}
+
+void OwnSetMask(TControlImpl* impl, const QRegion* mask)
+{
+    OwnWindow& w = *impl->own;
+    const QRect before = Footprint(w);
+    Change(impl, [&](OwnWindow& own) {
+        own.masked = mask != nullptr;
+        own.mask = mask ? *mask : QRegion();
+        own.maskHash = mask ? Hash(*mask) : 0;
+    });
+    // The same box with another shape inside it.
+    Dirty(w.host, before);
+}
+
+void OwnSetCursor(TControlImpl* impl, int cursor) { impl->own->cursor = cursor; }
+
+void OwnInvalidate(TControlImpl* impl, const QRect& area)
+{
+    const OwnWindow& w = *impl->own;
+    const QRect all = Footprint(w);
+    Dirty(w.host, area.isNull() ? all : area.translated(w.geometry.topLeft()) & all);
+}
+
+bool OwnShown(const TControlImpl* impl)
+{
+    const OwnWindow& w = *impl->own;
+    const QWidget* widget = w.host->widget;
+    return w.visible && widget && widget->isVisible();
+}
+
+bool OwnOrigin(const TControlImpl* impl, QPoint& origin)
+{
+    const OwnWindow& w = *impl->own;
+    const QWidget* widget = w.host->widget;
+    if (!widget)
+        return false;
+    origin = widget->mapToGlobal(w.geometry.topLeft());
+    return true;
+}
+
+void OwnRaise(TControlImpl* impl)
+{
+    OwnWindow& w = *impl->own;
+    Restack(w, w.host->host->stack.end());
+}
+
+void DeferOwnRaise(TControlImpl* impl)
+{
+    PendingRaises.push_back(impl);
+    PostSettle();
+}
+
+bool OwnRaisesPending() { return !PendingRaises.empty(); }
+
+void SettleOwnRaises()
+{
+    if (PendingRaises.empty())
+        return;
+    std::vector<TControlImpl*> raises;
+    raises.swap(PendingRaises);
+    // Only each window's last raise counts: an earlier one is undone by it.
+    std::unordered_map<TControlImpl*, std::size_t> last;
+    for (std::size_t i = 0; i < raises.size(); ++i)
+        last[raises[i]] = i;
+    std::unordered_map<TControlImpl*, std::vector<OwnWindow*>> byHost;
+    std::vector<TControlImpl*> hosts;
+    for (std::size_t i = 0; i < raises.size(); ++i) {
+        OwnWindow* w = raises[i]->own.get();
+        if (last[raises[i]] != i || !w)
+            continue;
+        auto& list = byHost[w->host];
+        if (list.empty())
+            hosts.push_back(w->host);
+        list.push_back(w);
+    }
+    for (TControlImpl* host : hosts) {
+        const std::vector<OwnWindow*>& order = byHost[host];
+        const std::list<OwnWindow*>& stack = host->host->stack;
+        // Raises that end with the windows on top in the order they stand
+        // already change nothing.
+        bool inPlace = order.size() <= stack.size();
+        auto at = stack.end();
+        for (std::size_t k = order.size(); inPlace && k > 0; --k)
+            inPlace = *--at == order[k - 1];
+        if (inPlace)
+            continue;
+        for (OwnWindow* w : order)
+            Restack(*w, host->host->stack.end());
+    }
+}
+
+void OwnLower(TControlImpl* impl)
+{
+    OwnWindow& w = *impl->own;
+    Restack(w, w.host->host->stack.begin());
+}
+
+void OwnStackUnder(TControlImpl* impl, TControlImpl* sibling)
+{
+    Restack(*impl->own, sibling->own->place);
+}
+
+TControlImpl* OwnNeighbour(TControlImpl* impl, bool above)
+{
+    const OwnWindow& w = *impl->own;
+    const std::list<OwnWindow*>& stack = w.host->host->stack;
+    if (above) {
+        auto next = std::next(w.place);
+        return next == stack.end() ? nullptr : (*next)->impl;
+    }
+    return w.place == stack.begin() ? nullptr : (*std::prev(w.place))->impl;
+}
+
+TControlImpl* OwnLowestStayOnTop(TControlImpl* impl)
+{
+    for (OwnWindow* w : impl->own->host->host->stack) {
+        auto* form = dynamic_cast<TForm*>(w->impl->control);
+        if (w->impl != impl && form && form->FormStyle == fsStayOnTop)
+            return w->impl;
+    }
+    return nullptr;
+}
+
+std::vector<HWND> OwnChildren(TControlImpl* host)
+{
+    std::vector<HWND> out;
+    if (!host->host)
+        return out;
+    out.reserve(host->host->stack.size());
+    for (OwnWindow* w : host->host->stack)
+        out.push_back(w->impl->handle);
+    return out;
+}
+
+void CompositeChildren(TControlImpl* host, QPainter& painter, const QRect& dirty)
+{
+    if (!host->host || host->host->stack.empty())
+        return;
+    SettleStackingNow();
+    std::vector<OwnWindow*> found;
+    Gather(*host->host, dirty, [&](OwnWindow* w) { found.push_back(w); });
+    if (found.empty())
+        return;
+    std::sort(found.begin(), found.end(), [](const OwnWindow* a, const OwnWindow* b) { return a->rank < b->rank; });
+    // Windows in piles, each of the same shape at the same place as one
+    // above it that paints every pixel of that shape, cannot be seen and
+    // are left out, as widgets would be.
+    if (platform::Optimised(platform::SkipCoveredWindows) && found.size() > 1) {
+        std::unordered_map<CoverKey, const OwnWindow*, CoverKeyHash> tops;
+        tops.reserve(found.size());
+        for (std::size_t i = found.size(); i-- > 0;) {
+            OwnWindow* w = found[i];
+            const CoverKey key { w->geometry, w->masked, w->maskHash };
+            auto at = tops.find(key);
+            if (at != tops.end() && at->second->mask == w->mask)
+                found[i] = nullptr;
+            else if (Paints(*w))
+                tops[key] = w;
+        }
+    }
+    // Each window repainted gets its repaint message first, as a widget
+    // does; one that the hook handled is left as it was, and one that the
+    // hook took away is passed over.
+    std::vector<HWND> handles;
+    handles.reserve(found.size());
+    for (const OwnWindow* w : found)
+        handles.push_back(w ? w->impl->handle : nullptr);
+    for (HWND handle : handles) {
+        if (!handle || HookPaint(handle))
+            continue;
+        TControl* c = ControlFromHandle(handle);
+        if (c && c->Impl()->own && Paints(*c->Impl()->own))
+            PaintOne(*c->Impl()->own, painter, dirty);
+    }
+}
+
+bool RouteMouseToOwn(TControl* hostControl, QWidget* widget, QMouseEvent* e)
+{
+    TControlImpl* host = hostControl->Impl();
+    if (!host->host)
+        return false;
+    OwnHost& h = *host->host;
+    const QEvent::Type type = e->type();
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    const QPoint pos = e->position().toPoint();
+    OwnWindow* target = nullptr;
+    if (h.grab)
+        target = h.grab;
+    else if (!h.hostGrab)
+        target = TopAt(h, pos);
+    if (press && !h.grab && !h.hostGrab) {
+        h.grab = target;
+        h.hostGrab = !target;
+    }
+    const bool released = type == QEvent::MouseButtonRelease && e->buttons() == Qt::NoButton;
+    if (released) {
+        h.grab = nullptr;
+        h.hostGrab = false;
+    }
+    // The pointer takes the shape of the window it rests on.
+    if (!h.grab && !h.hostGrab && e->buttons() == Qt::NoButton) {
+        const bool fromWindow = target && target->cursor != crDefault;
+        const int shape = fromWindow ? target->cursor : hostControl->Cursor;
+        if (fromWindow != h.cursorFromWindow || (fromWindow && shape != h.shownCursor)) {
+            if (shape == crDefault)
+                widget->unsetCursor();
+            else
+                widget->setCursor(ToCursorShape(shape));
+            h.cursorFromWindow = fromWindow;
+            h.shownCursor = shape;
+        }
+    }
+    if (!target)
+        return false;
+    TControl* control = target->impl->control;
+    HookMouse(control, widget, e, target->geometry.topLeft());
+    return true;
+}
+
+} // namespace platform::detail
+
+namespace platform {
+
+namespace {
+// The program can be started with the reference windows, to compare.
+WindowBackEnd BackEnd = [] {
+    const char* chosen = std::getenv("CURVE_EDITOR_WINDOWS");
+    return chosen && std::string(chosen) == "widgets" ? WindowBackEnd::QtWidgets : WindowBackEnd::Composited;
+}();
+} // namespace
+
+void SetWindowBackEnd(WindowBackEnd which) { BackEnd = which; }
+WindowBackEnd CurrentWindowBackEnd() { return BackEnd; }
+
+} // namespace platform

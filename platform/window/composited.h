@@ -1,0 +1,114 @@
+#pragma once
+
+// Child forms that the layer draws and hit-tests itself.
+//
+// A panel may hold tens of thousands of small glyph-shaped forms. As Qt
+// widgets each of them costs a walk over all its siblings whenever it moves,
+// shows or repaints, so a form made with the composited back end that is
+// given a parent becomes a window of the layer's own instead: it keeps its
+// handle, place, size, shape, visibility and place in the stacking, and its
+// parent's widget paints it over the parent's surface and hands it the mouse
+// messages that fall on it. A spatial index finds the windows under a point
+// or a dirty rectangle without looking at the others.
+
+#include "winapi.h"
+
+#include <QRect>
+#include <QRegion>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class QMouseEvent;
+class QPainter;
+class QWidget;
+class TControl;
+class TWinControl;
+struct TControlImpl;
+
+namespace platform::detail {
+
+struct OwnWindow {
+    TControlImpl* impl = nullptr;
+    // The parent whose widget shows the window.
+    TControlImpl* host = nullptr;
+    std::list<OwnWindow*>::iterator place;
+    // Orders the stacking: a higher rank stands above a lower one.
+    std::int64_t rank = 0;
+    QRect geometry; // in the parent's client coordinates
+    bool visible = false;
+    bool masked = false;
+    QRegion mask; // in the window's own coordinates
+    std::size_t maskHash = 0;
+    int cursor = 0;
+    // The cells of the index the window stands in, each with its slot there;
+    // none while it cannot be seen.
+    std::vector<std::pair<std::int64_t, std::size_t>> cells;
+    bool big = false;
+    std::uint64_t stamp = 0;
+};
+
+struct OwnHost {
+    std::list<OwnWindow*> stack; // the lowest first
+    std::unordered_map<std::int64_t, std::vector<OwnWindow*>> cells;
+    // Windows too large to index by cell, looked at every time.
+    std::vector<OwnWindow*> big;
+    // The window that took the last press keeps the mouse until every
+    // button is up, as the window system's implicit grab does; the host
+    // itself keeps it when the press fell on no window of its own.
+    OwnWindow* grab = nullptr;
+    bool hostGrab = false;
+    // The cursor shape last given to the host's widget for a window under
+    // the pointer; hostCursor when none.
+    int shownCursor = 0;
+    bool cursorFromWindow = false;
+};
+
+// The control becomes a window of the parent's own, on top of its stacking.
+void AttachOwn(TControl* control, TWinControl* parent, int left, int top, int width, int height, bool visible, int cursor);
+// Takes the window off its parent, hidden.
+void DetachOwn(TControlImpl* impl);
+void OwnSetGeometry(TControlImpl* impl, const QRect& geometry);
+void OwnSetVisible(TControlImpl* impl, bool visible);
+// A null mask shows the whole window.
+void OwnSetMask(TControlImpl* impl, const QRegion* mask);
+void OwnSetCursor(TControlImpl* impl, int cursor);
+// Marks part of the window (its own coordinates) for repainting; a null
+// rectangle marks all of it.
+void OwnInvalidate(TControlImpl* impl, const QRect& area = QRect());
+// Visible, and its parent shown on screen.
+bool OwnShown(const TControlImpl* impl);
+// The screen position of the window's top-left pixel; false while its
+// parent has no window on screen.
+bool OwnOrigin(const TControlImpl* impl, QPoint& origin);
+
+// Stacking. A raise can wait until the step is over, like the raises of
+// widgets, and is dropped when it would leave the window where it stands.
+void OwnRaise(TControlImpl* impl);
+void DeferOwnRaise(TControlImpl* impl);
+void SettleOwnRaises();
+bool OwnRaisesPending();
+void OwnLower(TControlImpl* impl);
+// Puts the window directly below a sibling of the same parent.
+void OwnStackUnder(TControlImpl* impl, TControlImpl* sibling);
+// The sibling right above (or below) the window, or null.
+TControlImpl* OwnNeighbour(TControlImpl* impl, bool above);
+// The lowest sibling that keeps its place above the others (a stay-on-top
+// form other than this one), or null.
+TControlImpl* OwnLowestStayOnTop(TControlImpl* impl);
+// The parent's own windows, the lowest first.
+std::vector<HWND> OwnChildren(TControlImpl* host);
+
+// Paints the parent's own windows that meet dirty over what the painter
+// has painted of the parent.
+void CompositeChildren(TControlImpl* host, QPainter& painter, const QRect& dirty);
+// Hands a mouse event that reached the parent's widget to the window of its
+// own under the pointer (or holding the mouse); false when it is the
+// parent's own.
+bool RouteMouseToOwn(TControl* host, QWidget* widget, QMouseEvent* event);
+
+} // namespace platform::detail
