@@ -1,8 +1,10 @@
 // The layer saves work while a drag redraws everything: it presents only what
 // changed, puts off raises that change nothing, flattens a curve once per
-// change and rasterises hit bitmaps only when they are read. None of that
-// may show: the same gestures through real input must leave the screen, the
-// panel, every hit bitmap and every window exactly as plain work does.
+// change and rasterises hit bitmaps only when they are read; and it paints
+// and hit-tests the panel's glyph windows itself instead of making a Qt
+// widget of each. None of that may show: the same gestures through real
+// input must leave the screen, the panel, every hit bitmap, every window and
+// every message the hook sees exactly as plain work on widgets does.
 
 #include "editor/uDravel.h"
 
@@ -34,6 +36,8 @@ struct Observed {
     std::vector<std::vector<TColor>> HitBitmaps;
     std::vector<Window> Windows; // bottom of the stacking first
     int DragMode = 0;
+    // The input messages the hook saw in the step.
+    std::vector<std::string> Messages;
 };
 
 class Script {
@@ -52,7 +56,20 @@ public:
         Panel->Color = clMedGray;
         Panel->SetBounds(40, 30, 400, 300);
         Ed = new _Dravel(Panel);
+        Inner = Application->OnMessage;
+        Application->OnMessage = TMessageEvent(this, &Script::Hook);
         Input = std::make_unique<test::RealInput>(Form);
+    }
+    // Windows are named by the order in which the hook first meets them.
+    void Hook(TMsg& m, bool& handled)
+    {
+        if (m.message != WM_PAINT) {
+            const auto [at, fresh] = Names.emplace(m.hwnd, Names.size());
+            (void)fresh;
+            Messages.push_back(std::to_string(m.message) + " w" + std::to_string(at->second) + " " + std::to_string(m.wParam) + " " + std::to_string(m.lParam) + " " +
+                               std::to_string(m.pt.x) + "," + std::to_string(m.pt.y));
+        }
+        Inner(m, handled);
     }
     ~Script()
     {
@@ -103,6 +120,7 @@ public:
             o.Windows.push_back(Window { names.count(wnd) ? names[wnd] : "other", r, IsWindowVisible(wnd) != 0 });
         }
         o.DragMode = DravelHook::DragMode;
+        o.Messages.swap(Messages);
         Seen.push_back(std::move(o));
     }
 
@@ -205,11 +223,15 @@ public:
     _Dravel* Ed = nullptr;
     std::unique_ptr<test::RealInput> Input;
     std::vector<Observed> Seen;
+    TMessageEvent Inner;
+    std::map<HWND, std::size_t> Names;
+    std::vector<std::string> Messages;
 };
 
-std::vector<Observed> RunScript(bool optimised)
+std::vector<Observed> RunScript(bool optimised, platform::WindowBackEnd windows)
 {
     platform::SetOptimisations(optimised);
+    platform::SetWindowBackEnd(windows);
     std::vector<Observed> seen;
     {
         Script s;
@@ -221,41 +243,55 @@ std::vector<Observed> RunScript(bool optimised)
         seen = std::move(s.Seen);
     }
     platform::SetOptimisations(true);
+    platform::SetWindowBackEnd(platform::WindowBackEnd::Composited);
     return seen;
 }
 
-TEST(Savings, GesturesLeaveEveryPixelAndWindowAsPlainWorkDoes)
+TEST(Savings, GesturesLeaveEveryPixelWindowAndMessageAsPlainWorkOnWidgetsDoes)
 {
     test::MessageBoxes.clear();
-    const std::vector<Observed> plain = RunScript(false);
-    const std::vector<Observed> saving = RunScript(true);
-    ASSERT_EQ(plain.size(), saving.size());
+    const std::vector<Observed> plain = RunScript(false, platform::WindowBackEnd::QtWidgets);
     ASSERT_GT(plain.size(), 40u);
-    bool handles = false, points = false, curves = false;
-    for (std::size_t i = 0; i < plain.size(); ++i) {
-        const Observed &a = plain[i], &b = saving[i];
-        SCOPED_TRACE("after step " + std::to_string(i) + ": " + a.Step);
-        ASSERT_EQ(a.Step, b.Step);
-        ASSERT_EQ(a.DragMode, b.DragMode);
-        ASSERT_TRUE(a.Panel == b.Panel) << "the panel's pixels differ";
-        ASSERT_EQ(a.HitBitmaps.size(), b.HitBitmaps.size());
-        for (std::size_t k = 0; k < a.HitBitmaps.size(); ++k)
-            ASSERT_TRUE(a.HitBitmaps[k] == b.HitBitmaps[k]) << "hit bitmap " << k << " differs";
-        ASSERT_EQ(a.Windows.size(), b.Windows.size());
-        for (std::size_t k = 0; k < a.Windows.size(); ++k) {
-            ASSERT_EQ(a.Windows[k].Name, b.Windows[k].Name) << "stacking place " << k;
-            ASSERT_EQ(a.Windows[k].Bounds, b.Windows[k].Bounds) << a.Windows[k].Name;
-            ASSERT_EQ(a.Windows[k].Visible, b.Windows[k].Visible) << a.Windows[k].Name;
+    const struct {
+        const char* Name;
+        bool Saving;
+        platform::WindowBackEnd Windows;
+    } ways[] = {
+        { "savings on widgets", true, platform::WindowBackEnd::QtWidgets },
+        { "own windows without savings", false, platform::WindowBackEnd::Composited },
+        { "own windows with savings", true, platform::WindowBackEnd::Composited },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        const std::vector<Observed> other = RunScript(way.Saving, way.Windows);
+        ASSERT_EQ(plain.size(), other.size());
+        bool handles = false, points = false, curves = false;
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            const Observed &a = plain[i], &b = other[i];
+            SCOPED_TRACE("after step " + std::to_string(i) + ": " + a.Step);
+            ASSERT_EQ(a.Step, b.Step);
+            ASSERT_EQ(a.DragMode, b.DragMode);
+            ASSERT_EQ(a.Messages, b.Messages) << "the hook saw other messages";
+            ASSERT_TRUE(a.Panel == b.Panel) << "the panel's pixels differ";
+            ASSERT_EQ(a.HitBitmaps.size(), b.HitBitmaps.size());
+            for (std::size_t k = 0; k < a.HitBitmaps.size(); ++k)
+                ASSERT_TRUE(a.HitBitmaps[k] == b.HitBitmaps[k]) << "hit bitmap " << k << " differs";
+            ASSERT_EQ(a.Windows.size(), b.Windows.size());
+            for (std::size_t k = 0; k < a.Windows.size(); ++k) {
+                ASSERT_EQ(a.Windows[k].Name, b.Windows[k].Name) << "stacking place " << k;
+                ASSERT_EQ(a.Windows[k].Bounds, b.Windows[k].Bounds) << a.Windows[k].Name;
+                ASSERT_EQ(a.Windows[k].Visible, b.Windows[k].Visible) << a.Windows[k].Name;
+            }
+            ASSERT_TRUE(a.Screen == b.Screen) << "the screen shows different pixels";
+            handles |= a.DragMode == 2;
+            points |= a.DragMode == 1;
+            curves |= a.DragMode == 3;
         }
-        ASSERT_TRUE(a.Screen == b.Screen) << "the screen shows different pixels";
-        handles |= a.DragMode == 2;
-        points |= a.DragMode == 1;
-        curves |= a.DragMode == 3;
+        // The script reached every kind of drag.
+        EXPECT_TRUE(points);
+        EXPECT_TRUE(curves);
+        EXPECT_TRUE(handles);
     }
-    // The script reached every kind of drag.
-    EXPECT_TRUE(points);
-    EXPECT_TRUE(curves);
-    EXPECT_TRUE(handles);
     EXPECT_TRUE(test::MessageBoxes.empty());
 }
 

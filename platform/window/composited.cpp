@@ -15,6 +15,12 @@
 
 using namespace platform::detail;
 
+// Qt's own record of the widget that took the first button down and holds
+// the mouse until the last one is up. Its windows of their own live inside
+// such a widget, so whether the hold lasts is read here, and a window that
+// is hidden or goes ends it as a widget would.
+extern QWidget* qt_button_down;
+
 namespace {
 
 // Glyph windows are some twenty pixels across: most stand in one to four
@@ -273,6 +279,23 @@ std::vector<TControlImpl*> PendingRaises;
 
 namespace platform::detail {
 
+namespace {
+
+// A window that holds the mouse and is hidden or goes loses it, as a widget
+// does: Qt's hold ends, so that moves with a button held and releases go
+// nowhere and the pointer's next window is found afresh.
+void LoseGrab(OwnWindow& w)
+{
+    OwnHost& h = *w.host->host;
+    if (h.grab != &w)
+        return;
+    h.grab = nullptr;
+    if (QWidget* widget = w.host->widget; widget && qt_button_down == widget)
+        qt_button_down = nullptr;
+}
+
+} // namespace
+
 void AttachOwn(TControl* control, TWinControl* parent, int left, int top, int width, int height, bool visible, int cursor)
 {
     TControlImpl* impl = control->Impl();
@@ -301,8 +324,7 @@ void DetachOwn(TControlImpl* impl)
     Unindex(w);
     Dirty(w.host, Footprint(w));
     h.stack.erase(w.place);
-    if (h.grab == &w)
-        h.grab = nullptr;
+    LoseGrab(w);
     impl->own.reset();
 }
 
@@ -314,6 +336,8 @@ void OwnSetGeometry(TControlImpl* impl, const QRect& geometry)
 void OwnSetVisible(TControlImpl* impl, bool visible)
 {
     Change(impl, [&](OwnWindow& w) { w.visible = visible; });
+    if (!visible)
+        LoseGrab(*impl->own);
 }
 
 void OwnSetMask(TControlImpl* impl, const QRegion* mask)
@@ -500,22 +524,27 @@ bool RouteMouseToOwn(TControl* hostControl, QWidget* widget, QMouseEvent* e)
     const QEvent::Type type = e->type();
     const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     const QPoint pos = e->position().toPoint();
+    // The window system's rules, as Qt keeps them for widgets: the first
+    // button down gives the mouse to the window under the pointer until the
+    // last one is up, and meanwhile everything goes to that window. Qt holds
+    // the mouse for the host's widget; which of its windows has it is kept
+    // here, for as long as Qt's hold lasts.
+    const bool initialPress = press && e->buttons() == e->button();
+    const bool held = qt_button_down == widget;
     OwnWindow* target = nullptr;
-    if (h.grab)
-        target = h.grab;
-    else if (!h.hostGrab)
+    if (initialPress) {
         target = TopAt(h, pos);
-    if (press && !h.grab && !h.hostGrab) {
         h.grab = target;
-        h.hostGrab = !target;
-    }
-    const bool released = type == QEvent::MouseButtonRelease && e->buttons() == Qt::NoButton;
-    if (released) {
+    } else if (type == QEvent::MouseButtonRelease || held) {
+        target = h.grab;
+    } else {
         h.grab = nullptr;
-        h.hostGrab = false;
+        target = TopAt(h, pos);
     }
+    if (type == QEvent::MouseButtonRelease && e->buttons() == Qt::NoButton)
+        h.grab = nullptr;
     // The pointer takes the shape of the window it rests on.
-    if (!h.grab && !h.hostGrab && e->buttons() == Qt::NoButton) {
+    if (!h.grab && e->buttons() == Qt::NoButton) {
         const bool fromWindow = target && target->cursor != crDefault;
         const int shape = fromWindow ? target->cursor : hostControl->Cursor;
         if (fromWindow != h.cursorFromWindow || (fromWindow && shape != h.shownCursor)) {
@@ -529,8 +558,7 @@ bool RouteMouseToOwn(TControl* hostControl, QWidget* widget, QMouseEvent* e)
     }
     if (!target)
         return false;
-    TControl* control = target->impl->control;
-    HookMouse(control, widget, e, target->geometry.topLeft());
+    HookMouse(target->impl->control, widget, e, target->geometry.topLeft());
     return true;
 }
 

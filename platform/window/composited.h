@@ -57,11 +57,9 @@ struct OwnHost {
     std::unordered_map<std::int64_t, std::vector<OwnWindow*>> cells;
     // Windows too large to index by cell, looked at every time.
     std::vector<OwnWindow*> big;
-    // The window that took the last press keeps the mouse until every
-    // button is up, as the window system's implicit grab does; the host
-    // itself keeps it when the press fell on no window of its own.
+    // The window that took the first press keeps the mouse while Qt holds
+    // it for the parent's widget; null when the parent itself took it.
     OwnWindow* grab = nullptr;
-    bool hostGrab = false;
     // The cursor shape last given to the host's widget for a window under
     // the pointer; hostCursor when none.
     int shownCursor = 0;

@@ -262,6 +262,7 @@ public:
         result.Ok = Failure.empty();
         result.Failure = Failure;
         result.Messages = Messages;
+        result.Hooked = std::move(Hooked);
         return result;
     }
 
@@ -540,6 +541,12 @@ private:
     void Hook(TMsg& m, bool& handled)
     {
         ++Messages;
+        if (Opt.RecordMessages && m.message != WM_PAINT) {
+            const auto [at, fresh] = Names.emplace(m.hwnd, Names.size());
+            (void)fresh;
+            Hooked.push_back(std::to_string(m.message) + " w" + std::to_string(at->second) + " " + std::to_string(m.wParam) + " " + std::to_string(m.lParam) + " " +
+                             std::to_string(m.pt.x) + "," + std::to_string(m.pt.y));
+        }
         if (!Editor)
             return;
         const bool step = DragStepComing(m);
@@ -661,6 +668,8 @@ private:
     std::vector<HWND> Stale;
     std::string Failure;
     size_t Messages = 0;
+    std::map<HWND, size_t> Names;
+    std::vector<std::string> Hooked;
 };
 
 } // namespace

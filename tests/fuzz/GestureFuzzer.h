@@ -31,6 +31,9 @@ struct Options {
     int BitmapEvery = 100;
     // Keeps what the screen shows of the main window after every action.
     bool RecordScreens = false;
+    // Keeps every input message the hook sees, with its window named by
+    // the order in which the session first met it.
+    bool RecordMessages = false;
 };
 
 struct Result {
@@ -41,6 +44,8 @@ struct Result {
     size_t Messages = 0;  // messages the hook saw
     // The main window's pixels after each action, when asked for.
     std::vector<std::vector<uint32_t>> Screens;
+    // The input messages, when asked for.
+    std::vector<std::string> Hooked;
 };
 
 // Actions from a seed, or from bytes (the coverage-guided target).

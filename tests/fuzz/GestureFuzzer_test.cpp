@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct Case {
@@ -60,24 +62,50 @@ TEST_P(KnownFault, Replays)
 
 INSTANTIATE_TEST_SUITE_P(GestureFuzzer, KnownFault, testing::ValuesIn(KnownFaults), [](const auto& info) { return std::string(info.param.Name); });
 
-// The layer's savings leave the screen exactly as plain work does, after
-// every action of generated sessions of real input.
-TEST(GestureFuzzer, SavingsLeaveTheScreenAsPlainWorkDoes)
+// The layer's savings and its own windows leave the screen and the hook's
+// messages exactly as plain work on Qt widgets does, after every action of
+// generated sessions of real input.
+TEST(GestureFuzzer, SavingsAndOwnWindowsLeaveTheScreenAsPlainWidgetsDo)
 {
     fuzz::Options options;
     options.RecordScreens = true;
+    options.RecordMessages = true;
+    struct Way {
+        const char* Name;
+        bool Saving;
+        platform::WindowBackEnd Windows;
+    };
+    const Way ways[] = {
+        { "savings on widgets", true, platform::WindowBackEnd::QtWidgets },
+        { "own windows without savings", false, platform::WindowBackEnd::Composited },
+        { "own windows with savings", true, platform::WindowBackEnd::Composited },
+    };
     for (uint64_t seed : { 0u, 1u, 2u, 3u }) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const auto list = fuzz::Generate(seed, fuzz::Mode::Real, 120);
-        platform::SetOptimisations(false);
-        const fuzz::Result plain = fuzz::Run(list, options);
-        platform::SetOptimisations(true);
-        const fuzz::Result saving = fuzz::Run(list, options);
+        auto run = [&](bool saving, platform::WindowBackEnd windows) {
+            platform::SetOptimisations(saving);
+            platform::SetWindowBackEnd(windows);
+            fuzz::Result r = fuzz::Run(list, options);
+            platform::SetOptimisations(true);
+            platform::SetWindowBackEnd(platform::WindowBackEnd::Composited);
+            return r;
+        };
+        const fuzz::Result plain = run(false, platform::WindowBackEnd::QtWidgets);
         ASSERT_TRUE(plain.Ok) << plain.Failure;
-        ASSERT_TRUE(saving.Ok) << saving.Failure;
-        ASSERT_EQ(plain.Screens.size(), saving.Screens.size());
-        for (size_t i = 0; i < plain.Screens.size(); ++i)
-            ASSERT_TRUE(plain.Screens[i] == saving.Screens[i]) << "the screens differ after action " << i << ": " << fuzz::ToText({ list[i] });
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.Name);
+            const fuzz::Result other = run(way.Saving, way.Windows);
+            ASSERT_TRUE(other.Ok) << other.Failure;
+            const auto diverge = std::mismatch(plain.Hooked.begin(), plain.Hooked.end(), other.Hooked.begin(), other.Hooked.end());
+            ASSERT_TRUE(diverge.first == plain.Hooked.end() && diverge.second == other.Hooked.end())
+                << "the hook's messages part at message " << (diverge.first - plain.Hooked.begin()) << ": "
+                << (diverge.first == plain.Hooked.end() ? "none" : *diverge.first) << " on widgets, "
+                << (diverge.second == other.Hooked.end() ? "none" : *diverge.second) << " here";
+            ASSERT_EQ(plain.Screens.size(), other.Screens.size());
+            for (size_t i = 0; i < plain.Screens.size(); ++i)
+                ASSERT_TRUE(plain.Screens[i] == other.Screens[i]) << "the screens differ after action " << i << ": " << fuzz::ToText({ list[i] });
+        }
     }
 }
 
