@@ -67,6 +67,8 @@ struct Reference {
 };
 
 // Runs the drawing once clipped and once as the reference, and compares.
+// A bitmap puts off wide solid lines until its pixels are read, so each
+// sheet is read while its own setting holds.
 template <class Draw>
 void ExpectSameAsReference(const std::string& what, Draw draw)
 {
@@ -75,11 +77,13 @@ void ExpectSameAsReference(const std::string& what, Draw draw)
         Use(clipped.bitmap.Canvas, pen);
         Use(reference.bitmap.Canvas, pen);
         draw(clipped.bitmap.Canvas);
+        const auto a = clipped.Pixels();
+        std::vector<TColor> b;
         {
             Reference off;
             draw(reference.bitmap.Canvas);
+            b = reference.Pixels();
         }
-        const auto a = clipped.Pixels(), b = reference.Pixels();
         for (int i = 0; i < W * H; ++i)
             ASSERT_EQ(a[i], b[i]) << what << ", " << pen.name << ", pixel " << i % W << "," << i / W;
     }
@@ -101,6 +105,8 @@ TEST(BoundedDrawing, ClippedLinesMatchTheWholeWalk)
         { { -5, 1000000 }, { 50, -1000000 }, { 1000000, 25 }, { -999999, 24 } },
         { { -100, -3 }, { 200, -1 } }, // passes just above
         { { 66, -10 }, { 66, 100 } }, // passes just right, within a wide pen's reach
+        { { -50, -1 }, { 120, -2 } }, // just above, where a wide pen's disc shows
+        { { 65, -10 }, { 64, 100 } }, // just right, where a wide pen's disc shows
     };
     for (std::size_t r = 0; r < runs.size(); ++r)
         ExpectSameAsReference("run " + std::to_string(r), [&](TCanvas* c) {
