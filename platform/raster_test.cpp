@@ -201,13 +201,16 @@ TEST(BoundedDrawing, WideLinesFarOffStampOnlyTheDiscsThatReachTheTarget)
     c->LineTo(2000000000, 2000000000);
     c->LineTo(2000000000, 20);
     c->LineTo(-2000000000, 20);
-    EXPECT_LE(Counters().pixelsWalked, std::uint64_t(3 * (W + 8)));
     // The diagonal through the origin and the row 20 both show, 4 wide.
     EXPECT_EQ(t.bitmap.Canvas->Pixels[30][30], clLime);
     EXPECT_EQ(t.bitmap.Canvas->Pixels[5][20], clLime);
     EXPECT_EQ(t.bitmap.Canvas->Pixels[5][21], clLime);
     EXPECT_EQ(t.bitmap.Canvas->Pixels[5][24], clBlack);
     EXPECT_EQ(t.bitmap.Canvas->Pixels[40][5], clBlack);
+    // A bitmap walks wide solid lines only when its pixels are first read,
+    // so the walk is counted after the reads.
+    EXPECT_GT(Counters().pixelsWalked, 0u);
+    EXPECT_LE(Counters().pixelsWalked, std::uint64_t(3 * (W + 8)));
 }
 
 TEST(BoundedDrawing, HugeBeziersFlattenToWhatTheTargetShows)
