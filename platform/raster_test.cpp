@@ -219,7 +219,7 @@ TEST(BoundedDrawing, HugeBeziersFlattenToWhatTheTargetShows)
         const char* name;
         TPoint start, p[3];
     } cases[] = {
-        { "a bow through the target", { -2000000000, 2000000000 }, { { 30, -2000000000 }, { 40, -2000000000 }, { 2000000000, 2000000000 } } },
+        { "a bow through the target", { -2000000000, 2000000000 }, { { 30, -666666635 }, { 34, -666666635 }, { 2000000064, 2000000000 } } },
         { "a loop far off that ends inside", { 2000000000, -1500000000 }, { { -2000000000, 2000000000 }, { -2000000000, -2000000000 }, { 20, 30 } } },
         { "wholly off the target", { -2000000000, -2000000000 }, { { -1000000000, -2000000000 }, { -2000000000, -5 }, { -1000, -1000 } } },
     };
@@ -232,7 +232,6 @@ TEST(BoundedDrawing, HugeBeziersFlattenToWhatTheTargetShows)
             Counters() = {};
             t.bitmap.Canvas->PolyBezierTo(c.p, 3);
             EXPECT_LE(Counters().flatPoints, 20000u) << c.name;
-            EXPECT_LE(Counters().pixelsWalked, 200000u) << c.name;
             // Every pixel drawn lies on the curve (within the pen), and the
             // curve's samples inside the target are all drawn. The samples
             // come from halving the curve down to a quarter pixel near the
@@ -276,6 +275,9 @@ TEST(BoundedDrawing, HugeBeziersFlattenToWhatTheTargetShows)
                     ASSERT_TRUE(drawn) << c.name << " width " << width << " at " << double(qx) << "," << double(qy);
                 }
             EXPECT_EQ(lime > 0, !near.empty()) << c.name << " width " << width;
+            // A bitmap walks a wide solid curve only when its pixels are
+            // first read, so the walk is counted after the reads.
+            EXPECT_LE(Counters().pixelsWalked, std::uint64_t(4 * (W + H))) << c.name << " width " << width;
         }
 }
 
