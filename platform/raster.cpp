@@ -566,63 +566,109 @@ namespace {
 using LD = long double;
 constexpr LD TwoPi = 6.283185307179586476925286766559L;
 
-// The ellipse of an arc call and the part of it the arc covers: the ellipse
-// fills the rectangle without its right and bottom edges, and the arc runs
-// counter-clockwise from where the ray from the centre through the start
-// point meets it to where the ray through the end point does. Angles are
-// polar angles about the centre as the user sees them, y pointing up; a
-// ray's angle is also the polar angle of the point where it meets the
-// ellipse.
-struct ArcShape {
-    LD cx, cy, rx, ry;
-    LD start, sweep; // sweep in (0, 2π]; 2π when both rays agree
-    ArcShape(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
-    {
-        const LD l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
-        rx = std::max<LD>((r - l - 1) / 2, 0);
-        ry = std::max<LD>((b - t - 1) / 2, 0);
-        cx = l + (r - l - 1) / 2;
-        cy = t + (b - t - 1) / 2;
-        start = std::atan2(-(y3 - cy), x3 - cx);
-        const LD end = std::atan2(-(y4 - cy), x4 - cx);
-        sweep = end - start;
-        while (sweep <= 0)
-            sweep += TwoPi;
-        while (sweep > TwoPi)
-            sweep -= TwoPi;
-    }
-    // How far counter-clockwise from the start a point lies, in [0, 2π).
-    LD Along(LD x, LD y) const
-    {
-        LD a = std::atan2(-(y - cy), x - cx) - start;
-        while (a < 0)
-            a += TwoPi;
-        while (a >= TwoPi)
-            a -= TwoPi;
-        // A pixel exactly on the start ray belongs to the start, however the
-        // rounding of the angles fell.
-        return a > TwoPi - 1e-12L ? 0 : a;
-    }
-    bool Covers(LD along) const { return along <= sweep + 1e-12L; }
-};
+// The polar angle of a direction, exactly as std::atan2 gives it. Along the
+// axes atan2's answers are fixed constants, so they are returned without the
+// call: the pixels of a flat or thin ellipse often lie there by the hundred.
+LD Angle(LD dy, LD dx)
+{
+    static const LD pi = std::atan2(0.0L, -1.0L), halfPi = std::atan2(1.0L, 0.0L);
+    if (dy == 0)
+        return std::signbit(dx) ? std::copysign(pi, dy) : dy;
+    if (dx == 0)
+        return std::copysign(halfPi, dy);
+    return std::atan2(dy, dx);
+}
 
-struct ArcPixel {
-    i64 x, y;
-    LD along;
-};
+// Where a direction lies round the circle, as a number in [0, 4) that grows
+// with its polar angle: one unit a quarter turn, and inside each quarter
+// the share of the direction's length that has turned away from the axis.
+// It takes a division where the angle takes a trigonometric call, keeps
+// every order of angles, and grows at between a half and the whole of the
+// angle's rate, so two turns that lie far enough apart prove the same of
+// the angles. Directions with no height are placed as Angle places them,
+// the centre itself at 0.
+LD Turn(LD dx, LD dy)
+{
+    if (dy == 0)
+        return std::signbit(dx) ? 2 : 0;
+    const LD r = dx / (std::fabs(dx) + std::fabs(dy));
+    return dy > 0 ? 1 - r : 3 + r;
+}
 
 i64 Nearest(LD v) { return static_cast<i64>(std::floor(v + 0.5L)); }
 i64 CeilOf(LD v) { return static_cast<i64>(std::ceil(v)); }
 i64 FloorOf(LD v) { return static_cast<i64>(std::floor(v)); }
 
-// The pixels of the ellipse inside the box, in the arc's order. Where the
-// ellipse is flatter than 45° each column takes the pixel nearest to it,
-// where it is steeper each row does, as a midpoint walk would, so every
-// pixel lies within half a pixel of the ideal curve. Only the columns and
-// rows of the box are looked at.
+} // namespace
+
+ArcShape::ArcShape(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    const LD l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
+    rx = std::max<LD>((r - l - 1) / 2, 0);
+    ry = std::max<LD>((b - t - 1) / 2, 0);
+    cx = l + (r - l - 1) / 2;
+    cy = t + (b - t - 1) / 2;
+    startX = x3 - cx;
+    startY = -(y3 - cy);
+    start = Angle(startY, startX);
+    const LD end = Angle(-(y4 - cy), x4 - cx);
+    sweep = end - start;
+    while (sweep <= 0)
+        sweep += TwoPi;
+    while (sweep > TwoPi)
+        sweep -= TwoPi;
+}
+
+LD ArcShape::Along(LD x, LD y) const
+{
+    LD a = Angle(-(y - cy), x - cx) - start;
+    while (a < 0)
+        a += TwoPi;
+    while (a >= TwoPi)
+        a -= TwoPi;
+    // A pixel exactly on the start ray belongs to the start, however the
+    // rounding of the angles fell.
+    return a > TwoPi - 1e-12L ? 0 : a;
+}
+
+// Where the ellipse is flatter than 45° each column takes the pixel nearest
+// to it, where it is steeper each row does, as a midpoint walk would, so
+// every pixel lies within half a pixel of the ideal curve. Only the columns
+// and rows of the box are looked at.
+//
+// Each pixel is placed by its turn from the start ray rather than by its
+// angle. The order and the choice are still those of Along and Covers, with
+// their rounding and their tolerances: where a pixel's turn lies within
+// Margin of an edge that Along or Covers draws, or of another pixel's turn,
+// the angles of those pixels are worked out after all and decide. Margin is
+// a thousand times what the rounding of the angles can move them, and the
+// neighbouring pixels of an ellipse lie that close in angle only when they
+// are millions of pixels from its centre.
 std::vector<ArcPixel> ArcPixels(const ArcShape& e, i64 left, i64 top, i64 right, i64 bottom)
 {
-    std::vector<ArcPixel> out;
+    constexpr LD Margin = 1e-14L;
+    const LD from = Turn(e.startX, e.startY);
+    auto turnOf = [&](LD dx, LD dy) {
+        const LD t = Turn(dx, dy) - from;
+        return t < 0 ? t + 4 : t;
+    };
+    // Along counts a pixel less than 1e-12 clockwise of the start as on the
+    // start; that edge lies here, just short of a whole turn.
+    const LD snapAt = turnOf(std::cos(e.start - 1e-12L), std::sin(e.start - 1e-12L));
+    // Covers keeps what lies up to this far from the start.
+    const LD reach = e.sweep + 1e-12L;
+    const bool reachesRound = reach >= TwoPi - 1e-12L;
+    const LD reachAt = reachesRound ? 4 : turnOf(std::cos(e.start + reach), std::sin(e.start + reach));
+
+    struct Candidate {
+        i64 x, y;
+        LD turn, along;
+        bool known; // along has been worked out
+        bool joined; // too close to the one before for turns to order them
+    };
+    // Those that Along puts at or next to 0, those in turn order, and those
+    // that come last, just short of the tolerance behind the start.
+    std::vector<Candidate> first, middle, last;
     const LD diag = std::sqrt(e.rx * e.rx + e.ry * e.ry);
     const LD xb = diag > 0 ? e.rx * e.rx / diag : 0; // columns up to here are flat
     // Half the height of the ellipse at a column d from the centre, and half
@@ -632,9 +678,21 @@ std::vector<ArcPixel> ArcPixels(const ArcShape& e, i64 left, i64 top, i64 right,
     auto add = [&](i64 x, i64 y) {
         if (x < left || x > right || y < top || y > bottom)
             return;
-        const LD along = e.Along(static_cast<LD>(x), static_cast<LD>(y));
-        if (e.Covers(along))
-            out.push_back({ x, y, along });
+        const LD t = turnOf(x - e.cx, -(y - e.cy));
+        const bool nearStart = t < Margin || t > 4 - Margin;
+        if (nearStart || std::fabs(t - snapAt) < Margin) {
+            const LD along = e.Along(static_cast<LD>(x), static_cast<LD>(y));
+            if (e.Covers(along))
+                (nearStart || along == 0 ? first : last).push_back({ x, y, t, along, true, false });
+        } else if (t > snapAt) {
+            first.push_back({ x, y, t, 0, true, false });
+        } else if (reachesRound || t < reachAt - Margin) {
+            middle.push_back({ x, y, t, 0, false, false });
+        } else if (t <= reachAt + Margin) {
+            const LD along = e.Along(static_cast<LD>(x), static_cast<LD>(y));
+            if (e.Covers(along))
+                middle.push_back({ x, y, t, along, true, false });
+        }
     };
     std::uint64_t looked = 0;
     for (int sx : { -1, 1 })
@@ -660,12 +718,55 @@ std::vector<ArcPixel> ArcPixels(const ArcShape& e, i64 left, i64 top, i64 right,
                 add(Nearest(e.cx + sx * widthAt(std::fabs(y - e.cy))), y);
         }
     Counters().pixelsWalked += looked;
-    std::sort(out.begin(), out.end(), [](const ArcPixel& a, const ArcPixel& b) { return a.along < b.along || (a.along == b.along && (a.x < b.x || (a.x == b.x && a.y < b.y))); });
-    out.erase(std::unique(out.begin(), out.end(), [](const ArcPixel& a, const ArcPixel& b) { return a.x == b.x && a.y == b.y; }), out.end());
+
+    // Turns order the middle. Everything at the start goes with the first
+    // of the middle that lies within Margin of it, and everything at the end
+    // with the last; any other two pixels within Margin of each other are
+    // joined too, and each joined run is ordered by its angles.
+    std::sort(middle.begin(), middle.end(), [](const Candidate& a, const Candidate& b) { return a.turn < b.turn || (a.turn == b.turn && (a.x < b.x || (a.x == b.x && a.y < b.y))); });
+    LD firstTop = 0;
+    for (const Candidate& c : first)
+        if (c.turn < Margin)
+            firstTop = std::max(firstTop, c.turn);
+    std::vector<Candidate> all;
+    all.reserve(first.size() + middle.size() + last.size());
+    for (Candidate c : first) {
+        c.joined = !all.empty();
+        all.push_back(c);
+    }
+    for (std::size_t i = 0; i < middle.size(); ++i) {
+        Candidate c = middle[i];
+        c.joined = i > 0 ? c.turn - middle[i - 1].turn < Margin : !first.empty() && c.turn - firstTop < Margin;
+        all.push_back(c);
+    }
+    LD lastLow = 4;
+    for (const Candidate& c : last)
+        lastLow = std::min(lastLow, c.turn);
+    for (std::size_t i = 0; i < last.size(); ++i) {
+        Candidate c = last[i];
+        c.joined = i > 0 || (!middle.empty() && lastLow - middle.back().turn < Margin);
+        all.push_back(c);
+    }
+    auto byAngle = [](const Candidate& a, const Candidate& b) { return a.along < b.along || (a.along == b.along && (a.x < b.x || (a.x == b.x && a.y < b.y))); };
+    for (std::size_t i = 0; i < all.size();) {
+        std::size_t j = i + 1;
+        while (j < all.size() && all[j].joined)
+            ++j;
+        if (j - i > 1) {
+            for (std::size_t k = i; k < j; ++k)
+                if (!all[k].known)
+                    all[k].along = e.Along(static_cast<LD>(all[k].x), static_cast<LD>(all[k].y));
+            std::sort(all.begin() + static_cast<std::ptrdiff_t>(i), all.begin() + static_cast<std::ptrdiff_t>(j), byAngle);
+        }
+        i = j;
+    }
+    std::vector<ArcPixel> out;
+    out.reserve(all.size());
+    for (const Candidate& c : all)
+        if (out.empty() || out.back().x != c.x || out.back().y != c.y)
+            out.push_back({ c.x, c.y });
     return out;
 }
-
-} // namespace
 
 void DrawArc(DCObject& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, const PenParams& pen)
 {

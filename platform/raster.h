@@ -36,6 +36,31 @@ void DrawArc(DCObject& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x
 // The same arc as points, for paths.
 std::vector<QPointF> FlattenArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
 
+// The ellipse of an arc call and the part of it the arc covers: the ellipse
+// fills the rectangle without its right and bottom edges, and the arc runs
+// counter-clockwise from where the ray from the centre through the start
+// point meets it to where the ray through the end point does. Angles are
+// polar angles about the centre as the user sees them, y pointing up; a
+// ray's angle is also the polar angle of the point where it meets the
+// ellipse.
+struct ArcShape {
+    long double cx, cy, rx, ry;
+    long double startX, startY; // the start ray's direction, y pointing up
+    long double start, sweep; // sweep in (0, 2π]; 2π when both rays agree
+    ArcShape(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+    // How far counter-clockwise from the start a point lies, in [0, 2π).
+    long double Along(long double x, long double y) const;
+    bool Covers(long double along) const { return along <= sweep + 1e-12L; }
+};
+
+struct ArcPixel {
+    std::int64_t x, y;
+};
+
+// The pixels of the ellipse inside the box, in the arc's order: sorted by
+// Along, and by x and then y where two lie at the same angle.
+std::vector<ArcPixel> ArcPixels(const ArcShape& e, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
+
 // The error-term walk of a line from a to b, a included and b left out, in
 // 64-bit arithmetic, visiting (x, y, index) for every pixel from end to end.
 // The drawing itself uses a clipped walk that must agree with this one.

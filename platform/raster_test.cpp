@@ -67,6 +67,8 @@ struct Reference {
 };
 
 // Runs the drawing once clipped and once as the reference, and compares.
+// A bitmap puts off wide solid lines until its pixels are read, so each
+// sheet is read while its own setting holds.
 template <class Draw>
 void ExpectSameAsReference(const std::string& what, Draw draw)
 {
@@ -75,11 +77,13 @@ void ExpectSameAsReference(const std::string& what, Draw draw)
         Use(clipped.bitmap.Canvas, pen);
         Use(reference.bitmap.Canvas, pen);
         draw(clipped.bitmap.Canvas);
+        const auto a = clipped.Pixels();
+        std::vector<TColor> b;
         {
             Reference off;
             draw(reference.bitmap.Canvas);
+            b = reference.Pixels();
         }
-        const auto a = clipped.Pixels(), b = reference.Pixels();
         for (int i = 0; i < W * H; ++i)
             ASSERT_EQ(a[i], b[i]) << what << ", " << pen.name << ", pixel " << i % W << "," << i / W;
     }
@@ -101,6 +105,8 @@ TEST(BoundedDrawing, ClippedLinesMatchTheWholeWalk)
         { { -5, 1000000 }, { 50, -1000000 }, { 1000000, 25 }, { -999999, 24 } },
         { { -100, -3 }, { 200, -1 } }, // passes just above
         { { 66, -10 }, { 66, 100 } }, // passes just right, within a wide pen's reach
+        { { -50, -1 }, { 120, -2 } }, // just above, where a wide pen's disc shows
+        { { 65, -10 }, { 64, 100 } }, // just right, where a wide pen's disc shows
     };
     for (std::size_t r = 0; r < runs.size(); ++r)
         ExpectSameAsReference("run " + std::to_string(r), [&](TCanvas* c) {
@@ -195,13 +201,16 @@ TEST(BoundedDrawing, WideLinesFarOffStampOnlyTheDiscsThatReachTheTarget)
     c->LineTo(2000000000, 2000000000);
     c->LineTo(2000000000, 20);
     c->LineTo(-2000000000, 20);
-    EXPECT_LE(Counters().pixelsWalked, std::uint64_t(3 * (W + 8)));
     // The diagonal through the origin and the row 20 both show, 4 wide.
     EXPECT_EQ(t.bitmap.Canvas->Pixels[30][30], clLime);
     EXPECT_EQ(t.bitmap.Canvas->Pixels[5][20], clLime);
     EXPECT_EQ(t.bitmap.Canvas->Pixels[5][21], clLime);
     EXPECT_EQ(t.bitmap.Canvas->Pixels[5][24], clBlack);
     EXPECT_EQ(t.bitmap.Canvas->Pixels[40][5], clBlack);
+    // A bitmap walks wide solid lines only when its pixels are first read,
+    // so the walk is counted after the reads.
+    EXPECT_GT(Counters().pixelsWalked, 0u);
+    EXPECT_LE(Counters().pixelsWalked, std::uint64_t(3 * (W + 8)));
 }
 
 TEST(BoundedDrawing, HugeBeziersFlattenToWhatTheTargetShows)
@@ -210,7 +219,7 @@ TEST(BoundedDrawing, HugeBeziersFlattenToWhatTheTargetShows)
         const char* name;
         TPoint start, p[3];
     } cases[] = {
-        { "a bow through the target", { -2000000000, 2000000000 }, { { 30, -2000000000 }, { 40, -2000000000 }, { 2000000000, 2000000000 } } },
+        { "a bow through the target", { -2000000000, 2000000000 }, { { 30, -666666635 }, { 34, -666666635 }, { 2000000064, 2000000000 } } },
         { "a loop far off that ends inside", { 2000000000, -1500000000 }, { { -2000000000, 2000000000 }, { -2000000000, -2000000000 }, { 20, 30 } } },
         { "wholly off the target", { -2000000000, -2000000000 }, { { -1000000000, -2000000000 }, { -2000000000, -5 }, { -1000, -1000 } } },
     };
@@ -223,7 +232,6 @@ TEST(BoundedDrawing, HugeBeziersFlattenToWhatTheTargetShows)
             Counters() = {};
             t.bitmap.Canvas->PolyBezierTo(c.p, 3);
             EXPECT_LE(Counters().flatPoints, 20000u) << c.name;
-            EXPECT_LE(Counters().pixelsWalked, 200000u) << c.name;
             // Every pixel drawn lies on the curve (within the pen), and the
             // curve's samples inside the target are all drawn. The samples
             // come from halving the curve down to a quarter pixel near the
@@ -267,6 +275,9 @@ TEST(BoundedDrawing, HugeBeziersFlattenToWhatTheTargetShows)
                     ASSERT_TRUE(drawn) << c.name << " width " << width << " at " << double(qx) << "," << double(qy);
                 }
             EXPECT_EQ(lime > 0, !near.empty()) << c.name << " width " << width;
+            // A bitmap walks a wide solid curve only when its pixels are
+            // first read, so the walk is counted after the reads.
+            EXPECT_LE(Counters().pixelsWalked, std::uint64_t(4 * (W + H))) << c.name << " width " << width;
         }
 }
 
