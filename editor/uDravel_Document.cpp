@@ -168,6 +168,12 @@ void _Dravel::LoadRecords(const std::vector<TCurveRecord>& Records)
         MakeCurveAt(Curves->Count, r);
         SetCurvePoints(Curves->Count - 1, r.Points);
     }
+    // The drawing is what the user opened it to see: every window is hidden
+    // as after a double click, and a press on a curve's line shows its own.
+    for (int i = 0; i < Curves->Count; ++i) {
+        CurveAt(i)->ShowPointWindows(false);
+        CurveAt(i)->ShowHandles(false);
+    }
     History.Replaying = false;
     History.Clear();
     RedrawAll(Curves);
