@@ -160,10 +160,8 @@ void _Dravel::LoadRecords(const std::vector<TCurveRecord>& Records)
     // A drag on a curve that is about to go ends here.
     ResetHitState();
     History.Replaying = true;
-    while (Curves->Count > 0) {
-        delete CurveAt(0);
-        Curves->Delete(0);
-    }
+    while (Curves->Count > 0)
+        DeleteCurve(0);
     for (const TCurveRecord& r : Records) {
         MakeCurveAt(Curves->Count, r);
         SetCurvePoints(Curves->Count - 1, r.Points);
