@@ -82,3 +82,8 @@ public:
 
 // The tag of the next control-point window, for the whole process.
 extern int NextPointTag;
+
+// Centres a control-point window on a point of the panel by its glyph box:
+// Left = x - width / 2, then Top = y - height / 2, each halving toward zero
+// and stopping at the edge of the coordinate range.
+void CentreOnPoint(TPointerForm* Window, TPoint P);

@@ -26,10 +26,8 @@ void _Dravel::SetCurvePoints(int Index, const std::vector<TPoint>& Points)
 {
     _Curve* c = CurveAt(Index);
     for (int i = 0; i < c->PointCount && i < static_cast<int>(Points.size()); ++i) {
-        // Each window is centred on its point the way a handle drag does it.
-        TPointerForm* w = c->PointWindow(i);
-        w->Left = Points[i].x - (w->GlyphBox.Right - w->GlyphBox.Left) / 2;
-        w->Top = Points[i].y - (w->GlyphBox.Bottom - w->GlyphBox.Top) / 2;
+        // Each window is centred on its point the way a drag does it.
+        CentreOnPoint(c->PointWindow(i), Points[i]);
         c->SetPoint(i, Points[i]);
     }
 }

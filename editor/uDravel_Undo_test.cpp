@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -109,6 +110,28 @@ TEST_F(UndoTest, LoadingMakesEachCurveWithItsPointsAndCentredWindowsAndClearsThe
     EXPECT_FALSE(Ed->History.CanUndo());
     EXPECT_EQ(Ed->History.State(), 0u);
     EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(70, 50)), 0) << "the loaded drawing is drawn";
+}
+
+TEST_F(UndoTest, LoadedWindowsStopAtTheEdgeOfTheCoordinateRangeOnTheirPointsSide)
+{
+    // Records handed in by a caller are not limited as a file's are: a point
+    // may lie anywhere in a LONG.
+    const LONG E = CoordinateLimit, Max = std::numeric_limits<LONG>::max(), Min = std::numeric_limits<LONG>::min();
+    const std::vector<TCurveRecord> far = {
+        { 0, { { Min, Max }, { Max, Min } } },
+        { 2, { { -E, -E }, { E - 3, 1 - E }, { 3, E } } },
+    };
+    Load(far);
+    for (int i = 0; i < Ed->Curves->Count; ++i)
+        for (int p = 0; p < Curve(i)->PointCount; ++p) {
+            TPointerForm* w = Curve(i)->PointWindow(p);
+            const TPoint at = far[i].Points[p];
+            // Centred on its point as far as the range lets it be.
+            EXPECT_EQ(w->Left, SaturateCoordinate(static_cast<long long>(at.x) - w->GlyphBox.Width() / 2)) << i << " " << p;
+            EXPECT_EQ(w->Top, SaturateCoordinate(static_cast<long long>(at.y) - w->GlyphBox.Height() / 2)) << i << " " << p;
+        }
+    EXPECT_EQ(Curve(0)->PointWindow(0)->Left, -E);
+    EXPECT_EQ(Curve(0)->PointWindow(1)->Top, -E);
 }
 
 TEST_F(UndoTest, AnOpenedDrawingShowsItsCurvesWithEveryWindowHidden)
