@@ -41,10 +41,10 @@ void _Curve::DragHandle(HWND Window, TPoint Current, TPoint Down)
     if (k <= 7) {
         OffsetPoints(WorkPoints, PointCount, TPoint(SaturateCoordinate(-static_cast<L>(S.Left)), SaturateCoordinate(-static_cast<L>(S.Top))));
         ScalePoints(WorkPoints, PointCount, fx, fy);
-        const bool top = k == 0 || k == 4 || k == 5;
-        const bool bottom = k == 1 || k == 6 || k == 7;
-        const bool left = k == 2 || k == 4 || k == 6;
-        const bool right = k == 3 || k == 5 || k == 7;
+        const bool top = HandleEdges[k].Y < 0;
+        const bool bottom = HandleEdges[k].Y > 0;
+        const bool left = HandleEdges[k].X < 0;
+        const bool right = HandleEdges[k].X > 0;
         if (top)
             Box.Top = SaturateCoordinate(h->SavedTop + dy);
         if (bottom)
