@@ -92,11 +92,8 @@ TPoint OnScreen(TPoint client)
 void BuildScene(int n, Worked worked)
 {
     Send(WM_LBUTTONUP, Editor->Panel->Handle, TPoint(0, 0), 0);
-    while (Editor->Curves->Count > 0) {
-        const int last = Editor->Curves->Count - 1;
-        delete Editor->CurveAt(last);
-        Editor->Curves->Delete(last);
-    }
+    while (Editor->Curves->Count > 0)
+        Editor->DeleteCurve(Editor->Curves->Count - 1);
     Application->ProcessMessages();
     for (int i = 0; i < n; ++i) {
         Editor->AddBezier(3);

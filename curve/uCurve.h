@@ -82,3 +82,19 @@ public:
 
 // The tag of the next control-point window, for the whole process.
 extern int NextPointTag;
+
+// Where each transform handle stands on the box, by handle number (0 top,
+// 1 bottom, 2 left, 3 right, 4 top-left, 5 top-right, 6 bottom-left,
+// 7 bottom-right, 8 centre), one value per axis: -1 the low edge (left or
+// top), 1 the high edge (right or bottom), 0 the middle. A handle on an edge
+// moves that edge when it is dragged.
+struct THandleEdges {
+    int X;
+    int Y;
+};
+extern const THandleEdges HandleEdges[9];
+
+// Centres a control-point window on a point of the panel by its glyph box:
+// Left = x - width / 2, then Top = y - height / 2, each halving toward zero
+// and stopping at the edge of the coordinate range.
+void CentreOnPoint(TPointerForm* Window, TPoint P);

@@ -14,14 +14,6 @@ float Factor(long long current, long long saved)
     return static_cast<float>(static_cast<long double>(current) / static_cast<long double>(saved));
 }
 
-// Centres a control-point window on its point by its glyph box, halving
-// toward zero; two moves, horizontal first.
-void CentreOn(TPointerForm* w, TPoint p)
-{
-    w->Left = SaturateCoordinate(static_cast<long long>(p.x) - (w->GlyphBox.Right - w->GlyphBox.Left) / 2);
-    w->Top = SaturateCoordinate(static_cast<long long>(p.y) - (w->GlyphBox.Bottom - w->GlyphBox.Top) / 2);
-}
-
 } // namespace
 
 void _Curve::DragHandle(HWND Window, TPoint Current, TPoint Down)
@@ -49,10 +41,10 @@ void _Curve::DragHandle(HWND Window, TPoint Current, TPoint Down)
     if (k <= 7) {
         OffsetPoints(WorkPoints, PointCount, TPoint(SaturateCoordinate(-static_cast<L>(S.Left)), SaturateCoordinate(-static_cast<L>(S.Top))));
         ScalePoints(WorkPoints, PointCount, fx, fy);
-        const bool top = k == 0 || k == 4 || k == 5;
-        const bool bottom = k == 1 || k == 6 || k == 7;
-        const bool left = k == 2 || k == 4 || k == 6;
-        const bool right = k == 3 || k == 5 || k == 7;
+        const bool top = HandleEdges[k].Y < 0;
+        const bool bottom = HandleEdges[k].Y > 0;
+        const bool left = HandleEdges[k].X < 0;
+        const bool right = HandleEdges[k].X > 0;
         if (top)
             Box.Top = SaturateCoordinate(h->SavedTop + dy);
         if (bottom)
@@ -78,7 +70,7 @@ void _Curve::DragHandle(HWND Window, TPoint Current, TPoint Down)
             else
                 y = static_cast<L>(w.y) + S.Top;
             Points[i] = TPoint(SaturateCoordinate(x), SaturateCoordinate(y));
-            CentreOn(PointWindow(i), Points[i]);
+            CentreOnPoint(PointWindow(i), Points[i]);
         }
     } else {
         // The centre handle turns the saved box and points about the saved
@@ -93,7 +85,7 @@ void _Curve::DragHandle(HWND Window, TPoint Current, TPoint Down)
         RotatePoints(WorkPoints, PointCount, c, static_cast<double>(dx));
         for (int i = 0; i < PointCount; ++i) {
             Points[i] = WorkPoints[i];
-            CentreOn(PointWindow(i), Points[i]);
+            CentreOnPoint(PointWindow(i), Points[i]);
         }
     }
     LayoutHandles();

@@ -12,8 +12,8 @@ struct HandleKind {
     int OffsetX; // initial centre, right of the origin
 };
 
-// Numbered 0 top, 1 bottom, 2 left, 3 right, 4 top-left, 5 top-right,
-// 6 bottom-left, 7 bottom-right, 8 centre; each arrow points outward.
+// The look of each handle, numbered as HandleEdges; each arrow points
+// outward.
 const HandleKind Kinds[9] = {
     { "◤", 45.0f, crSizeNS, 20 },
     { "◢", 45.0f, crSizeNS, 40 },
@@ -27,6 +27,10 @@ const HandleKind Kinds[9] = {
 };
 
 } // namespace
+
+const THandleEdges HandleEdges[9] = {
+    { 0, -1 }, { 0, 1 }, { -1, 0 }, { 1, 0 }, { -1, -1 }, { 1, -1 }, { -1, 1 }, { 1, 1 }, { 0, 0 },
+};
 
 void _Curve::CreateHandles()
 {
@@ -80,16 +84,13 @@ void _Curve::LayoutHandles()
     const int left = Box.Left, top = Box.Top, right = Box.Right, bottom = Box.Bottom;
     const int midX = left + (right - left) / 2;
     const int midY = top + (bottom - top) / 2;
-    const TPoint places[9] = {
-        { midX, top }, { midX, bottom }, { left, midY }, { right, midY },
-        { left, top }, { right, top }, { left, bottom }, { right, bottom }, { midX, midY },
-    };
+    auto on = [](int edge, int low, int mid, int high) { return edge < 0 ? low : (edge > 0 ? high : mid); };
     for (int i = 0; i < 9; ++i) {
         TPointerForm* h = Handles[i];
         // The top-left corner sits exactly on the point: the drags read the
         // box's edges back from the handles' saved places.
-        h->Left = places[i].x;
-        h->Top = places[i].y;
+        h->Left = on(HandleEdges[i].X, left, midX, right);
+        h->Top = on(HandleEdges[i].Y, top, midY, bottom);
         SetWindowPos(h->Handle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
         h->Visible = true;
         h->Refresh();

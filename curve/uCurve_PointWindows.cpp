@@ -7,6 +7,13 @@
 
 int NextPointTag = 0;
 
+void CentreOnPoint(TPointerForm* Window, TPoint P)
+{
+    // Formed in 64 bits: a point may lie anywhere in a LONG.
+    Window->Left = SaturateCoordinate(static_cast<long long>(P.x) - (Window->GlyphBox.Right - Window->GlyphBox.Left) / 2);
+    Window->Top = SaturateCoordinate(static_cast<long long>(P.y) - (Window->GlyphBox.Bottom - Window->GlyphBox.Top) / 2);
+}
+
 void _Curve::CreatePointWindows(int n)
 {
     for (int k = 0; k < n; ++k) {

@@ -326,6 +326,36 @@ TEST_F(CurveTest, PointWindowsStandInPointOrderWithTagsContinuingAcrossCurves)
     }
 }
 
+TEST_F(CurveTest, EveryWindowTakesTheSameShapeWhetherGlyphOutlinesAreKeptOrNot)
+{
+    // A two-segment chain has the square, the diamond and all nine handles:
+    // every glyph the editor cuts windows from.
+    auto shapes = [&] {
+        _Curve* c = Keep(new _Curve(Panel, 2, true));
+        std::vector<std::vector<char>> out;
+        for (int i = 0; i < c->PointCount; ++i)
+            out.push_back(test::WindowShape(c->PointWindow(i)->Handle));
+        for (TPointerForm* h : c->Handles)
+            out.push_back(test::WindowShape(h->Handle));
+        return out;
+    };
+    platform::SetOptimisations(unsigned(platform::AllOptimisations & ~platform::CachedGlyphs));
+    const std::vector<std::vector<char>> plain = shapes();
+    platform::SetOptimisations(true);
+    const std::vector<std::vector<char>> first = shapes();
+    const int reused = platform::GlyphRegionsReused();
+    const std::vector<std::vector<char>> second = shapes();
+    EXPECT_EQ(platform::GlyphRegionsReused(), reused + 6 + 9) << "every glyph of the second curve was kept";
+    ASSERT_EQ(plain.size(), 15u);
+    ASSERT_EQ(first.size(), plain.size());
+    ASSERT_EQ(second.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_FALSE(plain[i].empty()) << "window " << i;
+        EXPECT_EQ(first[i], plain[i]) << "window " << i;
+        EXPECT_EQ(second[i], plain[i]) << "window " << i;
+    }
+}
+
 TEST_F(CurveTest, OnlyTheFirstPointWindowIsSquare)
 {
     TFont font;

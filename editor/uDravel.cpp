@@ -23,10 +23,8 @@ _Dravel::~_Dravel()
     // A resize from here on would redraw curves that are going.
     if (Panel->OnResize == TNotifyEvent(this, &_Dravel::PanelResized))
         Panel->OnResize = TNotifyEvent();
-    while (Curves->Count > 0) {
-        delete static_cast<_Curve*>(Curves->Objects[0]);
-        Curves->Delete(0);
-    }
+    while (Curves->Count > 0)
+        DeleteCurve(0);
     delete Curves;
     delete PanelCanvas;
     ReleaseDC(Panel->Handle, PanelDC);
@@ -36,6 +34,12 @@ _Dravel::~_Dravel()
 }
 
 _Curve* _Dravel::CurveAt(int Index) const { return static_cast<_Curve*>(Curves->Objects[Index]); }
+
+void _Dravel::DeleteCurve(int Index)
+{
+    delete CurveAt(Index);
+    Curves->Delete(Index);
+}
 
 void _Dravel::AddCurve(BYTE Kind)
 {
@@ -60,8 +64,7 @@ void _Dravel::DeleteFirstCurve()
 {
     if (Curves->Count > 0) {
         NoteDeleting();
-        delete CurveAt(0);
-        Curves->Delete(0);
+        DeleteCurve(0);
         // The button may be held (the command run from the keyboard during
         // a drag): a drag on the deleted curve ends, one on a later curve
         // follows it to its new index.

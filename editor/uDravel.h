@@ -46,6 +46,9 @@ public:
 
     // The curve at a list index; the list refuses an index outside it.
     _Curve* CurveAt(int Index) const;
+    // Deletes the curve at a list index, then its entry: the curves after
+    // it move down by one.
+    void DeleteCurve(int Index);
     // A curve's windows: its point windows in point order, then its handles.
     static std::vector<HWND> WindowHandlesOf(const _Curve& Curve);
     // Ends a drag: the state of a left-button release.

@@ -26,10 +26,8 @@ void _Dravel::SetCurvePoints(int Index, const std::vector<TPoint>& Points)
 {
     _Curve* c = CurveAt(Index);
     for (int i = 0; i < c->PointCount && i < static_cast<int>(Points.size()); ++i) {
-        // Each window is centred on its point the way a handle drag does it.
-        TPointerForm* w = c->PointWindow(i);
-        w->Left = Points[i].x - (w->GlyphBox.Right - w->GlyphBox.Left) / 2;
-        w->Top = Points[i].y - (w->GlyphBox.Bottom - w->GlyphBox.Top) / 2;
+        // Each window is centred on its point the way a drag does it.
+        CentreOnPoint(c->PointWindow(i), Points[i]);
         c->SetPoint(i, Points[i]);
     }
 }
@@ -160,13 +158,17 @@ void _Dravel::LoadRecords(const std::vector<TCurveRecord>& Records)
     // A drag on a curve that is about to go ends here.
     ResetHitState();
     History.Replaying = true;
-    while (Curves->Count > 0) {
-        delete CurveAt(0);
-        Curves->Delete(0);
-    }
+    while (Curves->Count > 0)
+        DeleteCurve(0);
     for (const TCurveRecord& r : Records) {
         MakeCurveAt(Curves->Count, r);
         SetCurvePoints(Curves->Count - 1, r.Points);
+    }
+    // The drawing is what the user opened it to see: every window is hidden
+    // as after a double click, and a press on a curve's line shows its own.
+    for (int i = 0; i < Curves->Count; ++i) {
+        CurveAt(i)->ShowPointWindows(false);
+        CurveAt(i)->ShowHandles(false);
     }
     History.Replaying = false;
     History.Clear();

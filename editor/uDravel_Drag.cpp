@@ -34,9 +34,7 @@ void _Dravel::DragPoint(int CurveIndex, int PointIndex, TPoint Pos)
     ScreenToClient(Panel->Handle, &client);
     const long long px = SaturateCoordinate(static_cast<long long>(client.x) + offset.x);
     const long long py = SaturateCoordinate(static_cast<long long>(client.y) + offset.y);
-    TPointerForm* w = c->PointWindow(PointIndex);
-    w->Left = SaturateCoordinate(px - (w->GlyphBox.Right - w->GlyphBox.Left) / 2);
-    w->Top = SaturateCoordinate(py - (w->GlyphBox.Bottom - w->GlyphBox.Top) / 2);
+    CentreOnPoint(c->PointWindow(PointIndex), TPoint(static_cast<LONG>(px), static_cast<LONG>(py)));
     c->SetPoint(PointIndex, TPoint(SaturateCoordinate(px - offset.x), SaturateCoordinate(py - offset.y)));
     RedrawAll(Curves);
 }

@@ -1,10 +1,11 @@
 // The layer saves work while a drag redraws everything: it presents only what
 // changed, puts off raises that change nothing, flattens a curve once per
-// change and rasterises hit bitmaps only when they are read; and it paints
-// and hit-tests the panel's glyph windows itself instead of making a Qt
-// widget of each. None of that may show: the same gestures through real
-// input must leave the screen, the panel, every hit bitmap, every window and
-// every message the hook sees exactly as plain work on widgets does.
+// change, rasterises hit bitmaps only when they are read and fills each glyph
+// outline once; and it paints and hit-tests the panel's glyph windows itself
+// instead of making a Qt widget of each. None of that may show: the same
+// gestures through real input must leave the screen, the panel, every hit
+// bitmap, every window (its place, shape and stacking) and every message the
+// hook sees exactly as plain work on widgets does.
 
 #include "editor/uDravel.h"
 
@@ -25,6 +26,7 @@ struct Window {
     std::string Name;
     TRect Bounds;
     bool Visible = false;
+    std::vector<char> Shape;
     bool operator==(const Window&) const = default;
 };
 
@@ -117,7 +119,7 @@ public:
         for (HWND wnd : test::Stacking(Panel)) {
             RECT r {};
             GetWindowRect(wnd, &r);
-            o.Windows.push_back(Window { names.count(wnd) ? names[wnd] : "other", r, IsWindowVisible(wnd) != 0 });
+            o.Windows.push_back(Window { names.count(wnd) ? names[wnd] : "other", r, IsWindowVisible(wnd) != 0, test::WindowShape(wnd) });
         }
         o.DragMode = DravelHook::DragMode;
         o.Messages.swap(Messages);
@@ -281,6 +283,7 @@ TEST(Savings, GesturesLeaveEveryPixelWindowAndMessageAsPlainWorkOnWidgetsDoes)
                 ASSERT_EQ(a.Windows[k].Name, b.Windows[k].Name) << "stacking place " << k;
                 ASSERT_EQ(a.Windows[k].Bounds, b.Windows[k].Bounds) << a.Windows[k].Name;
                 ASSERT_EQ(a.Windows[k].Visible, b.Windows[k].Visible) << a.Windows[k].Name;
+                ASSERT_TRUE(a.Windows[k].Shape == b.Windows[k].Shape) << a.Windows[k].Name << " has another shape";
             }
             ASSERT_TRUE(a.Screen == b.Screen) << "the screen shows different pixels";
             handles |= a.DragMode == 2;

@@ -144,8 +144,7 @@ bool _Dravel::Undo()
         RestorePile(step.Index, step.PileBefore);
         break;
     case TUndoStep::Add:
-        delete CurveAt(step.Index);
-        Curves->Delete(step.Index);
+        DeleteCurve(step.Index);
         break;
     case TUndoStep::Delete:
         MakeCurveAt(step.Index, step.Before);
@@ -181,8 +180,7 @@ bool _Dravel::Redo()
         TakeNewWindows(step);
         break;
     case TUndoStep::Delete:
-        delete CurveAt(step.Index);
-        Curves->Delete(step.Index);
+        DeleteCurve(step.Index);
         break;
     }
     History.Replaying = false;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -109,6 +110,77 @@ TEST_F(UndoTest, LoadingMakesEachCurveWithItsPointsAndCentredWindowsAndClearsThe
     EXPECT_FALSE(Ed->History.CanUndo());
     EXPECT_EQ(Ed->History.State(), 0u);
     EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(70, 50)), 0) << "the loaded drawing is drawn";
+}
+
+TEST_F(UndoTest, LoadedWindowsStopAtTheEdgeOfTheCoordinateRangeOnTheirPointsSide)
+{
+    // Records handed in by a caller are not limited as a file's are: a point
+    // may lie anywhere in a LONG.
+    const LONG E = CoordinateLimit, Max = std::numeric_limits<LONG>::max(), Min = std::numeric_limits<LONG>::min();
+    const std::vector<TCurveRecord> far = {
+        { 0, { { Min, Max }, { Max, Min } } },
+        { 2, { { -E, -E }, { E - 3, 1 - E }, { 3, E } } },
+    };
+    Load(far);
+    for (int i = 0; i < Ed->Curves->Count; ++i)
+        for (int p = 0; p < Curve(i)->PointCount; ++p) {
+            TPointerForm* w = Curve(i)->PointWindow(p);
+            const TPoint at = far[i].Points[p];
+            // Centred on its point as far as the range lets it be.
+            EXPECT_EQ(w->Left, SaturateCoordinate(static_cast<long long>(at.x) - w->GlyphBox.Width() / 2)) << i << " " << p;
+            EXPECT_EQ(w->Top, SaturateCoordinate(static_cast<long long>(at.y) - w->GlyphBox.Height() / 2)) << i << " " << p;
+        }
+    EXPECT_EQ(Curve(0)->PointWindow(0)->Left, -E);
+    EXPECT_EQ(Curve(0)->PointWindow(1)->Top, -E);
+}
+
+TEST_F(UndoTest, AnOpenedDrawingShowsItsCurvesWithEveryWindowHidden)
+{
+    // Windows shown before the drawing is replaced make no difference.
+    Ed->AddBezier(1);
+    Send(WM_LBUTTONDOWN, Curve(0)->PointWindow(0)->Handle, TPoint(0, 0));
+    Send(WM_LBUTTONUP, Curve(0)->PointWindow(0)->Handle, TPoint(0, 0));
+    Form->Show();
+    Load(Two);
+    Application->ProcessMessages();
+    for (int i = 0; i < Ed->Curves->Count; ++i) {
+        EXPECT_FALSE(Curve(i)->PointsShown) << "curve " << i;
+        EXPECT_FALSE(Curve(i)->HandlesShown) << "curve " << i;
+    }
+    for (const auto& [left, top, visible] : Windows())
+        EXPECT_FALSE(visible) << "the window at " << left << ", " << top;
+    for (HWND h : platform::ChildWindows(Panel->Handle))
+        EXPECT_FALSE(IsWindowVisible(h));
+    // Both curves are on the panel: the line along y = 50 and the chain
+    // through its first point.
+    EXPECT_EQ(GetPixel(Ed->PanelDC, 70, 50), static_cast<COLORREF>(clLime));
+    EXPECT_EQ(GetPixel(Ed->PanelDC, 30, 100), static_cast<COLORREF>(clLime));
+    EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(30, 100)), 1);
+    // A redraw keeps them hidden.
+    Ed->RedrawAll(Ed->Curves);
+    for (const auto& [left, top, visible] : Windows())
+        EXPECT_FALSE(visible) << "the window at " << left << ", " << top << " after a redraw";
+}
+
+TEST_F(UndoTest, APressOnAnOpenedCurvesLineShowsItsPointWindowsAndHandles)
+{
+    Form->Show();
+    Load(Two);
+    Gesture(Panel->Handle, TPoint(70, 50), {});
+    EXPECT_TRUE(Curve(0)->PointsShown);
+    EXPECT_TRUE(Curve(0)->HandlesShown);
+    for (int p = 0; p < Curve(0)->PointCount; ++p)
+        EXPECT_TRUE(IsWindowVisible(Curve(0)->PointWindow(p)->Handle)) << "point " << p;
+    for (TPointerForm* h : Curve(0)->Handles)
+        EXPECT_TRUE(IsWindowVisible(h->Handle));
+    // Centred on the points they stand for, which the file gave.
+    TPointerForm* end = Curve(0)->PointWindow(1);
+    EXPECT_EQ(TPoint(end->Left + end->GlyphBox.Width() / 2, end->Top + end->GlyphBox.Height() / 2), Two[0].Points[1]);
+    // The other curve keeps its windows hidden.
+    EXPECT_FALSE(Curve(1)->PointsShown);
+    for (int p = 0; p < Curve(1)->PointCount; ++p)
+        EXPECT_FALSE(IsWindowVisible(Curve(1)->PointWindow(p)->Handle)) << "point " << p << " of the other curve";
+    EXPECT_FALSE(Ed->History.CanUndo()) << "showing windows is no step";
 }
 
 TEST_F(UndoTest, EachKindOfGestureIsOneStepThatUndoesAndRedoesExactly)

@@ -359,7 +359,9 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
     QFontMetricsF m(font);
     if (d->inPath) {
         // The outlines of the text, with the top-left of its cell at (x, y).
+        const int before = d->path.elementCount();
         d->path.addText(QPointF(x, y + m.ascent()), font, s);
+        NoteTextInPath(*d, before, font, s, QPoint(x, y));
         return;
     }
     const QRect cell(x, y, static_cast<int>(std::ceil(m.horizontalAdvance(s))), static_cast<int>(std::ceil(m.height())));

@@ -641,6 +641,7 @@ BOOL BeginPath(HDC dc)
     d->inPath = true;
     d->pathReady = false;
     d->path = QPainterPath();
+    ForgetPathText(*d);
     return TRUE;
 }
 
@@ -668,8 +669,9 @@ HRGN PathToRegion(HDC dc)
         return nullptr;
     }
     d->pathReady = false;
-    QRegion region = RegionFromPath(d->path);
+    QRegion region = PathRegion(*d);
     d->path = QPainterPath();
+    ForgetPathText(*d);
     return RegisterRegion(std::move(region));
 }
 

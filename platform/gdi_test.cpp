@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -470,6 +471,75 @@ TEST(Regions, GlyphOutlinesAreFilledEvenOdd)
         gaps += !PtInRegion(rgn, x, cy);
     EXPECT_GT(gaps, 0) << "the space between dot and ring";
     DeleteObject(rgn);
+}
+
+// The region of whatever `draw` puts into a path on a display context.
+std::vector<char> PathRegionBytes(const std::function<void(TCanvas&)>& draw)
+{
+    TCanvas canvas;
+    HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    canvas.Handle = dc;
+    SetBkMode(dc, TRANSPARENT);
+    BeginPath(dc);
+    draw(canvas);
+    EndPath(dc);
+    HRGN rgn = PathToRegion(dc);
+    DeleteDC(dc);
+    std::vector<char> bytes = test::RegionBytes(rgn);
+    DeleteObject(rgn);
+    return bytes;
+}
+
+TEST(Regions, AKeptGlyphOutlineServesOnlyTheSameFontTextAndPlace)
+{
+    auto text = [](int size, const char* glyph, TPoint at) {
+        return [=](TCanvas& c) {
+            c.Font->Name = "微軟正黑體";
+            c.Font->Size = size;
+            c.TextOut(at.x, at.y, glyph);
+        };
+    };
+    const auto base = text(14, "■", TPoint(0, 0));
+    // Lines that close on themselves, right of the glyph.
+    const auto square = [](TCanvas& c) {
+        c.MoveTo(40, 0);
+        c.LineTo(50, 0);
+        c.LineTo(50, 10);
+        c.LineTo(40, 10);
+    };
+    struct Case {
+        const char* What;
+        std::function<void(TCanvas&)> Draw;
+        bool Kept; // a path of one text alone, served from the cache the second time
+    };
+    const Case cases[] = {
+        { "another size", text(15, "■", TPoint(0, 0)), true },
+        { "another text", text(14, "◆", TPoint(0, 0)), true },
+        { "two glyphs", text(14, "■■", TPoint(0, 0)), true },
+        { "another place", text(14, "■", TPoint(3, -5)), true },
+        { "a square after the text", [&](TCanvas& c) { base(c); square(c); }, false },
+        { "a square before the text", [&](TCanvas& c) { square(c); base(c); }, false },
+        { "a second text", [&](TCanvas& c) { base(c); c.TextOut(20, 0, "◆"); }, false },
+    };
+    const unsigned plainWork = platform::AllOptimisations & ~platform::CachedGlyphs;
+    platform::SetOptimisations(plainWork);
+    const std::vector<char> plainBase = PathRegionBytes(base);
+    platform::SetOptimisations(true);
+    ASSERT_EQ(PathRegionBytes(base), plainBase);
+    int reused = platform::GlyphRegionsReused();
+    ASSERT_EQ(PathRegionBytes(base), plainBase);
+    EXPECT_EQ(platform::GlyphRegionsReused(), reused + 1) << "the same text again is copied";
+    for (const Case& k : cases) {
+        platform::SetOptimisations(plainWork);
+        const std::vector<char> plain = PathRegionBytes(k.Draw);
+        platform::SetOptimisations(true);
+        ASSERT_NE(plain, plainBase) << k.What << ": the case cannot tell the outlines apart";
+        EXPECT_EQ(PathRegionBytes(k.Draw), plain) << k.What;
+        reused = platform::GlyphRegionsReused();
+        EXPECT_EQ(PathRegionBytes(k.Draw), plain) << k.What << ", again";
+        EXPECT_EQ(platform::GlyphRegionsReused(), reused + (k.Kept ? 1 : 0)) << k.What;
+    }
+    EXPECT_EQ(PathRegionBytes(base), plainBase) << "the first outline is still the one kept for its text";
 }
 
 TEST(Regions, DataRoundTripsAndARotationTurnsEachRectangle)

@@ -65,6 +65,10 @@ struct DCObject {
     bool inPath = false;
     bool pathReady = false;
     QPainterPath path;
+    // While the path holds one text and nothing else: what its outline
+    // depends on, and the path's length right after the text went in.
+    QString pathGlyph;
+    int pathGlyphElements = -1;
     // The last Bezier chain flattened here, with the numbers it
     // came from: a curve redrawn unchanged is not flattened again.
     std::vector<int> bezierKey;
@@ -117,6 +121,13 @@ void TargetChanged(DCObject& dc, const QRect& area);
 COLORREF PixelOf(DCObject& dc, int x, int y);
 
 QRegion RegionFromPath(const QPainterPath& path);
+// Glyph outlines are kept once rasterised (glyphcache.cpp). TextOut notes a
+// text it puts into a path; PathRegion gives the path's region, from the
+// cache when the path is exactly one such text; ForgetPathText clears the
+// note when a path starts again or is used up.
+void NoteTextInPath(DCObject& dc, int elementsBefore, const QFont& font, const QString& text, QPoint at);
+void ForgetPathText(DCObject& dc);
+QRegion PathRegion(DCObject& dc);
 
 // Held while a modal dialog runs: when it ends, the window that was active
 // before gets the keyboard again. A window manager does that, but without

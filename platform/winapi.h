@@ -260,6 +260,8 @@ int LiveDCs();
 int LiveRegions();
 // Canvases of the class library, which a drawing routine makes and must free.
 int LiveCanvases();
+// Regions of one text that PathToRegion copied from those it made before.
+int GlyphRegionsReused();
 
 // How the layer saves work while drawing and presenting, each of which
 // leaves every pixel, window and stacking exactly as plain work would. All
@@ -280,7 +282,10 @@ enum Optimisation : unsigned {
     // A window that lies exactly under another of the same shape, which
     // paints all of it, is not painted.
     SkipCoveredWindows = 1u << 5,
-    AllOptimisations = 0x3Fu,
+    // The region of a path that holds one text alone is rasterised once per
+    // font, text and place, and copied after that.
+    CachedGlyphs = 1u << 6,
+    AllOptimisations = 0x7Fu,
 };
 void SetOptimisations(unsigned which);
 void SetOptimisations(bool on);

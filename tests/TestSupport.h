@@ -40,4 +40,23 @@ inline std::vector<COLORREF> ClientPixels(TCanvas* canvas, TControl* control)
     return out;
 }
 
+// A region as GetRegionData writes it: equal bytes, equal regions.
+inline std::vector<char> RegionBytes(HRGN rgn)
+{
+    std::vector<char> bytes(GetRegionData(rgn, 0, nullptr));
+    GetRegionData(rgn, static_cast<DWORD>(bytes.size()), reinterpret_cast<RGNDATA*>(bytes.data()));
+    return bytes;
+}
+
+// The shape a window is cut to, empty for a window without one.
+inline std::vector<char> WindowShape(HWND wnd)
+{
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    std::vector<char> bytes;
+    if (GetWindowRgn(wnd, rgn) != ERROR)
+        bytes = RegionBytes(rgn);
+    DeleteObject(rgn);
+    return bytes;
+}
+
 } // namespace test

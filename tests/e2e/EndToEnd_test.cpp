@@ -745,15 +745,20 @@ TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
     Keyboard::Press(App.WindowId(), "ctrl+o");
     ASSERT_TRUE(answer("Open drawing"));
     ASSERT_TRUE(titled("saved.curves - Form1"));
-    ASSERT_TRUE(App.Await("the saved curve with its point windows on its points", [&](const Shot& s) {
-        return All([&] { return CurveShown(s, Drawn); }, [&] { return PointWindowsOn(s, Drawn); });
-    }));
+    // An opened drawing shows its curves alone; a press on a line shows
+    // that curve's windows.
+    auto curveAlone = [&](const Shot& s) {
+        return All([&] { return NoneOf(s, { { Red, "red" }, { Black, "black" }, { White, "white" } }); },
+                   [&] { return CurveShown(s, Drawn); });
+    };
+    ASSERT_TRUE(App.Await("the saved curve with every window hidden", curveAlone, &Last));
+    ASSERT_NO_FATAL_FAILURE(Select());
 
     // Named on the command line, the file opens at start-up.
     App.Stop();
     Mouse::MoveTo({ 0, 0 });
     ASSERT_TRUE(App.Start({ path }, "^saved\\.curves - Form1$"));
-    ASSERT_TRUE(App.Await("the curve of the file named at start-up", [&](const Shot& s) { return CurveShown(s, Drawn); }));
+    ASSERT_TRUE(App.Await("the curve of the file named at start-up, every window hidden", curveAlone));
     QDir(folder).removeRecursively();
 }
 
