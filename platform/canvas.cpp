@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 using namespace platform::detail;
@@ -256,6 +257,16 @@ void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
     BrushAsBackground(FHandle, *Brush);
     if (d->kind == DCObject::Window && RecordArc(*d, { x1, y1, x2, y2, x3, y3, x4, y4 }, ParamsOf(*Pen)))
         return;
+    // A wide arc on a bitmap waits with the lines until a pixel is read.
+    const PenParams pen = ParamsOf(*Pen);
+    if (d->kind == DCObject::Bitmap && d->bitmap && platform::Optimised(platform::LazyBitmaps) && Deferrable(pen)) {
+        PendingStroke arc;
+        arc.pen = pen;
+        arc.isArc = true;
+        arc.arc = { x1, y1, x2, y2, x3, y3, x4, y4 };
+        d->bitmap->Record(std::move(arc));
+        return;
+    }
     DrawArc(*d, x1, y1, x2, y2, x3, y3, x4, y4, ParamsOf(*Pen));
 }
 
@@ -483,9 +494,9 @@ bool SameStrokes(const std::vector<PendingStroke>& a, const std::vector<PendingS
     for (std::size_t i = 0; i < a.size(); ++i) {
         const PendingStroke &x = a[i], &y = b[i];
         if (x.pen.colour != y.pen.colour || x.pen.style != y.pen.style || x.pen.width != y.pen.width || x.pen.mode != y.pen.mode
-            || x.continueFromPen != y.continueFromPen || x.phase != y.phase)
+            || x.continueFromPen != y.continueFromPen || x.phase != y.phase || x.isArc != y.isArc)
             return false;
-        if (x.path != y.path && x.path->points != y.path->points)
+        if (x.isArc ? x.arc != y.arc : (x.path != y.path && x.path->points != y.path->points))
             return false;
     }
     return true;
@@ -496,8 +507,18 @@ bool SameStrokes(const std::vector<PendingStroke>& a, const std::vector<PendingS
 void TBitmap::Impl::Record(PendingStroke stroke)
 {
     const int margin = stroke.pen.width + 2;
-    pendingBox |= stroke.path->bounds.adjusted(-margin, -margin, margin, margin);
+    QRect bounds;
+    if (stroke.isArc) {
+        // The ellipse's rectangle, kept well inside int however far it lies.
+        const auto& a = stroke.arc;
+        auto at = [](long long v) { return static_cast<int>(std::clamp<long long>(v, -2'000'000'000LL, 2'000'000'000LL)); };
+        bounds = QRect(QPoint(at(std::min(a[0], a[2]) - 1LL), at(std::min(a[1], a[3]) - 1LL)), QPoint(at(std::max(a[0], a[2]) + 1LL), at(std::max(a[1], a[3]) + 1LL)));
+    } else {
+        bounds = stroke.path->bounds;
+    }
+    pendingBox |= bounds.adjusted(-margin, -margin, margin, margin);
     pending.push_back(std::move(stroke));
+    pendingReads = 0;
 }
 
 void TBitmap::Impl::Rasterise()
@@ -530,7 +551,10 @@ void TBitmap::Impl::Rasterise()
     const int phase = d->dashPhase;
     for (const PendingStroke& s : strokes) {
         d->dashPhase = s.phase;
-        DrawPolyline(*d, s.path->points, s.pen, s.continueFromPen);
+        if (s.isArc)
+            DrawArc(*d, s.arc[0], s.arc[1], s.arc[2], s.arc[3], s.arc[4], s.arc[5], s.arc[6], s.arc[7], s.pen);
+        else
+            DrawPolyline(*d, s.path->points, s.pen, s.continueFromPen);
     }
     d->dashPhase = phase;
     rasterising = false;
@@ -538,10 +562,54 @@ void TBitmap::Impl::Rasterise()
         recipe.insert(recipe.end(), strokes.begin(), strokes.end());
 }
 
+QRgb TBitmap::Impl::PendingPixel(int x, int y)
+{
+    const QRgb under = area.contains(x, y) ? image.pixel(x - area.left(), y - area.top()) : background;
+    // The strokes are drawn moved by (-x, -y) onto a bitmap of one pixel:
+    // whole-pixel moves leave every walk as it was, and the walks are
+    // clipped to what the target holds.
+    TBitmap scratch;
+    Impl& one = *scratch.FImpl;
+    one.Resize(1, 1);
+    one.Clear(under);
+    DCObject* d = DCFromHandle(scratch.GetCanvas()->Handle);
+    if (!d)
+        return under;
+    one.rasterising = true;
+    const QPointF shift(x, y);
+    for (const PendingStroke& s : pending) {
+        d->dashPhase = s.phase;
+        if (s.isArc) {
+            const auto& a = s.arc;
+            DrawArc(*d, a[0] - x, a[1] - y, a[2] - x, a[3] - y, a[4] - x, a[5] - y, a[6] - x, a[7] - y, s.pen);
+        } else {
+            std::vector<QPointF> moved;
+            moved.reserve(s.path->points.size());
+            for (const QPointF& p : s.path->points)
+                moved.push_back(p - shift);
+            DrawPolyline(*d, moved, s.pen, s.continueFromPen);
+        }
+    }
+    one.rasterising = false;
+    return one.area.contains(0, 0) ? one.image.pixel(0, 0) : one.background;
+}
+
 QRgb TBitmap::Impl::Pixel(int x, int y)
 {
-    if (pendingBox.contains(x, y))
+    if (pendingBox.contains(x, y)) {
+        // An arc whose numbers would leave int once moved is drawn in place.
+        bool movable = true;
+        for (const PendingStroke& s : pending)
+            for (std::size_t i = 0; movable && s.isArc && i < s.arc.size(); ++i) {
+                const long long moved = static_cast<long long>(s.arc[i]) - (i % 2 == 0 ? x : y);
+                movable = moved > std::numeric_limits<int>::min() && moved < std::numeric_limits<int>::max();
+            }
+        if (!rasterising && movable && pendingReads < 8 && Bounds().contains(x, y)) {
+            ++pendingReads;
+            return PendingPixel(x, y);
+        }
         Rasterise();
+    }
     if (area.contains(x, y))
         return image.pixel(x - area.left(), y - area.top());
     return background;

@@ -155,6 +155,9 @@ struct PendingStroke {
     PenParams pen;
     bool continueFromPen = false;
     int phase = 0;
+    // An arc call instead of a line: its rectangle and rays, and no path.
+    bool isArc = false;
+    std::array<int, 8> arc {};
 };
 
 // A one-pixel line or arc drawn on a window's surface, with everything its
@@ -223,6 +226,13 @@ struct TBitmap::Impl {
     void Clear(QRgb colour);
     void Resize(int w, int h);
     QRgb Pixel(int x, int y);
+    // One pixel as it will be once what is pending is drawn, worked out
+    // without drawing it: a hit test reads one pixel of every curve's
+    // bitmap, and drawing them all would hold a panel-sized image each.
+    QRgb PendingPixel(int x, int y);
+    // Pixels worked out so since the last stroke was recorded: a caller
+    // that reads many is better served by drawing them all once.
+    int pendingReads = 0;
 };
 
 // ----- controls ------------------------------------------------------------

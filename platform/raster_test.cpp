@@ -320,3 +320,51 @@ TEST(BoundedDrawing, HugeArcsLookOnlyAtTheTargetsColumnsAndRows)
             EXPECT_GT(lime, 0) << c.name << " width " << width;
         }
 }
+
+namespace {
+
+// A hit bitmap's drawing: black, then wide lime lines, Beziers and arcs.
+void DrawScene(TCanvas* c, unsigned seed)
+{
+    auto next = [&seed](int limit) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(limit)) - limit / 4;
+    };
+    c->Brush->Color = clBlack;
+    c->FillRect(TRect(0, 0, W, H));
+    c->Pen->Color = clLime;
+    c->Pen->Width = 4;
+    for (int k = 0; k < 3; ++k) {
+        c->MoveTo(next(2 * W), next(2 * H));
+        c->LineTo(next(2 * W), next(2 * H));
+        c->Arc(next(2 * W), next(2 * H), next(2 * W), next(2 * H), next(2 * W), next(2 * H), next(2 * W), next(2 * H));
+        TPoint bow[3];
+        for (TPoint& p : bow)
+            p = TPoint(next(2 * W), next(2 * H));
+        c->MoveTo(next(2 * W), next(2 * H));
+        c->PolyBezierTo(bow, 3);
+    }
+}
+
+} // namespace
+
+// A pixel read from a bitmap whose wide lines and arcs are still pending is
+// worked out on its own, without drawing the bitmap: it must be the pixel
+// that drawing everything gives.
+TEST(BoundedDrawing, APendingPixelIsThePixelTheWholeDrawingGives)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        platform::SetOptimisations(platform::AllOptimisations & ~platform::LazyBitmaps);
+        Sheet whole;
+        DrawScene(whole.bitmap.Canvas, seed);
+        const std::vector<TColor> expected = whole.Pixels();
+        platform::SetOptimisations(true);
+        for (int y = 0; y < H; y += 3)
+            for (int x = 0; x < W; x += 5) {
+                // A fresh bitmap each time, so that the read is its first.
+                Sheet one;
+                DrawScene(one.bitmap.Canvas, seed);
+                ASSERT_EQ(TColor(one.bitmap.Canvas->Pixels[x][y]), expected[std::size_t(y) * W + x]) << "seed " << seed << " at " << x << "," << y;
+            }
+    }
+}

@@ -1,0 +1,430 @@
+// What touches a whole drawing, at 100, 1000 and 10,000 curves: opening it
+// to the first painted frame, saving and exporting it, Add, Delete, double
+// click, undo and redo, a drag step after opening, the press on a pile of
+// new windows and the first step off it, and resident memory. Opening is
+// set against a peer that reads the same file with the editor's reader and
+// paints every curve with QPainter into a window of the editor's size, and
+// against the empty start. Each row runs with the layer's own windows and,
+// up to 1000 curves, with the reference Qt widgets. On Qt's offscreen
+// platform by default; on X with QT_QPA_PLATFORM=xcb:
+//   build/bench/drawing_bench
+// Compare the figures of one run with each other, not across machines.
+
+#include "app/Unit1.h"
+#include "curve/uCurve.h"
+#include "editor/uDravel.h"
+#include "editor/uDravel_Export.h"
+#include "editor/uDravel_File.h"
+#include "handles/uPointerForm.h"
+#include "platform/internal.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using platform::WindowBackEnd;
+
+constexpr int PanelWidth = 700, PanelHeight = 488;
+
+// A drawing of n curves spread over the panel: arcs and chains of one to
+// three Bezier segments in turn, from a fixed seed.
+std::string DrawingFile(int n)
+{
+    static std::map<int, std::string> made;
+    if (made.count(n))
+        return made[n];
+    const std::string path = "/tmp/drawing_bench_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".curves";
+    std::vector<TCurveRecord> curves;
+    unsigned seed = 12345;
+    auto next = [&seed](int limit) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<LONG>((seed >> 8) % static_cast<unsigned>(limit));
+    };
+    for (int i = 0; i < n; ++i) {
+        TCurveRecord r;
+        r.Kind = i % 4 == 0 ? 1 : 2;
+        const int count = r.Kind == 1 ? 4 : 3 * (1 + i % 3);
+        for (int k = 0; k < count; ++k)
+            r.Points.push_back(TPoint(next(PanelWidth - 10), next(PanelHeight - 10)));
+        curves.push_back(std::move(r));
+    }
+    std::ofstream(path) << DrawingFile::Write(curves);
+    return made[n] = path;
+}
+
+std::vector<TCurveRecord> ReadDrawing(const std::string& path)
+{
+    std::string bytes, error;
+    ReadWholeFile(path, std::size_t(1) << 30, bytes, error);
+    return DrawingFile::Read(bytes).Curves;
+}
+
+// Paints have reached the screen once a paint of the panel has run.
+class PaintSeen : public QObject {
+public:
+    bool Painted = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            Painted = true;
+        return false;
+    }
+};
+
+void UntilPainted(QWidget* w)
+{
+    PaintSeen seen;
+    w->installEventFilter(&seen);
+    w->update();
+    while (!seen.Painted)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QApplication::processEvents();
+    w->removeEventFilter(&seen);
+}
+
+// A main form of the back end asked for, made afresh.
+void FreshForm(WindowBackEnd windows)
+{
+    if (Form1)
+        DestroyComponent(Form1);
+    Form1 = nullptr;
+    DravelHook::Started = false;
+    platform::SetWindowBackEnd(windows);
+    Application->CreateForm(Form1);
+    Form1->Show();
+    Application->ProcessMessages();
+}
+
+void Open(const std::string& path)
+{
+    Editor->LoadRecords(ReadDrawing(path));
+    UntilPainted(Form1->Panel1->Impl()->widget);
+}
+
+void Send(UINT message, HWND wnd, TPoint screen, WPARAM keys)
+{
+    TMsg m {};
+    m.hwnd = wnd;
+    m.message = message;
+    m.wParam = keys;
+    m.pt = screen;
+    bool handled = false;
+    Editor->AppMessage(m, handled);
+}
+
+TPoint OnScreen(TPoint client)
+{
+    ClientToScreen(Editor->Panel->Handle, &client);
+    return client;
+}
+
+const char* Way(WindowBackEnd w) { return w == WindowBackEnd::Composited ? "own" : "widgets"; }
+
+// ----- the rows --------------------------------------------------------------
+
+// Ctrl+O: the file read, every curve made, the first frame painted.
+void OpenDrawing(benchmark::State& state, WindowBackEnd windows, int n)
+{
+    const std::string path = DrawingFile(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshForm(windows);
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        Open(path);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+}
+
+// The peer: the same file read with the editor's reader and every curve
+// painted with QPainter into a window of the editor's size.
+void QPainterPeer(benchmark::State& state, int n)
+{
+    const std::string path = DrawingFile(n);
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const std::vector<TCurveRecord> curves = ReadDrawing(path);
+        class Peer : public QWidget {
+        public:
+            const std::vector<TCurveRecord>* Curves = nullptr;
+            void paintEvent(QPaintEvent*) override
+            {
+                QPainter p(this);
+                p.fillRect(rect(), QColor(160, 160, 164));
+                p.setPen(QColor(0, 255, 0));
+                for (const TCurveRecord& c : *Curves) {
+                    const auto& q = c.Points;
+                    if (c.Kind == 1) {
+                        p.drawArc(QRect(QPoint(q[0].x, q[0].y), QPoint(q[1].x, q[1].y)).normalized(), 0, 16 * 270);
+                        continue;
+                    }
+                    QPainterPath path(QPointF(q[0].x, q[0].y));
+                    for (std::size_t k = 0; k + 2 < q.size(); k += 3)
+                        path.cubicTo(q[k].x, q[k].y, q[k + 1].x, q[k + 1].y, q[k + 2].x, q[k + 2].y);
+                    p.drawPath(path);
+                }
+            }
+        } peer;
+        peer.Curves = &curves;
+        peer.resize(PanelWidth, PanelHeight);
+        peer.show();
+        UntilPainted(&peer);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+}
+
+// The empty start: the main form made and painted first.
+void EmptyStart(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        FreshForm(WindowBackEnd::Composited);
+        UntilPainted(Form1->Impl()->widget);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+}
+
+enum class Command { Save, ExportSvg, ExportPng, Add, Delete, DoubleClick, UndoRedoDrag, UndoRedoAdd, UndoRedoDelete };
+
+const char* Name(Command c)
+{
+    switch (c) {
+    case Command::Save: return "save";
+    case Command::ExportSvg: return "export_svg";
+    case Command::ExportPng: return "export_png";
+    case Command::Add: return "add";
+    case Command::Delete: return "delete";
+    case Command::DoubleClick: return "double_click";
+    case Command::UndoRedoDrag: return "undo_redo_drag";
+    case Command::UndoRedoAdd: return "undo_redo_add";
+    case Command::UndoRedoDelete: return "undo_redo_delete";
+    }
+    return "";
+}
+
+// A curve drag of curve 0 by a few pixels, pressed, moved and released.
+void DragCurveZero()
+{
+    _Curve* c = Editor->CurveAt(0);
+    const HWND panel = Editor->Panel->Handle;
+    const TPoint at = OnScreen(c->Points[0]);
+    Send(WM_LBUTTONDOWN, c->PointWindow(0)->Handle, at, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, c->PointWindow(0)->Handle, TPoint(at.x + 5, at.y + 3), MK_LBUTTON);
+    Send(WM_LBUTTONUP, panel, TPoint(at.x + 5, at.y + 3), 0);
+    Application->ProcessMessages();
+}
+
+// One command on an opened drawing of n curves, up to the frame that shows
+// it; an Add is undone and a Delete redone afterwards, untimed, so that
+// every run sees n curves.
+void RunCommand(benchmark::State& state, WindowBackEnd windows, Command command, int n)
+{
+    FreshForm(windows);
+    Open(DrawingFile(n));
+    const std::string out = "/tmp/drawing_bench_" + std::to_string(getpid()) + "_out";
+    if (command == Command::UndoRedoDrag)
+        DragCurveZero();
+    QWidget* panel = Form1->Panel1->Impl()->widget;
+    std::string error;
+    for (auto _ : state) {
+        switch (command) {
+        case Command::Save:
+            WriteFileAtomically(out + ".curves", DrawingFile::Write(Editor->Records()), error);
+            break;
+        case Command::ExportSvg:
+            WriteFileAtomically(out + ".svg", DrawingToSvg(Editor->Records(), Form1->Panel1->Width, Form1->Panel1->Height, clMedGray), error);
+            break;
+        case Command::ExportPng:
+            SaveWindowImage(Form1->Panel1->Handle, out + ".png", error);
+            break;
+        case Command::Add:
+            Form1->Button5->Click();
+            UntilPainted(panel);
+            state.PauseTiming();
+            Editor->Undo();
+            UntilPainted(panel);
+            state.ResumeTiming();
+            break;
+        case Command::Delete:
+            Form1->Button4->Click();
+            UntilPainted(panel);
+            state.PauseTiming();
+            Editor->Undo();
+            UntilPainted(panel);
+            state.ResumeTiming();
+            break;
+        case Command::DoubleClick:
+            Send(WM_LBUTTONDBLCLK, Editor->Panel->Handle, OnScreen(TPoint(1, 1)), MK_LBUTTON);
+            UntilPainted(panel);
+            break;
+        case Command::UndoRedoDrag:
+        case Command::UndoRedoAdd:
+        case Command::UndoRedoDelete:
+            state.PauseTiming();
+            if (command == Command::UndoRedoAdd) {
+                Form1->Button5->Click();
+                UntilPainted(panel);
+            } else if (command == Command::UndoRedoDelete) {
+                Form1->Button4->Click();
+                UntilPainted(panel);
+            }
+            state.ResumeTiming();
+            Editor->Undo();
+            UntilPainted(panel);
+            Editor->Redo();
+            UntilPainted(panel);
+            state.PauseTiming();
+            if (command == Command::UndoRedoAdd)
+                Editor->Undo();
+            else if (command == Command::UndoRedoDelete)
+                Editor->Undo();
+            UntilPainted(panel);
+            state.ResumeTiming();
+            break;
+        }
+    }
+    std::remove((out + ".curves").c_str());
+    std::remove((out + ".svg").c_str());
+    std::remove((out + ".png").c_str());
+}
+
+// Steps of a curve drag on an opened drawing: press the line of curve 0,
+// then move.
+void StepAfterOpening(benchmark::State& state, WindowBackEnd windows, int n)
+{
+    FreshForm(windows);
+    Open(DrawingFile(n));
+    _Curve* c = Editor->CurveAt(0);
+    const TPoint at = OnScreen(c->Points[0]);
+    const HWND wnd = c->PointWindow(0)->Handle;
+    Send(WM_LBUTTONDOWN, wnd, at, MK_LBUTTON);
+    Application->ProcessMessages();
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 1) % 40;
+        const int d = i < 20 ? i + 1 : 40 - i;
+        Send(WM_MOUSEMOVE, wnd, TPoint(at.x + d, at.y + d / 2), MK_LBUTTON);
+        Application->ProcessMessages();
+    }
+    Send(WM_LBUTTONUP, wnd, at, 0);
+    Application->ProcessMessages();
+}
+
+// The pile: n new Bz3 curves, then the press on the window on top of their
+// pile and the first step that takes it off, up to the frame that shows it.
+void Pile(benchmark::State& state, WindowBackEnd windows, int n)
+{
+    FreshForm(windows);
+    for (int i = 0; i < n; ++i) {
+        Form1->Button5->Click();
+        if (i % 100 == 99)
+            Application->ProcessMessages();
+    }
+    QWidget* panel = Form1->Panel1->Impl()->widget;
+    UntilPainted(panel);
+    _Curve* top = Editor->CurveAt(n - 1);
+    TPointerForm* w = top->PointWindow(top->PointCount - 1);
+    TPoint at(w->GlyphBox.Width() / 2, w->GlyphBox.Height() / 2);
+    ClientToScreen(w->Handle, &at);
+    int d = 0;
+    for (auto _ : state) {
+        d = d % 20 + 5;
+        Send(WM_LBUTTONDOWN, w->Handle, at, MK_LBUTTON);
+        UntilPainted(panel);
+        Send(WM_MOUSEMOVE, w->Handle, TPoint(at.x + d, at.y + d), MK_LBUTTON);
+        UntilPainted(panel);
+        state.PauseTiming();
+        Send(WM_MOUSEMOVE, w->Handle, at, MK_LBUTTON);
+        Send(WM_LBUTTONUP, w->Handle, at, 0);
+        UntilPainted(panel);
+        state.ResumeTiming();
+    }
+}
+
+double ResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+void Memory(benchmark::State& state, int n)
+{
+    FreshForm(WindowBackEnd::Composited);
+    for (auto _ : state)
+        Open(DrawingFile(n));
+    state.counters["resident_MiB"] = ResidentMiB();
+}
+
+void Register()
+{
+    using benchmark::RegisterBenchmark;
+    const int sizes[] = { 100, 1000, 10000 };
+    // First, while the process holds nothing else.
+    for (int n : { 1000, 10000 })
+        RegisterBenchmark(("memory/" + std::to_string(n)).c_str(), Memory, n)->Iterations(1)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("open/empty_start", EmptyStart)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    for (int n : sizes) {
+        RegisterBenchmark(("open/qpainter_peer/" + std::to_string(n)).c_str(), QPainterPeer, n)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+        for (WindowBackEnd w : { WindowBackEnd::Composited, WindowBackEnd::QtWidgets }) {
+            if (w == WindowBackEnd::QtWidgets && n > 1000)
+                continue;
+            RegisterBenchmark((std::string("open/") + Way(w) + "/" + std::to_string(n)).c_str(), OpenDrawing, w, n)
+                ->UseManualTime()
+                ->Iterations(n > 1000 ? 1 : 3)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    for (int n : sizes)
+        for (Command c : { Command::Save, Command::ExportSvg, Command::ExportPng, Command::Add, Command::Delete, Command::DoubleClick,
+                 Command::UndoRedoDrag, Command::UndoRedoAdd, Command::UndoRedoDelete })
+            RegisterBenchmark((std::string(Name(c)) + "/own/" + std::to_string(n)).c_str(), RunCommand, WindowBackEnd::Composited, c, n)
+                ->MinTime(0.2)
+                ->Unit(benchmark::kMillisecond);
+    for (int n : sizes)
+        RegisterBenchmark(("step_after_opening/curve_drag/own/" + std::to_string(n)).c_str(), StepAfterOpening, WindowBackEnd::Composited, n)
+            ->MinTime(0.2)
+            ->Unit(benchmark::kMillisecond);
+    for (int n : { 50, 1000, 10000 })
+        for (WindowBackEnd w : { WindowBackEnd::Composited, WindowBackEnd::QtWidgets }) {
+            if (w == WindowBackEnd::QtWidgets && n > 50)
+                continue;
+            RegisterBenchmark((std::string("pile/") + Way(w) + "/" + std::to_string(n)).c_str(), Pile, w, n)->MinTime(0.2)->Unit(benchmark::kMillisecond);
+        }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    Application->Initialize();
+    Register();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (Form1)
+        DestroyComponent(Form1);
+    return 0;
+}
