@@ -41,7 +41,8 @@ using platform::WindowBackEnd;
 
 constexpr int PanelWidth = 700, PanelHeight = 488;
 
-// A drawing of n curves spread over the panel: arcs and chains of one to
+// A drawing of n curves spread over the panel, each within about 120
+// pixels of its own centre, as a user draws them: arcs and chains of one to
 // three Bezier segments in turn, from a fixed seed.
 std::string DrawingFile(int n)
 {
@@ -59,8 +60,9 @@ std::string DrawingFile(int n)
         TCurveRecord r;
         r.Kind = i % 4 == 0 ? 1 : 2;
         const int count = r.Kind == 1 ? 4 : 3 * (1 + i % 3);
+        const TPoint centre(60 + next(PanelWidth - 120), 60 + next(PanelHeight - 120));
         for (int k = 0; k < count; ++k)
-            r.Points.push_back(TPoint(next(PanelWidth - 10), next(PanelHeight - 10)));
+            r.Points.push_back(TPoint(centre.x - 60 + next(120), centre.y - 60 + next(120)));
         curves.push_back(std::move(r));
     }
     std::ofstream(path) << DrawingFile::Write(curves);

@@ -450,6 +450,8 @@ TControl::~TControl()
     ForgetSurface(FImpl.get());
     ForgetFrame(FImpl.get());
     DetachOwn(FImpl.get());
+    if (FImpl->host)
+        ForgetHost(FImpl.get());
     DisposeWidget(FImpl->widget);
     delete Font;
 }

@@ -7,6 +7,8 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -750,6 +752,48 @@ DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* data)
     return size;
 }
 
+namespace {
+
+// Turning a region is costly, and every transform handle of every curve
+// turns the same few glyph regions by the same few transforms: each result
+// is kept, by the transform's numbers and the region's rectangles.
+struct MapKey {
+    std::array<float, 6> xform;
+    std::vector<QRect> rects;
+    bool operator==(const MapKey& o) const { return std::memcmp(xform.data(), o.xform.data(), sizeof xform) == 0 && rects == o.rects; }
+};
+struct MapKeyHash {
+    std::size_t operator()(const MapKey& k) const
+    {
+        std::size_t h = 0;
+        for (float f : k.xform) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &f, sizeof bits);
+            h = h * 1'000'003u ^ bits;
+        }
+        for (const QRect& r : k.rects)
+            h = h * 1'000'003u ^ static_cast<std::size_t>(r.x() * 73856093 ^ r.y() * 19349663 ^ r.width() * 83492791 ^ r.height());
+        return h;
+    }
+};
+
+QRegion MappedRegion(const QRegion& region, const XFORM& x, const QTransform& t)
+{
+    if (!platform::Optimised(platform::CachedGlyphs))
+        return t.map(region);
+    static std::unordered_map<MapKey, QRegion, MapKeyHash> kept;
+    MapKey key { { x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy }, std::vector<QRect>(region.begin(), region.end()) };
+    if (auto at = kept.find(key); at != kept.end())
+        return at->second;
+    if (kept.size() >= 256)
+        kept.clear();
+    QRegion mapped = t.map(region);
+    kept.emplace(std::move(key), mapped);
+    return mapped;
+}
+
+} // namespace
+
 HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data)
 {
     if (!data || count < sizeof(RGNDATAHEADER) || data->rdh.dwSize != sizeof(RGNDATAHEADER) || data->rdh.iType != RDH_RECTANGLES
@@ -776,7 +820,7 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data)
         }
         QTransform t(x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy);
         if (!t.isIdentity())
-            region = t.map(region);
+            region = MappedRegion(region, x, t);
     }
     return RegisterRegion(std::move(region));
 }

@@ -30,7 +30,7 @@ std::vector<QWidget*> PendingRaises;
 std::vector<TControlImpl*> PendingSurfaces;
 bool SettlePosted = false;
 
-bool Pending() { return !PendingRaises.empty() || OwnRaisesPending() || !PendingSurfaces.empty() || FramesPending() || CoveringPending(); }
+bool Pending() { return !PendingRaises.empty() || OwnRaisesPending() || OwnDirtPending() || !PendingSurfaces.empty() || FramesPending() || CoveringPending(); }
 
 class SettleFilter : public QObject {
 public:
@@ -212,6 +212,7 @@ void Settle()
     SettleCovering();
     ResolveFrames();
     SettleSurfaces();
+    SettleOwnDirt();
 }
 
 void SettleStackingNow() { SettleStacking(); }

@@ -104,12 +104,21 @@ void Index(OwnWindow& w)
         }
 }
 
+// Hosts with dirt not yet handed over.
+std::vector<TControlImpl*> DirtyHosts;
+
 void Dirty(TControlImpl* host, const QRect& area)
 {
-    if (area.isEmpty())
+    if (area.isEmpty() || !host->widget)
         return;
-    if (QWidget* widget = host->widget)
-        widget->update(area);
+    OwnHost& h = *host->host;
+    if (h.dirty.empty())
+        DirtyHosts.push_back(host);
+    // Windows of a pile change the same rectangle many times over.
+    if (h.dirty.empty() || h.dirty.back() != area)
+        h.dirty.push_back(area);
+    h.dirtyBounds |= area;
+    PostSettle();
 }
 
 // Runs a change of the window's place, size, shape or visibility: the
@@ -314,6 +323,11 @@ void AttachOwn(TControl* control, TWinControl* parent, int left, int top, int wi
     Dirty(host, Footprint(*impl->own));
 }
 
+void ForgetHost(TControlImpl* host)
+{
+    DirtyHosts.erase(std::remove(DirtyHosts.begin(), DirtyHosts.end(), host), DirtyHosts.end());
+}
+
 void DetachOwn(TControlImpl* impl)
 {
     if (!impl->own)
@@ -392,6 +406,34 @@ void DeferOwnRaise(TControlImpl* impl)
 }
 
 bool OwnRaisesPending() { return !PendingRaises.empty(); }
+
+bool OwnDirtPending() { return !DirtyHosts.empty(); }
+
+void SettleOwnDirt()
+{
+    std::vector<TControlImpl*> hosts;
+    hosts.swap(DirtyHosts);
+    for (TControlImpl* host : hosts) {
+        OwnHost& h = *host->host;
+        std::vector<QRect> rects;
+        rects.swap(h.dirty);
+        const QRect bounds = h.dirtyBounds;
+        h.dirtyBounds = QRect();
+        QWidget* widget = host->widget;
+        if (!widget)
+            continue;
+        // A few rectangles are handed over as they are; many, as the box
+        // around them, which costs less to paint than to take apart.
+        if (rects.size() <= 16) {
+            QRegion region;
+            for (const QRect& r : rects)
+                region += r;
+            widget->update(region);
+        } else {
+            widget->update(bounds);
+        }
+    }
+}
 
 void SettleOwnRaises()
 {

@@ -60,6 +60,11 @@ struct OwnHost {
     // The window that took the first press keeps the mouse while Qt holds
     // it for the parent's widget; null when the parent itself took it.
     OwnWindow* grab = nullptr;
+    // What has to be painted again, gathered until the step is over: Qt's
+    // own dirty region grows by one union per call, and a step can change
+    // thousands of windows.
+    std::vector<QRect> dirty;
+    QRect dirtyBounds;
     // The cursor shape last given to the host's widget for a window under
     // the pointer; hostCursor when none.
     int shownCursor = 0;
@@ -70,6 +75,8 @@ struct OwnHost {
 void AttachOwn(TControl* control, TWinControl* parent, int left, int top, int width, int height, bool visible, int cursor);
 // Takes the window off its parent, hidden.
 void DetachOwn(TControlImpl* impl);
+// A parent of windows of its own is going.
+void ForgetHost(TControlImpl* host);
 void OwnSetGeometry(TControlImpl* impl, const QRect& geometry);
 void OwnSetVisible(TControlImpl* impl, bool visible);
 // A null mask shows the whole window.
@@ -90,6 +97,9 @@ void OwnRaise(TControlImpl* impl);
 void DeferOwnRaise(TControlImpl* impl);
 void SettleOwnRaises();
 bool OwnRaisesPending();
+// Hands what the windows changed to their parents' widgets to repaint.
+void SettleOwnDirt();
+bool OwnDirtPending();
 void OwnLower(TControlImpl* impl);
 // Puts the window directly below a sibling of the same parent.
 void OwnStackUnder(TControlImpl* impl, TControlImpl* sibling);
