@@ -154,7 +154,16 @@ bool TForm1::OpenFile(const std::string& Path)
             ".");
         return false;
     }
-    Editor->LoadRecords(r.Curves);
+    // Making thousands of curves takes a while: the pointer says so.
+    const TCursor was = Screen->Cursor;
+    Screen->Cursor = crHourGlass;
+    try {
+        Editor->LoadRecords(r.Curves);
+    } catch (...) {
+        Screen->Cursor = was;
+        throw;
+    }
+    Screen->Cursor = was;
     FileName = Path;
     SavedState = Editor->History.State();
     UpdateTitle();

@@ -1,6 +1,7 @@
 #include "internal.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -50,6 +51,21 @@ protected:
 } // namespace
 
 TApplication* Application = new TApplication;
+TScreen* Screen = new TScreen;
+
+void TScreen::SetCursor(TCursor v)
+{
+    if (v == FCursor)
+        return;
+    const bool had = FCursor != crDefault;
+    FCursor = v;
+    if (!qApp)
+        return;
+    if (had)
+        QGuiApplication::restoreOverrideCursor();
+    if (v != crDefault)
+        QGuiApplication::setOverrideCursor(QCursor(ToCursorShape(v)));
+}
 
 namespace {
 

@@ -135,6 +135,8 @@ Qt::CursorShape ToCursorShape(TCursor cursor)
         return Qt::CrossCursor;
     case crIBeam:
         return Qt::IBeamCursor;
+    case crHourGlass:
+        return Qt::WaitCursor;
     default:
         return Qt::ArrowCursor;
     }

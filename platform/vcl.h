@@ -210,6 +210,7 @@ constexpr TCursor crSizeNESW = -6;
 constexpr TCursor crSizeNS = -7;
 constexpr TCursor crSizeNWSE = -8;
 constexpr TCursor crSizeWE = -9;
+constexpr TCursor crHourGlass = -11;
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crSizeAll = -22;
 
@@ -889,6 +890,20 @@ private:
 };
 
 extern TApplication* Application;
+
+// The screen: its Cursor, when not crDefault, is shown over every window of
+// the program, as while it is busy.
+class TScreen : public TObject {
+public:
+    TCursor GetCursor() const { return FCursor; }
+    void SetCursor(TCursor v);
+    TProperty<TScreen, TCursor, &TScreen::GetCursor, &TScreen::SetCursor> Cursor { this };
+
+private:
+    TCursor FCursor = crDefault;
+};
+
+extern TScreen* Screen;
 
 // Runs a handler, reporting a library exception through the application
 // instead of letting it escape into the window system.
