@@ -495,9 +495,17 @@ void TControl::ApplyGeometry()
         // Sizes stop where a widget's do.
         FWidth = std::clamp(FWidth, 0, QWIDGETSIZE_MAX);
         FHeight = std::clamp(FHeight, 0, QWIDGETSIZE_MAX);
+        const QSize was = FImpl->own->geometry.size();
         OwnSetGeometry(FImpl.get(), QRect(FLeft, FTop, FWidth, FHeight));
+        if (was == QSize(FWidth, FHeight))
+            return;
+        // As a widget's resize event does.
         if (FImpl->hasSurface)
             FImpl->ResizeSurface();
+        if (auto* wc = dynamic_cast<TWinControl*>(this))
+            wc->Realign();
+        if (OnResize)
+            OnResize(this);
         return;
     }
     if (QWidget* w = FImpl->widget) {
@@ -528,9 +536,14 @@ void TControl::SetParent(TWinControl* parent)
         // its parent, it does not pop up as a window of its own.
         DetachOwn(FImpl.get());
         if (parent) {
+            // A child window has its handle from the start, as a widget's.
+            if (!FImpl->handle)
+                FImpl->handle = RegisterWindow(this);
             FWidth = std::clamp(FWidth, 0, QWIDGETSIZE_MAX);
             FHeight = std::clamp(FHeight, 0, QWIDGETSIZE_MAX);
             AttachOwn(this, parent, FLeft, FTop, FWidth, FHeight, FVisible, FCursor);
+            if (FImpl->hasSurface)
+                FImpl->ResizeSurface();
         } else {
             FVisible = false;
         }
@@ -1099,8 +1112,13 @@ void TForm::CreateWidget()
 {
     QWidget* parent = FParent ? FParent->Impl()->widget.data() : nullptr;
     FImpl->widget = new SurfaceWidget(this, parent);
+    // A form that stood without a widget takes what was set on it meanwhile.
     if (!parent && FBorderStyle == bsNone)
         FImpl->widget->setWindowFlag(Qt::FramelessWindowHint, true);
+    if (!parent && FFormStyle == fsStayOnTop)
+        FImpl->widget->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (!parent && FAlphaBlend)
+        FImpl->widget->setWindowOpacity(FAlphaBlendValue / 255.0);
 }
 
 void TForm::SetParent(TWinControl* parent)

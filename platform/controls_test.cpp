@@ -154,6 +154,31 @@ TEST_F(Messages, APressOutsideAShapedWindowsRegionGoesToTheWindowBeneath)
     delete child;
 }
 
+// A child form whose handle nobody asked for is still a window of its
+// own: it shows on its parent and takes the mouse, on either back end.
+TEST_F(Messages, AChildFormShowsAndTakesTheMouseBeforeAnyoneAsksForItsHandle)
+{
+    for (const auto windows : { platform::WindowBackEnd::Composited, platform::WindowBackEnd::QtWidgets }) {
+        platform::SetWindowBackEnd(windows);
+        rec.Seen.clear();
+        auto* child = new TForm(panel);
+        child->Parent = panel;
+        child->BorderStyle = bsNone;
+        child->Color = clRed;
+        child->SetBounds(40, 30, 20, 20);
+        child->Show();
+        test::RealInput input(form);
+        EXPECT_EQ(input.ShownPixel(TPoint(50 + 50, 40 + 40)), clRed);
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 40));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(50, 40));
+        ASSERT_FALSE(rec.Seen.empty());
+        EXPECT_EQ(rec.Seen.back().hwnd, static_cast<HWND>(child->Handle));
+        EXPECT_TRUE(IsWindow(rec.Seen.back().hwnd));
+        delete child;
+    }
+    platform::SetWindowBackEnd(platform::WindowBackEnd::Composited);
+}
+
 TEST_F(Messages, TheWindowPressedKeepsTheMouseUntilTheRelease)
 {
     TForm* child = ShapedChild(100, 60);

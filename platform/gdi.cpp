@@ -774,7 +774,8 @@ struct MapKeyHash {
             h = h * 1'000'003u ^ bits;
         }
         for (const QRect& r : k.rects)
-            h = h * 1'000'003u ^ static_cast<std::size_t>(r.x() * 73856093 ^ r.y() * 19349663 ^ r.width() * 83492791 ^ r.height());
+            for (int v : { r.x(), r.y(), r.width(), r.height() })
+                h = h * 1'000'003u ^ static_cast<std::size_t>(static_cast<unsigned>(v));
         return h;
     }
 };

@@ -58,6 +58,10 @@ namespace platform {
 std::vector<HWND> ChildWindows(HWND parent)
 {
     std::vector<HWND> order;
+    // A window of its parent's own holds no widgets: asking must not make
+    // it one.
+    if (TControl* c = detail::ControlFromHandle(parent); c && c->Impl()->own)
+        return detail::OwnChildren(c->Impl());
     QWidget* w = WidgetFromHandle(parent);
     if (!w)
         return order;

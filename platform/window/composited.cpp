@@ -33,7 +33,7 @@ constexpr std::int64_t RankStep = std::int64_t(1) << 20;
 
 std::int64_t CellKey(int cx, int cy)
 {
-    return (static_cast<std::int64_t>(cx) << 32) | static_cast<std::uint32_t>(cy);
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) | static_cast<std::uint32_t>(cy));
 }
 
 int CellOf(int v) { return v >> CellShift; }
@@ -200,7 +200,8 @@ std::size_t Hash(const QRegion& r)
 {
     std::size_t h = static_cast<std::size_t>(r.rectCount());
     for (const QRect& q : r)
-        h = h * 1'000'003u ^ std::hash<long long>()((static_cast<long long>(q.x()) << 42) ^ (static_cast<long long>(q.y()) << 28) ^ (static_cast<long long>(q.width()) << 14) ^ q.height());
+        for (int v : { q.x(), q.y(), q.width(), q.height() })
+            h = h * 1'000'003u ^ static_cast<std::size_t>(static_cast<unsigned>(v));
     return h;
 }
 
@@ -260,7 +261,8 @@ void Renumber(OwnHost& h)
 void Restack(OwnWindow& w, std::list<OwnWindow*>::iterator before)
 {
     OwnHost& h = *w.host->host;
-    if (before == w.place || (before != h.stack.end() && std::next(w.place) == before))
+    // Already right below `before` (or on top): nothing moves.
+    if (before == w.place || std::next(w.place) == before)
         return;
     h.stack.splice(before, h.stack, w.place);
     const bool bottom = w.place == h.stack.begin();
@@ -598,7 +600,7 @@ bool RouteMouseToOwn(TControl* hostControl, QWidget* widget, QMouseEvent* e)
             h.shownCursor = shape;
         }
     }
-    if (!target)
+    if (!target || !target->impl->handle)
         return false;
     HookMouse(target->impl->control, widget, e, target->geometry.topLeft());
     return true;
