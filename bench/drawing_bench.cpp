@@ -11,6 +11,7 @@
 // Compare the figures of one run with each other, not across machines.
 
 #include "app/Unit1.h"
+#include "bench/BenchSupport.h"
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"
 #include "editor/uDravel_Export.h"
@@ -36,6 +37,10 @@
 #include <unistd.h>
 
 namespace {
+
+using bench::OnScreen;
+using bench::ResidentMiB;
+using bench::Send;
 
 using platform::WindowBackEnd;
 
@@ -116,23 +121,6 @@ void Open(const std::string& path)
 {
     Editor->LoadRecords(ReadDrawing(path));
     UntilPainted(Form1->Panel1->Impl()->widget);
-}
-
-void Send(UINT message, HWND wnd, TPoint screen, WPARAM keys)
-{
-    TMsg m {};
-    m.hwnd = wnd;
-    m.message = message;
-    m.wParam = keys;
-    m.pt = screen;
-    bool handled = false;
-    Editor->AppMessage(m, handled);
-}
-
-TPoint OnScreen(TPoint client)
-{
-    ClientToScreen(Editor->Panel->Handle, &client);
-    return client;
 }
 
 const char* Way(WindowBackEnd w) { return w == WindowBackEnd::Composited ? "own" : "widgets"; }
@@ -258,15 +246,8 @@ void RunCommand(benchmark::State& state, WindowBackEnd windows, Command command,
             SaveWindowImage(Form1->Panel1->Handle, out + ".png", error);
             break;
         case Command::Add:
-            Form1->Button5->Click();
-            UntilPainted(panel);
-            state.PauseTiming();
-            Editor->Undo();
-            UntilPainted(panel);
-            state.ResumeTiming();
-            break;
         case Command::Delete:
-            Form1->Button4->Click();
+            (command == Command::Add ? Form1->Button5 : Form1->Button4)->Click();
             UntilPainted(panel);
             state.PauseTiming();
             Editor->Undo();
@@ -359,16 +340,6 @@ void Pile(benchmark::State& state, WindowBackEnd windows, int n)
         UntilPainted(panel);
         state.ResumeTiming();
     }
-}
-
-double ResidentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
 }
 
 void Memory(benchmark::State& state, int n)

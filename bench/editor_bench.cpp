@@ -7,6 +7,7 @@
 // the figures of one run with each other, not with another machine.
 
 #include "app/Unit1.h"
+#include "bench/BenchSupport.h"
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"
 #include "geometry/Urgn.h"
@@ -33,6 +34,10 @@
 #include <unistd.h>
 
 namespace {
+
+using bench::OnScreen;
+using bench::ResidentMiB;
+using bench::Send;
 
 // ----- the scene ------------------------------------------------------------
 
@@ -67,23 +72,6 @@ void SizePanel(int w, int h)
     if (dw != 0 || dh != 0)
         Form1->SetBounds(Form1->Left, Form1->Top, Form1->Width + dw, Form1->Height + dh);
     Application->ProcessMessages();
-}
-
-void Send(UINT message, HWND wnd, TPoint screen, WPARAM keys)
-{
-    TMsg m {};
-    m.hwnd = wnd;
-    m.message = message;
-    m.wParam = keys;
-    m.pt = screen;
-    bool handled = false;
-    Editor->AppMessage(m, handled);
-}
-
-TPoint OnScreen(TPoint client)
-{
-    ClientToScreen(Editor->Panel->Handle, &client);
-    return client;
 }
 
 // Builds n shaped curves from nothing; worked, each has been pressed once
@@ -241,16 +229,6 @@ void CairoPeer(benchmark::State& state, int n, int scale)
 }
 
 // ----- memory and start-up ---------------------------------------------------
-
-double ResidentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
 
 // Resident memory with n curves drawn and a few steps taken.
 void Resident(benchmark::State& state, int n)

@@ -390,42 +390,12 @@ BOOL ClientToScreen(HWND wnd, POINT* point)
 
 namespace {
 
-// SetWindowPos on a window of its parent's own.
-BOOL SetOwnWindowPos(TControl* c, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+// Two windows of one parent: both windows it paints itself, or both widgets.
+bool Siblings(const TControlImpl* a, const TControlImpl* b)
 {
-    const bool toSibling = !(flags & SWP_NOZORDER) && insertAfter != HWND_BOTTOM && insertAfter != HWND_TOP &&
-        insertAfter != HWND_TOPMOST && insertAfter != HWND_NOTOPMOST;
-    TControlImpl* sibling = nullptr;
-    if (toSibling) {
-        TControl* above = ControlFromHandle(insertAfter);
-        sibling = above ? above->Impl() : nullptr;
-        if (!sibling || sibling == c->Impl() || !sibling->own || sibling->own->host != c->Impl()->own->host) {
-            if (above)
-                SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
-    }
-    if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE)) {
-        int left = (flags & SWP_NOMOVE) ? c->GetLeft() : x;
-        int top = (flags & SWP_NOMOVE) ? c->GetTop() : y;
-        int width = (flags & SWP_NOSIZE) ? c->GetWidth() : cx;
-        int height = (flags & SWP_NOSIZE) ? c->GetHeight() : cy;
-        c->SetBounds(left, top, width, height);
-    }
-    if (sibling) {
-        SettleStackingNow();
-        OwnStackUnder(c->Impl(), sibling);
-    } else if (!(flags & SWP_NOZORDER)) {
-        if (insertAfter == HWND_BOTTOM)
-            c->SendToBack();
-        else
-            c->BringToFront();
-    }
-    if (flags & SWP_SHOWWINDOW)
-        c->SetVisible(true);
-    if (flags & SWP_HIDEWINDOW)
-        c->SetVisible(false);
-    return TRUE;
+    if (a->own || b->own)
+        return a->own && b->own && a->own->host == b->own->host;
+    return a->widget && b->widget && a->widget->parentWidget() == b->widget->parentWidget();
 }
 
 } // namespace
@@ -433,20 +403,18 @@ BOOL SetOwnWindowPos(TControl* c, HWND insertAfter, int x, int y, int cx, int cy
 BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     TControl* c = ControlFromHandle(wnd);
-    if (c && c->Impl()->own)
-        return SetOwnWindowPos(c, insertAfter, x, y, cx, cy, flags);
-    if (!c || !c->Impl()->Materialise())
+    if (!c || (!c->Impl()->own && !c->Impl()->Materialise()))
         return FALSE;
-    QWidget* w = c->Impl()->widget;
+    TControlImpl* impl = c->Impl();
     const bool toSibling = !(flags & SWP_NOZORDER) && insertAfter != HWND_BOTTOM && insertAfter != HWND_TOP &&
         insertAfter != HWND_TOPMOST && insertAfter != HWND_NOTOPMOST;
     // A sibling to stand behind is checked before anything changes, so that
     // a call that fails changes nothing.
-    QWidget* sibling = nullptr;
+    TControlImpl* sibling = nullptr;
     if (toSibling) {
         TControl* above = ControlFromHandle(insertAfter);
-        sibling = above ? above->Impl()->widget : nullptr;
-        if (!sibling || sibling == w || sibling->parentWidget() != w->parentWidget()) {
+        sibling = above ? above->Impl() : nullptr;
+        if (!sibling || sibling == impl || !Siblings(impl, sibling)) {
             if (above)
                 SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
@@ -461,17 +429,29 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
     }
     if (sibling) {
         SettleStackingNow();
-        w->stackUnder(sibling);
+        if (impl->own)
+            OwnStackUnder(impl, sibling);
+        else
+            impl->widget->stackUnder(sibling->widget);
     } else if (!(flags & SWP_NOZORDER)) {
         if (insertAfter == HWND_BOTTOM)
             c->SendToBack();
         else
             c->BringToFront();
     }
-    if (flags & SWP_SHOWWINDOW)
-        w->show();
-    if (flags & SWP_HIDEWINDOW)
-        w->hide();
+    // A widget is shown or hidden as it is; Visible reads the widget back.
+    const bool show = flags & SWP_SHOWWINDOW, hide = flags & SWP_HIDEWINDOW;
+    if (impl->own) {
+        if (show)
+            c->SetVisible(true);
+        if (hide)
+            c->SetVisible(false);
+    } else if (QWidget* w = impl->widget) {
+        if (show)
+            w->show();
+        if (hide)
+            w->hide();
+    }
     return TRUE;
 }
 
