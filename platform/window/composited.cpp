@@ -85,7 +85,7 @@ void Unindex(OwnWindow& w)
 
 void Index(OwnWindow& w)
 {
-    const QRect area = Footprint(w);
+    const QRect area = w.footprint;
     if (area.isEmpty())
         return;
     OwnHost& h = *w.host->host;
@@ -128,10 +128,11 @@ template <class F>
 void Change(TControlImpl* impl, F&& change)
 {
     OwnWindow& w = *impl->own;
-    const QRect before = Footprint(w);
+    const QRect before = w.footprint;
     const bool hadIndex = !w.cells.empty() || w.big;
     change(w);
-    const QRect after = Footprint(w);
+    w.footprint = Footprint(w);
+    const QRect after = w.footprint;
     if (before == after && (hadIndex || after.isEmpty()))
         return;
     if (hadIndex)
@@ -152,7 +153,7 @@ void Gather(OwnHost& h, const QRect& area, F&& visit)
         if (w->stamp == stamp)
             return;
         w->stamp = stamp;
-        if (Footprint(*w).intersects(area))
+        if (w->footprint.intersects(area))
             visit(w);
     };
     for (OwnWindow* w : h.big)
@@ -281,7 +282,7 @@ void Restack(OwnWindow& w, std::list<OwnWindow*>::iterator before)
             w.rank = below + (above - below) / 2;
     }
     // Only where the window meets those it passed can the screen change.
-    Dirty(w.host, Footprint(w));
+    Dirty(w.host, w.footprint);
 }
 
 std::vector<TControlImpl*> PendingRaises;
@@ -320,9 +321,10 @@ void AttachOwn(TControl* control, TWinControl* parent, int left, int top, int wi
     w->cursor = cursor;
     w->rank = h.stack.empty() ? 0 : h.stack.back()->rank + RankStep;
     w->place = h.stack.insert(h.stack.end(), w.get());
+    w->footprint = Footprint(*w);
     impl->own = std::move(w);
     Index(*impl->own);
-    Dirty(host, Footprint(*impl->own));
+    Dirty(host, impl->own->footprint);
 }
 
 void ForgetHost(TControlImpl* host)
@@ -338,7 +340,7 @@ void DetachOwn(TControlImpl* impl)
     OwnWindow& w = *impl->own;
     OwnHost& h = *w.host->host;
     Unindex(w);
-    Dirty(w.host, Footprint(w));
+    Dirty(w.host, w.footprint);
     h.stack.erase(w.place);
     LoseGrab(w);
     impl->own.reset();
@@ -359,7 +361,7 @@ void OwnSetVisible(TControlImpl* impl, bool visible)
 void OwnSetMask(TControlImpl* impl, const QRegion* mask)
 {
     OwnWindow& w = *impl->own;
-    const QRect before = Footprint(w);
+    const QRect before = w.footprint;
     Change(impl, [&](OwnWindow& own) {
         own.masked = mask != nullptr;
         own.mask = mask ? *mask : QRegion();
@@ -374,7 +376,7 @@ void OwnSetCursor(TControlImpl* impl, int cursor) { impl->own->cursor = cursor; 
 void OwnInvalidate(TControlImpl* impl, const QRect& area)
 {
     const OwnWindow& w = *impl->own;
-    const QRect all = Footprint(w);
+    const QRect all = w.footprint;
     Dirty(w.host, area.isNull() ? all : area.translated(w.geometry.topLeft()) & all);
 }
 

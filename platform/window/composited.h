@@ -45,6 +45,9 @@ struct OwnWindow {
     QRegion mask; // in the window's own coordinates
     std::size_t maskHash = 0;
     int cursor = 0;
+    // The part of the parent it can change on screen, kept with every
+    // change of place, size, shape or visibility: every query reads it.
+    QRect footprint;
     // The cells of the index the window stands in, each with its slot there;
     // none while it cannot be seen.
     std::vector<std::pair<std::int64_t, std::size_t>> cells;
