@@ -50,9 +50,6 @@ protected:
     {
         test::MessageBoxes.clear();
         test::FileDialogs.clear();
-        DravelHook::Started = true;
-        DravelHook::DragMode = 0;
-        DravelHook::LastX = DravelHook::LastY = -100000;
         Dir = fs::temp_directory_path() / ("commands-test-" + std::to_string(::getpid()));
         fs::remove_all(Dir);
         fs::create_directories(Dir);

@@ -23,8 +23,6 @@ protected:
     void SetUp() override
     {
         test::MessageBoxes.clear();
-        DravelHook::Started = true;
-        DravelHook::DragMode = 0;
         Dir = fs::temp_directory_path() / ("export-test-" + std::to_string(::getpid()));
         fs::remove_all(Dir);
         fs::create_directories(Dir);

@@ -48,7 +48,6 @@ int Setting(const char* name, int fallback)
 
 TEST(CurveLifetime, CreatingAndDeletingCurvesReturnsMemoryAndHandles)
 {
-    DravelHook::Started = true;
     const test::Counts before = test::Counts::Now();
     auto* form = new TForm1(Application);
     form->Show();

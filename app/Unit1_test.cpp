@@ -25,9 +25,6 @@ protected:
     void SetUp() override
     {
         test::MessageBoxes.clear();
-        DravelHook::Started = true;
-        DravelHook::DragMode = 0;
-        DravelHook::LastX = DravelHook::LastY = -100000;
         Before = test::Counts::Now();
         Form = new TForm1(Application);
         Form->Show();
@@ -257,7 +254,7 @@ TEST_F(MainFormTest, DeletingTheDraggedCurveFromTheKeyboardEndsTheDrag)
     input.TypeSpace(Form->Button4);
     ASSERT_EQ(Editor->Curves->Count, 1);
     EXPECT_EQ(Editor->HitCurve, -1);
-    EXPECT_EQ(DravelHook::DragMode, 0);
+    EXPECT_EQ(Editor->Hook.DragMode, dmNothing);
 
     const TPoint away(centre.x + 40, centre.y + 30);
     input.Move(away);
@@ -304,7 +301,7 @@ TEST_F(MainFormTest, ResizingTheWindowKeepsTheCurvesAndTheGrownAreaIsSelectable)
     EXPECT_EQ(input.ShownPixel(on), clLime);
     input.Press(on);
     EXPECT_EQ(Editor->HitCurve, 1);
-    EXPECT_EQ(DravelHook::DragMode, 3);
+    EXPECT_EQ(Editor->Hook.DragMode, dmCurve);
     input.Release(on);
 
     input.ResizeWindow(500, 400);

@@ -110,7 +110,6 @@ void FreshForm(WindowBackEnd windows)
     if (Form1)
         DestroyComponent(Form1);
     Form1 = nullptr;
-    DravelHook::Started = false;
     platform::SetWindowBackEnd(windows);
     Application->CreateForm(Form1);
     Form1->Show();

@@ -12,6 +12,25 @@ class _Curve;
 
 using TPixelEvent = TMethod<void(TColor, TPoint)>;
 
+// What a left-button drag moves. The numbers are the hook's state values.
+enum TDragMode : BYTE {
+    dmNothing = 0,
+    dmPoint = 1,
+    dmHandle = 2,
+    dmCurve = 3,
+};
+
+// The hook's state between messages. Before the first message LastX and
+// LastY are unset; the first call sets them to -11 and -9.
+struct THookState {
+    bool Started = false;
+    TDragMode DragMode = dmNothing;
+    int LastX = 0;
+    int LastY = 0;
+    int DownX = 0;
+    int DownY = 0;
+};
+
 class _Dravel : public TWinControl {
 public:
     HDC PanelDC = nullptr;
@@ -37,8 +56,10 @@ public:
     // every curve again, and each hit bitmap takes the panel's new size.
     void PanelResized(TObject* Sender);
 
-    // The mouse hook, installed as the application's OnMessage.
+    // The mouse hook, installed as the application's OnMessage, and what
+    // it keeps from one message to the next.
     void AppMessage(TMsg& Msg, bool& Handled);
+    THookState Hook;
 
     // One step of a drag, from screen positions.
     void DragCurve(int CurveIndex, TPoint Current, TPoint Down);
@@ -106,13 +127,3 @@ private:
     void Changed();
 };
 
-// The hook's state: static storage of the editor's unit, one set for the
-// process.
-namespace DravelHook {
-extern bool Started;
-extern BYTE DragMode;
-extern int LastX;
-extern int LastY;
-extern int DownX;
-extern int DownY;
-} // namespace DravelHook

@@ -2,20 +2,9 @@
 
 #include "curve/uCurve.h"
 
-namespace DravelHook {
-bool Started = false;
-BYTE DragMode = 0;
-int LastX = 0;
-int LastY = 0;
-int DownX = 0;
-int DownY = 0;
-} // namespace DravelHook
-
-using namespace DravelHook;
-
 void _Dravel::ResetHitState()
 {
-    DragMode = 0;
+    Hook.DragMode = dmNothing;
     HitHandle = 255;
     HitCurve = -1;
     HitPoint = -1;
@@ -23,10 +12,10 @@ void _Dravel::ResetHitState()
 
 void _Dravel::AppMessage(TMsg& Msg, bool&)
 {
-    if (!Started) {
-        Started = true;
-        LastX = -11;
-        LastY = -9;
+    if (!Hook.Started) {
+        Hook.Started = true;
+        Hook.LastX = -11;
+        Hook.LastY = -9;
     }
     TPoint client = Msg.pt;
     ScreenToClient(Panel->Handle, &client);
@@ -41,15 +30,15 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
             _Curve* c = CurveAt(HitCurve);
             c->Snapshot();
             NotePressed(HitCurve);
-            DownX = Msg.pt.x;
-            DownY = Msg.pt.y;
+            Hook.DownX = Msg.pt.x;
+            Hook.DownY = Msg.pt.y;
             if (HitPoint != -1) {
-                DragMode = 1;
+                Hook.DragMode = dmPoint;
                 c->ShowPointWindows(true);
                 c->ShowHandles(false);
             }
             if (HitHandle != 255) {
-                DragMode = 2;
+                Hook.DragMode = dmHandle;
                 c->ShowPointWindows(false);
                 c->ShowHandles(true);
             }
@@ -58,12 +47,12 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
             if (HitCurve != -1) {
                 NotePressed(HitCurve);
                 _Curve* c = CurveAt(HitCurve);
-                DownX = Msg.pt.x;
-                DownY = Msg.pt.y;
-                DragMode = 3;
+                Hook.DownX = Msg.pt.x;
+                Hook.DownY = Msg.pt.y;
+                Hook.DragMode = dmCurve;
                 c->ShowPointWindows(true);
                 c->ShowHandles(true);
-                DragCurve(HitCurve, Msg.pt, TPoint(DownX, DownY));
+                DragCurve(HitCurve, Msg.pt, TPoint(Hook.DownX, Hook.DownY));
             }
         }
         break;
@@ -84,22 +73,22 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
     case WM_MOUSEMOVE:
         if (OnPixel)
             OnPixel(PanelCanvas->Pixels[client.x][client.y], client);
-        if (Msg.pt.x == LastX && Msg.pt.y == LastY)
+        if (Msg.pt.x == Hook.LastX && Msg.pt.y == Hook.LastY)
             return;
         if (Msg.wParam != MK_LBUTTON)
             break;
         if (HitCurve == -1)
             break;
-        switch (DragMode) {
-        case 1:
+        switch (Hook.DragMode) {
+        case dmPoint:
             DragPoint(HitCurve, HitPoint, Msg.pt);
             break;
-        case 2:
-            CurveAt(HitCurve)->DragHandle(Msg.hwnd, Msg.pt, TPoint(DownX, DownY));
+        case dmHandle:
+            CurveAt(HitCurve)->DragHandle(Msg.hwnd, Msg.pt, TPoint(Hook.DownX, Hook.DownY));
             RedrawAll(Curves);
             break;
-        case 3:
-            DragCurve(HitCurve, Msg.pt, TPoint(DownX, DownY));
+        case dmCurve:
+            DragCurve(HitCurve, Msg.pt, TPoint(Hook.DownX, Hook.DownY));
             break;
         default:
             break;
@@ -112,6 +101,6 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
     default:
         break;
     }
-    LastX = Msg.pt.x;
-    LastY = Msg.pt.y;
+    Hook.LastX = Msg.pt.x;
+    Hook.LastY = Msg.pt.y;
 }

@@ -46,10 +46,6 @@ class Script {
 public:
     Script()
     {
-        DravelHook::Started = true;
-        DravelHook::DragMode = 0;
-        DravelHook::LastX = -100000;
-        DravelHook::LastY = -100000;
         Form = new TForm(nullptr);
         Form->Caption = "savings under test";
         Form->SetBounds(60, 50, 520, 420);
@@ -121,7 +117,7 @@ public:
             GetWindowRect(wnd, &r);
             o.Windows.push_back(Window { names.count(wnd) ? names[wnd] : "other", r, IsWindowVisible(wnd) != 0, test::WindowShape(wnd) });
         }
-        o.DragMode = DravelHook::DragMode;
+        o.DragMode = Ed->Hook.DragMode;
         o.Messages.swap(Messages);
         Seen.push_back(std::move(o));
     }
@@ -161,7 +157,7 @@ public:
                 TPoint p(box.Width() * gx / 6, box.Height() * gy / 6);
                 ClientToScreen(h->Handle, &p);
                 Input->Press(p);
-                if (DravelHook::DragMode == 2 && Ed->HitHandle == handle) {
+                if (Ed->Hook.DragMode == dmHandle && Ed->HitHandle == handle) {
                     Input->Release(p);
                     Drag(p, path, what);
                     return;

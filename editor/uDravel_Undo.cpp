@@ -39,7 +39,7 @@ HWND TUndoHistory::Current(HWND Window) const
 
 void _Dravel::NoteGestureEnd()
 {
-    if (History.Replaying || DravelHook::DragMode == 0 || HitCurve < 0 || HitCurve >= Curves->Count)
+    if (History.Replaying || Hook.DragMode == dmNothing || HitCurve < 0 || HitCurve >= Curves->Count)
         return;
     // The snapshot taken at the button-down is the state before the gesture.
     const _Curve* c = CurveAt(HitCurve);
@@ -82,7 +82,7 @@ void _Dravel::EndGesture()
 
 bool _Dravel::GestureChangedDrawing() const
 {
-    if (DravelHook::DragMode == 0 || HitCurve < 0 || HitCurve >= Curves->Count)
+    if (Hook.DragMode == dmNothing || HitCurve < 0 || HitCurve >= Curves->Count)
         return false;
     const _Curve* c = CurveAt(HitCurve);
     return !std::equal(c->Points, c->Points + c->PointCount, c->SavedPoints);
@@ -127,7 +127,7 @@ namespace {
 
 // True while the left button holds a drag: a step taken back then would
 // pull the curve from under it.
-bool Dragging(const _Dravel& editor) { return DravelHook::DragMode != 0 || editor.HitCurve != -1; }
+bool Dragging(const _Dravel& editor) { return editor.Hook.DragMode != dmNothing || editor.HitCurve != -1; }
 
 } // namespace
 

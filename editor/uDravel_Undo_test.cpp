@@ -21,9 +21,6 @@ protected:
     void SetUp() override
     {
         test::MessageBoxes.clear();
-        DravelHook::Started = true;
-        DravelHook::DragMode = 0;
-        DravelHook::LastX = DravelHook::LastY = -100000;
         Form = new TForm(nullptr);
         Form->SetBounds(60, 50, 520, 420);
         Panel = new TPanel(Form);

@@ -29,12 +29,6 @@ protected:
     void SetUp() override
     {
         test::MessageBoxes.clear();
-        DravelHook::Started = true;
-        DravelHook::DragMode = 0;
-        DravelHook::LastX = -100000;
-        DravelHook::LastY = -100000;
-        DravelHook::DownX = -1;
-        DravelHook::DownY = -1;
         Form = new TForm(nullptr);
         Form->Caption = "editor under test";
         Form->SetBounds(60, 50, 520, 420);
@@ -271,11 +265,11 @@ TEST_F(HookTest, StateMachine)
     enum Target { PointWindow1, Handle3, OnTheLine, EmptySpace };
     struct Case {
         const char* What;
-        BYTE ModeBefore;
+        TDragMode ModeBefore;
         UINT Message;
         Target On;
         bool PointsBefore, HandlesBefore;
-        BYTE ModeAfter;
+        TDragMode ModeAfter;
         int Curve, Point;
         BYTE Handle;
         bool PointsAfter, HandlesAfter;
@@ -283,20 +277,20 @@ TEST_F(HookTest, StateMachine)
         bool Redrawn;
     };
     const Case cases[] = {
-        { "down on a point window", 2, WM_LBUTTONDOWN, PointWindow1, false, true, 1, 1, 1, 255, true, false, true, false },
-        { "down on a handle", 0, WM_LBUTTONDOWN, Handle3, true, false, 2, 1, -1, 3, false, true, true, false },
-        { "down on the line", 1, WM_LBUTTONDOWN, OnTheLine, false, false, 3, 1, -1, 255, true, true, true, true },
-        { "down on empty space", 2, WM_LBUTTONDOWN, EmptySpace, true, false, 2, -1, -1, 255, true, false, false, false },
-        { "up", 3, WM_LBUTTONUP, OnTheLine, true, true, 0, -1, -1, 255, true, true, false, false },
-        { "double click", 2, WM_LBUTTONDBLCLK, EmptySpace, true, true, 2, 0, 1, 4, false, false, false, true },
+        { "down on a point window", dmHandle, WM_LBUTTONDOWN, PointWindow1, false, true, dmPoint, 1, 1, 255, true, false, true, false },
+        { "down on a handle", dmNothing, WM_LBUTTONDOWN, Handle3, true, false, dmHandle, 1, -1, 3, false, true, true, false },
+        { "down on the line", dmPoint, WM_LBUTTONDOWN, OnTheLine, false, false, dmCurve, 1, -1, 255, true, true, true, true },
+        { "down on empty space", dmHandle, WM_LBUTTONDOWN, EmptySpace, true, false, dmHandle, -1, -1, 255, true, false, false, false },
+        { "up", dmCurve, WM_LBUTTONUP, OnTheLine, true, true, dmNothing, -1, -1, 255, true, true, false, false },
+        { "double click", dmHandle, WM_LBUTTONDBLCLK, EmptySpace, true, true, dmHandle, 0, 1, 4, false, false, false, true },
     };
     for (const Case& k : cases) {
         C1->ShowPointWindows(k.PointsBefore);
         C1->ShowHandles(k.HandlesBefore);
         for (int i = 0; i < 2; ++i)
             C1->SavedPoints[i] = TPoint(0, 0);
-        DravelHook::DragMode = k.ModeBefore;
-        DravelHook::DownX = DravelHook::DownY = -1;
+        Ed->Hook.DragMode = k.ModeBefore;
+        Ed->Hook.DownX = Ed->Hook.DownY = -1;
         Ed->HitCurve = 0;
         Ed->HitPoint = 1;
         Ed->HitHandle = 4;
@@ -311,7 +305,7 @@ TEST_F(HookTest, StateMachine)
             at = TPoint(70, 150);
         Send(k.Message, wnd, at);
 
-        EXPECT_EQ(DravelHook::DragMode, k.ModeAfter) << k.What;
+        EXPECT_EQ(Ed->Hook.DragMode, k.ModeAfter) << k.What;
         EXPECT_EQ(Ed->HitCurve, k.Curve) << k.What;
         EXPECT_EQ(Ed->HitPoint, k.Point) << k.What;
         EXPECT_EQ(Ed->HitHandle, k.Handle) << k.What;
@@ -319,9 +313,9 @@ TEST_F(HookTest, StateMachine)
         EXPECT_EQ(C1->HandlesShown, k.HandlesAfter) << k.What;
         EXPECT_EQ(C1->SavedPoints[0] == TPoint(20, 150), k.Selected) << k.What;
         const TPoint down = k.Selected ? Screen(at) : TPoint(-1, -1);
-        EXPECT_EQ(TPoint(DravelHook::DownX, DravelHook::DownY), down) << k.What;
+        EXPECT_EQ(TPoint(Ed->Hook.DownX, Ed->Hook.DownY), down) << k.What;
         EXPECT_EQ(Repainted(), k.Redrawn) << k.What;
-        EXPECT_EQ(TPoint(DravelHook::LastX, DravelHook::LastY), Screen(at)) << k.What;
+        EXPECT_EQ(TPoint(Ed->Hook.LastX, Ed->Hook.LastY), Screen(at)) << k.What;
         EXPECT_EQ(C1->Points[0], TPoint(20, 150)) << k.What;
         Send(WM_LBUTTONUP, Panel->Handle, at);
     }
@@ -339,7 +333,7 @@ TEST_F(HookTest, APressOnTheLineSelectsItAndLaysTheHandlesOutAndTheReleaseRedraw
     Mark();
     Send(WM_LBUTTONUP, Panel->Handle, TPoint(70, 150));
     EXPECT_FALSE(Repainted());
-    EXPECT_EQ(DravelHook::DragMode, 0);
+    EXPECT_EQ(Ed->Hook.DragMode, dmNothing);
     EXPECT_TRUE(C1->PointsShown);
     EXPECT_TRUE(C1->HandlesShown);
     EXPECT_EQ(C1->Points[0], TPoint(20, 150));
@@ -401,13 +395,13 @@ TEST_F(HookTest, TheFirstMessageOfTheProcessCountsAsComingFromMinus11Minus9)
     for (const Case& k : cases) {
         Press(TPoint(70, 150));
         const TPoint down = Screen(TPoint(70, 150));
-        DravelHook::Started = false;
-        DravelHook::LastX = down.x;
-        DravelHook::LastY = down.y;
+        Ed->Hook.Started = false;
+        Ed->Hook.LastX = down.x;
+        Ed->Hook.LastY = down.y;
         Pixels.Calls.clear();
         SendScreen(WM_MOUSEMOVE, Panel->Handle, k.Screen, MK_LBUTTON);
         EXPECT_EQ(Pixels.Calls.size(), 1u);
-        EXPECT_EQ(TPoint(DravelHook::LastX, DravelHook::LastY), k.Screen);
+        EXPECT_EQ(TPoint(Ed->Hook.LastX, Ed->Hook.LastY), k.Screen);
         const TPoint moved(20 + k.Screen.x - down.x, 150 + k.Screen.y - down.y);
         EXPECT_EQ(C1->Points[0], k.Steps ? moved : TPoint(20, 150)) << k.Screen.y;
         Send(WM_LBUTTONUP, Panel->Handle, TPoint(70, 150));
@@ -444,7 +438,7 @@ TEST_F(HookTest, ADoubleClickOnAPointWindowHidesEveryCurvesWindows)
     C0->ShowHandles(true);
     const HWND w = C1->PointWindow(0)->Handle;
     Send(WM_LBUTTONDOWN, w, TPoint(10, 10));
-    EXPECT_EQ(DravelHook::DragMode, 1);
+    EXPECT_EQ(Ed->Hook.DragMode, dmPoint);
     EXPECT_TRUE(C1->PointsShown);
     Send(WM_LBUTTONUP, w, TPoint(10, 10));
     Mark();
@@ -459,25 +453,25 @@ TEST_F(HookTest, ADoubleClickOnAPointWindowHidesEveryCurvesWindows)
             EXPECT_FALSE(h->Visible);
     }
     Send(WM_LBUTTONUP, w, TPoint(10, 10));
-    EXPECT_EQ(DravelHook::DragMode, 0);
+    EXPECT_EQ(Ed->Hook.DragMode, dmNothing);
     EXPECT_EQ(Ed->HitCurve, -1);
 }
 
 TEST_F(HookTest, RightButtonMessagesChangeOnlyTheRecordedPosition)
 {
     Press(TPoint(70, 50));
-    ASSERT_EQ(DravelHook::DragMode, 3);
-    const TPoint down(DravelHook::DownX, DravelHook::DownY);
+    ASSERT_EQ(Ed->Hook.DragMode, dmCurve);
+    const TPoint down(Ed->Hook.DownX, Ed->Hook.DownY);
     for (UINT message : { WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK }) {
         for (HWND wnd : { HWND(C1->PointWindow(0)->Handle), HWND(C1->Handles[8]->Handle), HWND(Panel->Handle) }) {
             Mark();
             Send(message, wnd, TPoint(70, 150), MK_RBUTTON);
-            EXPECT_EQ(DravelHook::DragMode, 3);
+            EXPECT_EQ(Ed->Hook.DragMode, dmCurve);
             EXPECT_EQ(Ed->HitCurve, 0);
             EXPECT_EQ(Ed->HitPoint, -1);
             EXPECT_EQ(Ed->HitHandle, 255);
-            EXPECT_EQ(TPoint(DravelHook::DownX, DravelHook::DownY), down);
-            EXPECT_EQ(TPoint(DravelHook::LastX, DravelHook::LastY), Screen(TPoint(70, 150)));
+            EXPECT_EQ(TPoint(Ed->Hook.DownX, Ed->Hook.DownY), down);
+            EXPECT_EQ(TPoint(Ed->Hook.LastX, Ed->Hook.LastY), Screen(TPoint(70, 150)));
             EXPECT_FALSE(Repainted());
             EXPECT_FALSE(C1->PointsShown);
             EXPECT_FALSE(C1->HandlesShown);
@@ -492,7 +486,7 @@ TEST_F(HookTest, AHandleDragStretchesTheCurveAndRedraws)
     Send(WM_LBUTTONUP, Panel->Handle, TPoint(70, 150));
     const HWND right = C1->Handles[3]->Handle;
     Send(WM_LBUTTONDOWN, right, TPoint(135, 150));
-    EXPECT_EQ(DravelHook::DragMode, 2);
+    EXPECT_EQ(Ed->Hook.DragMode, dmHandle);
     Mark();
     Send(WM_MOUSEMOVE, right, TPoint(165, 150), MK_LBUTTON);
     EXPECT_TRUE(Repainted());
@@ -538,7 +532,7 @@ TEST_F(HookTest, TheListShrinkingDuringADragNeverMovesAnotherCurve)
             }
         if (k.Pressed == 0) {
             // The pressed curve is gone: the drag is over.
-            EXPECT_EQ(DravelHook::DragMode, 0);
+            EXPECT_EQ(Ed->Hook.DragMode, dmNothing);
             EXPECT_EQ(Ed->HitCurve, -1);
             EXPECT_EQ(Ed->HitPoint, -1);
             EXPECT_EQ(Ed->HitHandle, 255);
@@ -687,7 +681,7 @@ TEST_F(HookTest, RealMouseInputOnAPointWindowDragsThatPoint)
     EXPECT_EQ(down->hwnd, w1->Handle);
     EXPECT_EQ(Ed->HitCurve, 1);
     EXPECT_EQ(Ed->HitPoint, 1);
-    EXPECT_EQ(DravelHook::DragMode, 1);
+    EXPECT_EQ(Ed->Hook.DragMode, dmPoint);
 
     const TPoint to(centre.x - 60, centre.y + 45);
     input.Move(to);
@@ -697,7 +691,7 @@ TEST_F(HookTest, RealMouseInputOnAPointWindowDragsThatPoint)
     EXPECT_EQ(C1->Points[1], client);
     EXPECT_EQ(w1->Left, client.x - w1->GlyphBox.Width() / 2);
     EXPECT_EQ(w1->Top, client.y - w1->GlyphBox.Height() / 2);
-    EXPECT_EQ(DravelHook::DragMode, 0);
+    EXPECT_EQ(Ed->Hook.DragMode, dmNothing);
 }
 
 // Keys and repaints between the moves of a drag carry the position of the
@@ -714,7 +708,7 @@ TEST_F(HookTest, EveryStepOfADragIsTakenWithKeysAndRepaintsBetweenTheMoves)
     TPoint at(w1->GlyphBox.Width() / 2, w1->GlyphBox.Height() / 2);
     ClientToScreen(w1->Handle, &at);
     input.Press(at);
-    ASSERT_EQ(DravelHook::DragMode, 1);
+    ASSERT_EQ(Ed->Hook.DragMode, dmPoint);
     // Notes each message on its way to the editor's hook.
     struct Recorder {
         TMessageEvent Hook;
@@ -743,7 +737,7 @@ TEST_F(HookTest, EveryStepOfADragIsTakenWithKeysAndRepaintsBetweenTheMoves)
     }
     Application->OnMessage = recorder.Hook;
     input.Release(at);
-    EXPECT_EQ(DravelHook::DragMode, 0);
+    EXPECT_EQ(Ed->Hook.DragMode, dmNothing);
 }
 
 } // namespace

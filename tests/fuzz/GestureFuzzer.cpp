@@ -184,9 +184,6 @@ public:
     explicit Session(const Options& options) : Opt(options)
     {
         test::MessageBoxes.clear();
-        DravelHook::Started = true;
-        DravelHook::DragMode = 0;
-        DravelHook::LastX = DravelHook::LastY = -100000;
         Before = test::Counts::Now();
         Form = new TForm1(Application);
         Form->Show();
@@ -438,7 +435,7 @@ private:
         // would end it, which records its step.
         TMsg up;
         up.message = WM_LBUTTONUP;
-        up.pt = TPoint(DravelHook::LastX, DravelHook::LastY);
+        up.pt = TPoint(Editor->Hook.LastX, Editor->Hook.LastY);
         bool handled = false;
         Editor->AppMessage(up, handled);
         const std::vector<TCurveRecord> end = Editor->Records();
@@ -518,8 +515,8 @@ private:
 
     bool DragStepComing(const TMsg& m) const
     {
-        return m.message == WM_MOUSEMOVE && m.wParam == MK_LBUTTON && Editor->HitCurve != -1 && DravelHook::DragMode != 0 &&
-               (m.pt.x != DravelHook::LastX || m.pt.y != DravelHook::LastY);
+        return m.message == WM_MOUSEMOVE && m.wParam == MK_LBUTTON && Editor->HitCurve != -1 && Editor->Hook.DragMode != dmNothing &&
+               (m.pt.x != Editor->Hook.LastX || m.pt.y != Editor->Hook.LastY);
     }
 
     void CheckHitState(const char* when)
@@ -532,9 +529,9 @@ private:
             Fail(std::string(when) + ": HitCurve " + std::to_string(hc) + " of " + std::to_string(count) + " curves");
             return;
         }
-        if (DravelHook::DragMode == 1 && (hp < 0 || hp >= CurveAt(hc)->PointCount))
+        if (Editor->Hook.DragMode == dmPoint && (hp < 0 || hp >= CurveAt(hc)->PointCount))
             Fail(std::string(when) + ": HitPoint " + std::to_string(hp) + " of " + std::to_string(CurveAt(hc)->PointCount));
-        if (DravelHook::DragMode == 2 && Editor->HitHandle > 8)
+        if (Editor->Hook.DragMode == dmHandle && Editor->HitHandle > 8)
             Fail(std::string(when) + ": HitHandle " + std::to_string(Editor->HitHandle));
     }
 
@@ -557,7 +554,7 @@ private:
             points[c] = PointsOf(c);
         _Curve* pressed = Editor->HitCurve >= 0 && Editor->HitCurve < Editor->Curves->Count ? CurveAt(Editor->HitCurve) : nullptr;
         const UINT message = m.message;
-        const int mode = DravelHook::DragMode;
+        const TDragMode mode = Editor->Hook.DragMode;
         try {
             Editor->AppMessage(m, handled);
         } catch (const std::exception& e) {
@@ -574,11 +571,11 @@ private:
         // points' extent; the next SetPoint of that curve (a point or curve
         // drag, or the zero curve drag of a press on its line) makes it the
         // extent again.
-        if (pressed && step && mode == 2)
+        if (pressed && step && mode == dmHandle)
             HandleBoxed.insert(pressed);
         else if (pressed && step)
             HandleBoxed.erase(pressed);
-        if (hit && message == WM_LBUTTONDOWN && DravelHook::DragMode == 3)
+        if (hit && message == WM_LBUTTONDOWN && Editor->Hook.DragMode == dmCurve)
             HandleBoxed.erase(hit);
         CheckHitState("after a message");
         for (auto& [c, before] : points)
