@@ -222,8 +222,10 @@ void TCanvas::MoveTo(int x, int y)
         return;
     d->pos = QPoint(x, y);
     d->dashPhase = 0;
-    if (d->inPath)
+    if (d->inPath) {
+        FlushPathText(*d);
         d->path.moveTo(x, y);
+    }
 }
 
 void TCanvas::LineTo(int x, int y)
@@ -232,6 +234,7 @@ void TCanvas::LineTo(int x, int y)
     if (!d)
         return;
     if (d->inPath) {
+        FlushPathText(*d);
         d->path.lineTo(x, y);
     } else {
         BrushAsBackground(FHandle, *Brush);
@@ -246,6 +249,7 @@ void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4
     if (!d)
         return;
     if (d->inPath) {
+        FlushPathText(*d);
         std::vector<QPointF> pts = FlattenArc(x1, y1, x2, y2, x3, y3, x4, y4);
         d->path.moveTo(pts.front());
         for (const QPointF& p : pts)
@@ -292,6 +296,7 @@ void TCanvas::PolyBezierTo(const TPoint* points, int count)
     const auto flat = Flattened(d->bezierKey, d->bezierFlat, std::move(key), [&] { return FlattenBeziers(start, points, count, reach); });
     const std::vector<QPointF>& pts = flat->points;
     if (d->inPath) {
+        FlushPathText(*d);
         for (std::size_t i = 1; i < pts.size(); ++i)
             d->path.lineTo(pts[i]);
     } else {
@@ -370,9 +375,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
     QFontMetricsF m(font);
     if (d->inPath) {
         // The outlines of the text, with the top-left of its cell at (x, y).
-        const int before = d->path.elementCount();
-        d->path.addText(QPointF(x, y + m.ascent()), font, s);
-        NoteTextInPath(*d, before, font, s, QPoint(x, y));
+        AddTextToPath(*d, font, s, QPoint(x, y), m.ascent());
         return;
     }
     const QRect cell(x, y, static_cast<int>(std::ceil(m.horizontalAdvance(s))), static_cast<int>(std::ceil(m.height())));

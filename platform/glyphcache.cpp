@@ -26,6 +26,17 @@ QHash<QString, QRegion>& Cache()
 
 int Reused = 0;
 
+// The outline depends on the font as asked for and on the face it resolves
+// to; newlines part the fields, and only the text may hold one, so two
+// different keys never read alike.
+QString GlyphKey(const QFont& font, const QString& text, QPoint at)
+{
+    const QFontInfo resolved(font);
+    return font.key() + QLatin1Char('\n') + resolved.family() + QLatin1Char('\n') + resolved.styleName()
+        + QLatin1Char('\n') + text + QLatin1Char('\n') + QString::number(at.x()) + QLatin1Char(',')
+        + QString::number(at.y());
+}
+
 } // namespace
 
 void NoteTextInPath(DCObject& dc, int elementsBefore, const QFont& font, const QString& text, QPoint at)
@@ -34,13 +45,38 @@ void NoteTextInPath(DCObject& dc, int elementsBefore, const QFont& font, const Q
         ForgetPathText(dc);
         return;
     }
-    // The outline depends on the font as asked for and on the face it
-    // resolves to; newlines part the fields, and only the text may hold
-    // one, so two different keys never read alike.
-    const QFontInfo resolved(font);
-    dc.pathGlyph = font.key() + QLatin1Char('\n') + resolved.family() + QLatin1Char('\n') + resolved.styleName()
-        + QLatin1Char('\n') + text + QLatin1Char('\n') + QString::number(at.x()) + QLatin1Char(',')
-        + QString::number(at.y());
+    dc.pathGlyph = GlyphKey(font, text, at);
+    dc.pathGlyphElements = dc.path.elementCount();
+}
+
+void AddTextToPath(DCObject& dc, const QFont& font, const QString& text, QPoint cell, qreal ascent)
+{
+    FlushPathText(dc);
+    const QPointF baseline(cell.x(), cell.y() + ascent);
+    const int before = dc.path.elementCount();
+    // Laying the text out is most of the cost of a glyph window's shape, and
+    // a kept outline does not need it.
+    if (before == 0 && platform::Optimised(platform::CachedGlyphs)) {
+        QString key = GlyphKey(font, text, cell);
+        if (Cache().contains(key)) {
+            dc.pathGlyph = std::move(key);
+            dc.pathGlyphElements = 0;
+            dc.pathText = DCObject::PendingText { font, text, baseline };
+            return;
+        }
+    }
+    dc.path.addText(baseline, font, text);
+    NoteTextInPath(dc, before, font, text, cell);
+}
+
+void FlushPathText(DCObject& dc)
+{
+    if (!dc.pathText)
+        return;
+    const DCObject::PendingText pending = std::move(*dc.pathText);
+    dc.pathText.reset();
+    dc.path.addText(pending.baseline, pending.font, pending.text);
+    // The path still holds that one text alone.
     dc.pathGlyphElements = dc.path.elementCount();
 }
 
@@ -48,10 +84,13 @@ void ForgetPathText(DCObject& dc)
 {
     dc.pathGlyph.clear();
     dc.pathGlyphElements = -1;
+    dc.pathText.reset();
 }
 
 QRegion PathRegion(DCObject& dc)
 {
+    if (!platform::Optimised(platform::CachedGlyphs))
+        FlushPathText(dc);
     // Anything added after the text lengthens the path.
     const bool oneText = dc.pathGlyphElements >= 0 && dc.path.elementCount() == dc.pathGlyphElements;
     if (!oneText || !platform::Optimised(platform::CachedGlyphs))
@@ -61,6 +100,8 @@ QRegion PathRegion(DCObject& dc)
         ++Reused;
         return *found;
     }
+    // The outline was let go since the text was noted.
+    FlushPathText(dc);
     QRegion region = RegionFromPath(dc.path);
     if (cache.size() >= MaxGlyphs)
         cache.clear();

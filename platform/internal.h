@@ -17,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMouseEvent;
@@ -69,6 +70,14 @@ struct DCObject {
     // depends on, and the path's length right after the text went in.
     QString pathGlyph;
     int pathGlyphElements = -1;
+    // A text whose outline is already kept waits here instead of being laid
+    // out into the path; it goes in only if anything else follows it.
+    struct PendingText {
+        QFont font;
+        QString text;
+        QPointF baseline;
+    };
+    std::optional<PendingText> pathText;
     // The last Bezier chain flattened here, with the numbers it
     // came from: a curve redrawn unchanged is not flattened again.
     std::vector<int> bezierKey;
@@ -128,6 +137,11 @@ QRegion RegionFromPath(const QPainterPath& path);
 void NoteTextInPath(DCObject& dc, int elementsBefore, const QFont& font, const QString& text, QPoint at);
 void ForgetPathText(DCObject& dc);
 QRegion PathRegion(DCObject& dc);
+// Puts a text into the path at its baseline, or, when the path is empty and
+// the text's outline is kept, only notes it there. Every other change to a
+// path first lays a noted text out with FlushPathText.
+void AddTextToPath(DCObject& dc, const QFont& font, const QString& text, QPoint cell, qreal ascent);
+void FlushPathText(DCObject& dc);
 
 // Held while a modal dialog runs: when it ends, the window that was active
 // before gets the keyboard again. A window manager does that, but without
