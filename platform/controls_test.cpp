@@ -511,27 +511,30 @@ end
 
 TEST(FormResources, CreateComponentsSetPropertiesAndBindHandlersByName)
 {
-    auto* form = new TResourceForm(nullptr, GoodResource);
-    TForm::TPublished<TResourceForm> table;
-    table.Field("Strip", &TResourceForm::Strip).Field("Go", &TResourceForm::Go).Handler("GoClick", &TResourceForm::GoClick).Handler("FormDestroy", &TResourceForm::FormDestroy);
-    table.Bind(*form);
-    ASSERT_NE(form->Strip, nullptr);
-    ASSERT_NE(form->Go, nullptr);
-    EXPECT_EQ(form->Caption(), "Café 'A'");
-    EXPECT_EQ(form->Left(), 10);
-    EXPECT_EQ(form->Width(), 208);
-    EXPECT_EQ(form->ClientWidth(), 200);
-    EXPECT_EQ(form->Strip->Width(), 200);
-    EXPECT_EQ(form->Strip->Color(), clMedGray);
-    EXPECT_EQ(form->Go->Tag, 7);
-    EXPECT_EQ(form->Go->Parent(), form->Strip);
-    EXPECT_EQ(form->Go->Font->Style(), fsBold) << "children take their parent's font";
-    form->Go->Click();
-    EXPECT_EQ(form->Clicks, 1);
-    int* destroyed = &form->Destroyed;
-    form->BeforeDestruction();
-    EXPECT_EQ(*destroyed, 1);
-    delete form;
+    // The second form is made from the text read for the first.
+    for (int made = 0; made < 2; ++made) {
+        auto* form = new TResourceForm(nullptr, GoodResource);
+        TForm::TPublished<TResourceForm> table;
+        table.Field("Strip", &TResourceForm::Strip).Field("Go", &TResourceForm::Go).Handler("GoClick", &TResourceForm::GoClick).Handler("FormDestroy", &TResourceForm::FormDestroy);
+        table.Bind(*form);
+        ASSERT_NE(form->Strip, nullptr);
+        ASSERT_NE(form->Go, nullptr);
+        EXPECT_EQ(form->Caption(), "Café 'A'");
+        EXPECT_EQ(form->Left(), 10);
+        EXPECT_EQ(form->Width(), 208);
+        EXPECT_EQ(form->ClientWidth(), 200);
+        EXPECT_EQ(form->Strip->Width(), 200);
+        EXPECT_EQ(form->Strip->Color(), clMedGray);
+        EXPECT_EQ(form->Go->Tag, 7);
+        EXPECT_EQ(form->Go->Parent(), form->Strip);
+        EXPECT_EQ(form->Go->Font->Style(), fsBold) << "children take their parent's font";
+        form->Go->Click();
+        EXPECT_EQ(form->Clicks, 1);
+        int* destroyed = &form->Destroyed;
+        form->BeforeDestruction();
+        EXPECT_EQ(*destroyed, 1);
+        delete form;
+    }
 }
 
 TEST(FormResources, MistakesAreReportedNotIgnored)
@@ -544,10 +547,24 @@ TEST(FormResources, MistakesAreReportedNotIgnored)
         "object F: TForm\n  Align = alSideways\nend\n",
         "object F: TForm\n  Width = 5\n",
     };
-    for (const char* text : bad) {
+    auto refusal = [](const char* text) {
         TForm* made = nullptr;
-        EXPECT_THROW(made = new TForm(nullptr, text), EReadError) << text;
+        try {
+            made = new TForm(nullptr, text);
+        } catch (const EReadError& e) {
+            return std::string(e.what());
+        }
         delete made;
+        return std::string("made");
+    };
+    for (const char* text : bad) {
+        platform::SetOptimisations(unsigned(platform::AllOptimisations & ~platform::CachedForms));
+        const std::string plain = refusal(text);
+        platform::SetOptimisations(true);
+        EXPECT_NE(plain, "made") << text;
+        // The same words the first time and when the text was read before.
+        EXPECT_EQ(refusal(text), plain) << text;
+        EXPECT_EQ(refusal(text), plain) << text;
     }
     EXPECT_EQ(test::Counts::Now(), before) << "nothing is left behind by a failed load";
 

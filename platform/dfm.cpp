@@ -6,7 +6,9 @@
 #include <cctype>
 #include <climits>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <string_view>
 
 using namespace platform::detail;
 
@@ -20,9 +22,49 @@ struct Value {
     std::vector<std::string> items;
 };
 
+// A form resource read once: what each object holds, in the order written,
+// with where each item stood so that a refusal names the same line.
+struct Item {
+    std::size_t Pos = 0;
+    // A property, or (with a class) an object and what it holds.
+    std::string Name;
+    std::string Class;
+    Value Val;
+    std::vector<Item> Items;
+};
+
+struct ParsedForm {
+    std::string Name;
+    std::vector<Item> Items;
+};
+
 class Reader {
 public:
     explicit Reader(const char* text) : Src(text) {}
+
+    // Reads the text alone, making nothing; throws as ReadForm would on a
+    // text that is not well formed.
+    ParsedForm Parse()
+    {
+        ParsedForm parsed;
+        SkipSpace();
+        Expect("object");
+        parsed.Name = Identifier();
+        Expect(":");
+        Identifier();
+        ParseBody(parsed.Items);
+        SkipSpace();
+        if (Pos < Src.size())
+            Fail("text after the end of the form");
+        return parsed;
+    }
+
+    // Applies a text read before to a new form, as ReadForm does.
+    void Replay(const ParsedForm& parsed, TForm* form)
+    {
+        form->Name = parsed.Name;
+        ReplayBody(parsed.Items, form, form);
+    }
 
     void ReadForm(TForm* form)
     {
@@ -39,6 +81,53 @@ public:
     }
 
 private:
+    void ParseBody(std::vector<Item>& items)
+    {
+        while (true) {
+            SkipSpace();
+            if (Pos >= Src.size())
+                Fail("missing 'end'");
+            std::string word = PeekWord();
+            if (word == "end") {
+                Pos += 3;
+                return;
+            }
+            Item item;
+            if (word == "object") {
+                Pos += 6;
+                item.Name = Identifier();
+                Expect(":");
+                item.Class = Identifier();
+                item.Pos = Pos;
+                ParseBody(item.Items);
+            } else {
+                item.Name = DottedName();
+                Expect("=");
+                item.Val = ReadValue();
+                item.Pos = Pos;
+            }
+            items.push_back(std::move(item));
+        }
+    }
+
+    void ReplayBody(const std::vector<Item>& items, TComponent* target, TForm* root)
+    {
+        for (const Item& item : items) {
+            Pos = item.Pos;
+            if (!item.Class.empty()) {
+                TComponent* child = Create(item.Class, root);
+                child->Name = item.Name;
+                if (auto* control = dynamic_cast<TControl*>(child)) {
+                    if (auto* parent = dynamic_cast<TWinControl*>(target))
+                        control->Parent = parent;
+                }
+                ReplayBody(item.Items, child, root);
+            } else {
+                Apply(target, root, item.Name, item.Val);
+            }
+        }
+    }
+
     void ReadBody(TComponent* target, TForm* root)
     {
         while (true) {
@@ -444,7 +533,26 @@ void ApplyTabOrder(TWinControl* parent, QWidget*& last)
 
 void ReadFormResource(TForm* form, const char* text)
 {
-    Reader(text).ReadForm(form);
+    // Every point window and handle reads the same resource, so its text is
+    // read once. A resource that does not read is read each time the old
+    // way, which refuses it at the same place.
+    static std::map<std::string, std::shared_ptr<const ParsedForm>, std::less<>> parsed;
+    std::shared_ptr<const ParsedForm> known;
+    if (platform::Optimised(platform::CachedForms)) {
+        if (auto found = parsed.find(std::string_view(text)); found != parsed.end()) {
+            known = found->second;
+        } else {
+            try {
+                known = std::make_shared<const ParsedForm>(Reader(text).Parse());
+                parsed.emplace(std::string(text), known);
+            } catch (const EReadError&) {
+            }
+        }
+    }
+    if (known)
+        Reader(text).Replay(*known, form);
+    else
+        Reader(text).ReadForm(form);
     QWidget* last = nullptr;
     ApplyTabOrder(form, last);
 }

@@ -285,7 +285,10 @@ enum Optimisation : unsigned {
     // The region of a path that holds one text alone is rasterised once per
     // font, text and place, and copied after that.
     CachedGlyphs = 1u << 6,
-    AllOptimisations = 0x7Fu,
+    // A form resource's text is read once; every later form of it is made
+    // from what was read.
+    CachedForms = 1u << 7,
+    AllOptimisations = 0xFFu,
 };
 void SetOptimisations(unsigned which);
 void SetOptimisations(bool on);
