@@ -10,6 +10,9 @@
 #include <QFontInfo>
 #include <QHash>
 
+#include <algorithm>
+#include <vector>
+
 namespace platform::detail {
 
 namespace {
@@ -31,9 +34,23 @@ int Reused = 0;
 // different keys never read alike.
 QString GlyphKey(const QFont& font, const QString& text, QPoint at)
 {
-    const QFontInfo resolved(font);
-    return font.key() + QLatin1Char('\n') + resolved.family() + QLatin1Char('\n') + resolved.styleName()
-        + QLatin1Char('\n') + text + QLatin1Char('\n') + QString::number(at.x()) + QLatin1Char(',')
+    // Naming the font and resolving its face cost more than the rest of the
+    // key, and the windows use a handful of fonts, so the last few fonts'
+    // parts are kept.
+    struct Known {
+        QFont font;
+        QString part;
+    };
+    static std::vector<Known> known;
+    auto found = std::find_if(known.begin(), known.end(), [&](const Known& k) { return k.font == font; });
+    if (found == known.end()) {
+        const QFontInfo resolved(font);
+        if (known.size() >= 8)
+            known.erase(known.begin());
+        known.push_back({ font, font.key() + QLatin1Char('\n') + resolved.family() + QLatin1Char('\n') + resolved.styleName() });
+        found = std::prev(known.end());
+    }
+    return found->part + QLatin1Char('\n') + text + QLatin1Char('\n') + QString::number(at.x()) + QLatin1Char(',')
         + QString::number(at.y());
 }
 
