@@ -762,6 +762,65 @@ TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
     QDir(folder).removeRecursively();
 }
 
+// On the real dialogs: an existing name typed without an extension is
+// opened as typed, and a save over a file that another program changed
+// since asks first, Escape keeping that program's file and Return
+// overwriting it.
+TEST_F(EditorOnScreen, OpenTakesANameAsTypedAndASaveAsksBeforeOverwritingAChangeOnDisk)
+{
+    const QString folder = QDir::temp().filePath("e2e-files-" + QString::number(QCoreApplication::applicationPid()));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/negplain";
+    auto write = [&](const QByteArray& text) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+    };
+    auto read = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray ours = "curve-drawing 1\nline 10 10 300 200\nend 1\n";
+    const QByteArray theirs = "curve-drawing 1\nline 10 10 300 200\nline 20 400 600 30\nend 2\n";
+    ASSERT_TRUE(write(ours));
+    auto gone = [](const QString& pattern) {
+        for (int i = 0; i < 50 && !FindWindow(pattern, 100ms).isEmpty(); ++i)
+            QThread::msleep(100);
+        return FindWindow(pattern, 100ms).isEmpty();
+    };
+
+    Keyboard::Press(App.WindowId(), "ctrl+o");
+    const QString dialog = FindWindow("^Open drawing$");
+    ASSERT_FALSE(dialog.isEmpty()) << "no open dialog";
+    Keyboard::Type(dialog, path);
+    Keyboard::Press(dialog, "Return");
+    if (!gone("^Open drawing$"))
+        Keyboard::Press(dialog, "Return");
+    ASSERT_TRUE(gone("^Open drawing$"));
+    ASSERT_FALSE(FindWindow("^negplain - Form1$").isEmpty()) << "the title reads \"" << WindowTitle(App.WindowId()).toStdString() << "\"";
+    ASSERT_TRUE(App.Await("the opened line", [](const Shot& s) -> AssertionResult {
+        return s.PanelAt({ 155, 105 }) == Lime || s.PanelAt({ 155, 106 }) == Lime || s.PanelAt({ 154, 105 }) == Lime
+            ? AssertionSuccess()
+            : AssertionFailure() << "no lime on the line";
+    }));
+
+    ASSERT_TRUE(write(theirs));
+    for (const char* key : { "Escape", "Return" }) {
+        SCOPED_TRACE(key);
+        for (int i = 0; i < 50 && FocusedWindow() != App.WindowId(); ++i)
+            QThread::msleep(100);
+        Keyboard::Press(App.WindowId(), "ctrl+s");
+        const QString question = FindWindow("^Curve editor$");
+        ASSERT_FALSE(question.isEmpty()) << "no question before overwriting the changed file";
+        Keyboard::Press(question, key);
+        ASSERT_TRUE(gone("^Curve editor$"));
+        for (int i = 0; i < 30 && read() != (std::string(key) == "Escape" ? theirs : ours); ++i)
+            QThread::msleep(100);
+        EXPECT_EQ(read().toStdString(), (std::string(key) == "Escape" ? theirs : ours).toStdString());
+    }
+    QDir(folder).removeRecursively();
+}
+
 // The window made larger from outside: the curve stays on the panel, and a
 // curve made before the resize and drawn out into the grown area is
 // selected by a press there.
