@@ -821,6 +821,33 @@ TEST_F(EditorOnScreen, OpenTakesANameAsTypedAndASaveAsksBeforeOverwritingAChange
     QDir(folder).removeRecursively();
 }
 
+// Choosing the PNG type from the keyboard and typing a name without an
+// extension writes a PNG image under that name with ".png".
+TEST_F(EditorOnScreen, ExportWritesTheTypeChosenInTheDialog)
+{
+    const QString folder = QDir::temp().filePath("e2e-export-" + QString::number(QCoreApplication::applicationPid()));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Keyboard::Press(App.WindowId(), "ctrl+e");
+    const QString dialog = FindWindow("^Export drawing$");
+    ASSERT_FALSE(dialog.isEmpty()) << "no export dialog";
+    Keyboard::Type(dialog, folder + "/pngtest");
+    // The type box follows the name box in the dialog's tab order.
+    Keyboard::Press(dialog, "Tab");
+    Keyboard::Press(dialog, "Down");
+    Keyboard::Press(dialog, "Return");
+    for (int i = 0; i < 50 && !FindWindow("^Export drawing$", 100ms).isEmpty(); ++i)
+        QThread::msleep(100);
+    ASSERT_TRUE(FindWindow("^Export drawing$", 100ms).isEmpty()) << "the dialog did not close";
+    for (int i = 0; i < 30 && !QFile::exists(folder + "/pngtest.png"); ++i)
+        QThread::msleep(100);
+    EXPECT_FALSE(QFile::exists(folder + "/pngtest.svg"));
+    QFile png(folder + "/pngtest.png");
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly)) << QDir(folder).entryList(QDir::Files).join(", ").toStdString();
+    EXPECT_TRUE(png.read(8).startsWith("\x89PNG")) << "a PNG image";
+    QDir(folder).removeRecursively();
+}
+
 // The window made larger from outside: the curve stays on the panel, and a
 // curve made before the resize and drawn out into the grown area is
 // selected by a press there.
