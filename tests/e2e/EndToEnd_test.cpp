@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -894,6 +895,34 @@ TEST_F(EditorOnScreen, ResizingKeepsTheCurveAndItIsSelectedInTheGrownArea)
     ASSERT_TRUE(App.Await("the whole curve after the window shrank and grew", [&](const Shot& s) {
         return All([&] { return CurveShown(s, stretched); }, [&] { return SelectionShown(s, stretched.Box()); });
     }, &Last));
+}
+
+// A file of one 4 MB word named at start-up is refused in a message that
+// shows at once and goes with one key, where the whole word laid out in
+// the box froze the editor for over a minute.
+TEST(EditorLife, AFileOfOneLongWordIsRefusedAtOnce)
+{
+    const QString path = QDir::temp().filePath("e2e-word-" + QString::number(QCoreApplication::applicationPid()) + ".curves");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("curve-drawing 1\n" + QByteArray(4194204, 'x') + "\nend 1\n");
+    }
+    EditorProcess app;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(app.Start({ path }));
+    const QString box = FindWindow("^Curve editor$", 10s);
+    ASSERT_FALSE(box.isEmpty()) << "no message";
+    Keyboard::Press(box, "Return");
+    for (int i = 0; i < 50 && !FindWindow("^Curve editor$", 100ms).isEmpty(); ++i)
+        QThread::msleep(100);
+    EXPECT_TRUE(FindWindow("^Curve editor$", 100ms).isEmpty()) << "the message stayed";
+    EXPECT_LT(clock.elapsed(), 8000) << "from the start to the message gone, in ms";
+    int status = -1;
+    ASSERT_TRUE(app.Close(&status));
+    EXPECT_EQ(status, 0);
+    QFile::remove(path);
 }
 
 // A start as a user's: nothing printed, even without a runtime directory,
