@@ -36,7 +36,7 @@ std::string Colour(TColor c)
 using LD = long double;
 constexpr LD Pi = std::numbers::pi_v<LD>;
 
-// The part of the plane an image shows, a little larger: what lies beyond
+// The region of the plane an image shows, a little larger: what lies beyond
 // it is cut off, since renderers lose lines whose coordinates run to
 // millions of pixels. Pieces that reach past Near but stay inside Far are
 // written as they are.
@@ -214,7 +214,7 @@ void DegenerateArc(const TArc& e, const TClip& c, TPathWriter& w)
 }
 
 // An arc whose ellipse reaches far beyond the image, as cubics for the
-// parts near it: each piece of at most a quarter turn is dropped when the
+// stretches near it: each piece of at most a quarter turn is dropped when the
 // triangle of its ends and the meeting point of their tangents misses the
 // clip box, written when it lies within the far box and a cubic follows it
 // to a small fraction of a pixel, and halved otherwise.

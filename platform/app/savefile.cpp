@@ -101,8 +101,8 @@ std::string StateFolder()
 bool MakeFolders(const std::string& path)
 {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        const std::string prefix = path.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
     }
     return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
@@ -140,7 +140,9 @@ bool WriteInPlace(const std::string& path, const struct stat& file, const std::s
         return false;
     }
     const std::string keep = StateFolder();
-    std::string copy = keep + "/before-save-" + ExtractFileName(path) + "-XXXXXX";
+    // The start of the name is enough to tell the copy by, and leaves room
+    // for the rest of the copy's name within the longest a folder allows.
+    std::string copy = keep + "/before-save-" + ExtractFileName(path).substr(0, 100) + "-XXXXXX";
     std::vector<char> name(copy.begin(), copy.end());
     name.push_back('\0');
     int saved = -1;
