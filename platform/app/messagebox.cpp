@@ -25,7 +25,18 @@ bool NobodyToAsk()
 void platform::detail::SetUpMessageBox(QMessageBox& box, const std::string& text, const std::string& caption, UINT flags)
 {
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromStdString(text));
+    // Laying out a text of megabytes takes minutes; callers quote only
+    // short pieces of what they name, and this keeps any other text from
+    // holding the program up.
+    constexpr qsizetype Longest = 2000;
+    QString shown = QString::fromStdString(text);
+    if (shown.size() > Longest) {
+        qsizetype cut = Longest - 1;
+        if (shown[cut].isLowSurrogate())
+            --cut;
+        shown = shown.left(cut) + QChar(0x2026);
+    }
+    box.setText(shown);
     box.setWindowTitle(QString::fromStdString(caption));
     const UINT icon = flags & 0x00F0;
     box.setIcon(icon == MB_ICONSTOP       ? QMessageBox::Critical

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMessageBox>
 
+#include <chrono>
+
 namespace {
 
 TEST(MessageBoxes, ShowTheirTextAsPlainTextWhateverItHolds)
@@ -31,6 +33,25 @@ TEST(MessageBoxes, ShowTheirTextAsPlainTextWhateverItHolds)
             EXPECT_EQ(label->text().toStdString(), text);
         }
     }
+}
+
+TEST(MessageBoxes, AVeryLongTextIsCutSoItIsLaidOutAtOnce)
+{
+    const auto start = std::chrono::steady_clock::now();
+    QMessageBox box;
+    platform::detail::SetUpMessageBox(box, "Cannot open: " + std::string(4 << 20, 'x'), "Form1", MB_OK | MB_ICONSTOP);
+    box.adjustSize();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().size(), 2000);
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+    // A text just within the limit, and one whose cut would split a
+    // character of two UTF-16 units, keep every whole character.
+    platform::detail::SetUpMessageBox(box, std::string(2000, 'y'), "Form1", MB_OK);
+    EXPECT_EQ(label->text(), QString(2000, 'y'));
+    platform::detail::SetUpMessageBox(box, std::string(1998, 'z') + "\U0001F600\U0001F600", "Form1", MB_OK);
+    EXPECT_EQ(label->text(), QString(1998, 'z') + QChar(0x2026));
 }
 
 TEST(MessageBoxes, AChoiceNobodyCanAnswerIsCancelled)
