@@ -4,6 +4,7 @@
 // colour swatch and the coordinate readout.
 
 #include "platform/vcl.h"
+#include "platform/vcl_savefile.h"
 
 #include <functional>
 
@@ -52,6 +53,9 @@ public:
     // The drawing's file; empty while none is in use.
     std::string FileName;
     unsigned SavedState = 0;
+    // The file as this window last read or wrote it, so that a save does
+    // not silently overwrite what another program wrote since.
+    TFileStamp OnDisk;
     // No state of the undo history is ever this one.
     static constexpr unsigned UnknownState = ~0u;
     std::string DesignedCaption;

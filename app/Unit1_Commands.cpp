@@ -3,6 +3,7 @@
 #include "editor/uDravel.h"
 #include "editor/uDravel_Export.h"
 #include "editor/uDravel_File.h"
+#include "platform/vcl_choice.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +31,16 @@ const TCommandKey CommandKeys[] = {
     { cmRedo, "RedoAction", ShortCut('Z', scCtrl | scShift) },
     { cmRedoAlt, "RedoAltAction", ShortCut('Y', scCtrl) },
 };
+
+// A file's name as messages quote it: its end, where the name is, and no
+// more than a short line's worth.
+std::string Quoted(const std::string& path) { return "\"" + DrawingFile::ExcerptName(path) + "\""; }
+
+// The name with its extension, if any, replaced by ext.
+std::string WithExtension(const std::string& path, const std::string& ext)
+{
+    return path.substr(0, path.size() - ExtractFileExt(path).size()) + ext;
+}
 
 std::string Lower(std::string s)
 {
@@ -145,12 +156,12 @@ bool TForm1::OpenFile(const std::string& Path)
 {
     std::string data, error;
     if (!ReadWholeFile(Path, DrawingFile::MaxBytes, data, error)) {
-        Report("Cannot open \"" + Path + "\": " + error + ".");
+        Report("Cannot open " + Quoted(Path) + ": " + error + ".");
         return false;
     }
     const DrawingFile::TReadResult r = DrawingFile::Read(data);
     if (!r.Ok()) {
-        Report("Cannot open \"" + Path + "\": " + (r.Line > 0 ? "line " + std::to_string(r.Line) + ": " : std::string()) + r.Problem +
+        Report("Cannot open " + Quoted(Path) + ": " + (r.Line > 0 ? "line " + std::to_string(r.Line) + ": " : std::string()) + r.Problem +
             ".");
         return false;
     }
@@ -165,6 +176,7 @@ bool TForm1::OpenFile(const std::string& Path)
     }
     Screen->Cursor = was;
     FileName = Path;
+    OnDisk = StampOf(Path, data);
     SavedState = Editor->History.State();
     UpdateTitle();
     return true;
@@ -178,15 +190,31 @@ bool TForm1::SaveFile(const std::string& Path)
     // file holds) is not written at all.
     const DrawingFile::TReadResult check = DrawingFile::Read(text);
     if (!check.Ok() || check.Curves != curves) {
-        Report("Cannot save \"" + Path + "\": curve " + std::to_string(std::max(check.Line - 1, 1)) + ": " + check.Problem + ".");
+        Report("Cannot save " + Quoted(Path) + ": curve " + std::to_string(std::max(check.Line - 1, 1)) + ": " + check.Problem + ".");
         return false;
+    }
+    if (Path == FileName && ChangedOnDisk(Path, OnDisk)) {
+        Editor->EndGesture();
+        const int answer = AskChoice(Quoted(Path) + " has been changed by another program since it was opened or saved here. Overwrite it with "
+                "this drawing, or save this drawing under another name?",
+            Application->Title, { "Overwrite", "Save As\u2026", "Cancel" }, 2);
+        if (answer == 1)
+            return SaveAsCommand();
+        if (answer != 0)
+            return false;
+    }
+    if (WriteProtected(Path)) {
+        Editor->EndGesture();
+        if (AskChoice(Quoted(Path) + " is read-only. Replace it with this drawing anyway?", Application->Title, { "Replace", "Cancel" }, 1) != 0)
+            return false;
     }
     std::string error;
     if (!WriteFileAtomically(Path, text, error)) {
-        Report("Cannot save \"" + Path + "\": " + error + ". The file on disk was not changed.");
+        Report("Cannot save " + Quoted(Path) + ": " + error + ". The file on disk was not changed.");
         return false;
     }
     FileName = Path;
+    OnDisk = StampOf(Path, text);
     // Saved in the middle of a drag, the file holds a state that no undo
     // step names; the drawing reads as changed until it is saved again.
     SavedState = Editor->GestureChangedDrawing() ? UnknownState : Editor->History.State();
@@ -208,7 +236,7 @@ bool TForm1::ExportFile(const std::string& Path)
         error = "the name must end in .svg or .png";
     }
     if (!ok)
-        Report("Cannot export \"" + Path + "\": " + error + ".");
+        Report("Cannot export " + Quoted(Path) + ": " + error + ".");
     return ok;
 }
 
@@ -225,6 +253,7 @@ void TForm1::OpenAtStart(const std::string& Path)
         return;
     }
     FileName = Path;
+    OnDisk = {};
     SavedState = Editor->History.State();
     UpdateTitle();
 }
@@ -232,7 +261,7 @@ void TForm1::OpenAtStart(const std::string& Path)
 bool TForm1::OpenCommand()
 {
     bool proceed = true;
-    const std::string drawing = FileName.empty() ? "the drawing" : "\"" + ExtractFileName(FileName) + "\"";
+    const std::string drawing = FileName.empty() ? "the drawing" : Quoted(ExtractFileName(FileName));
     if (!AskToSave("Save the changes to " + drawing + " before opening another?", proceed))
         return false;
     TOpenDialog dialog(nullptr);
@@ -269,6 +298,10 @@ bool TForm1::ExportCommand()
     dialog.Title = "Export drawing";
     dialog.Filter = "SVG image (*.svg)|*.svg|PNG image (*.png)|*.png";
     dialog.DefaultExt = "svg";
+    // As Save As does, the dialog starts in the drawing's folder with its
+    // name, here with the extension of the type shown first.
+    if (!FileName.empty())
+        dialog.FileName = WithExtension(FileName, ".svg");
     if (!Ask(dialog))
         return false;
     return ExportFile(dialog.FileName);

@@ -9,9 +9,11 @@
 #include "handles/uPointerForm.h"
 #include "tests/RealInput.h"
 #include "tests/TestSupport.h"
+#include "platform/vcl_choice.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -65,8 +67,27 @@ protected:
         TCommonDialog::ExecuteHook = SavedHook;
         Application->MessageBoxHook = SavedBoxHook;
         WriteFaultHook = nullptr;
+        AskChoiceHook = nullptr;
         fs::remove_all(Dir);
     }
+    // The next questions with buttons of their own are answered with these
+    // button indexes, in turn; each question is kept in Choices.
+    void Choose(std::vector<int> answers)
+    {
+        ChoiceAnswers = std::move(answers);
+        AskChoiceHook = [this](const std::string& text, const std::vector<std::string>& buttons) {
+            Choices.push_back(text);
+            ChoiceButtons.push_back(buttons);
+            if (ChoiceAnswers.empty())
+                return static_cast<int>(buttons.size()) - 1;
+            const int answer = ChoiceAnswers.front();
+            ChoiceAnswers.erase(ChoiceAnswers.begin());
+            return answer;
+        };
+    }
+    std::vector<int> ChoiceAnswers;
+    std::vector<std::string> Choices;
+    std::vector<std::vector<std::string>> ChoiceButtons;
     // The next file dialogs answer with these names, in turn.
     void Answer(std::vector<std::string> names)
     {
@@ -494,6 +515,117 @@ TEST_F(CommandsTest, AFifoOrADeviceNamedAtStartIsRefusedNotTakenForANewName)
         EXPECT_EQ(Form->Caption(), "Form1") << path;
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// Another program adds a curve to the open file: a save asks before it
+// overwrites that, and offers another name instead.
+TEST_F(CommandsTest, ASaveOverAFileChangedOnDiskAsksOverwriteSaveAsOrCancel)
+{
+    const fs::path file = Dir / "shared.curves";
+    Spit(file, DrawingFile::Write({ EveryKind[0] }));
+    ASSERT_TRUE(Form->OpenFile(file.string())) << Reported();
+    Form->Button1->Click();
+    const std::string theirs = DrawingFile::Write({ EveryKind[0], EveryKind[5] });
+    Spit(file, theirs);
+
+    Choose({ 2 });
+    EXPECT_FALSE(Form->SaveCommand()) << "Cancel";
+    ASSERT_EQ(Choices.size(), 1u);
+    EXPECT_NE(Choices[0].find("\"" + file.string() + "\" has been changed by another program"), std::string::npos) << Choices[0];
+    EXPECT_EQ(ChoiceButtons[0], std::vector<std::string>({ "Overwrite", "Save As\u2026", "Cancel" }));
+    EXPECT_EQ(Slurp(file), theirs);
+
+    const fs::path other = Dir / "mine.curves";
+    Choose({ 1 });
+    Answer({ other.string() });
+    EXPECT_TRUE(Form->SaveCommand()) << "Save As";
+    EXPECT_EQ(Slurp(file), theirs);
+    EXPECT_EQ(Slurp(other), DrawingFile::Write(Editor->Records()));
+    EXPECT_EQ(Form->FileName, other.string());
+
+    ASSERT_TRUE(Form->OpenFile(file.string())) << Reported();
+    Form->Button1->Click();
+    Spit(file, DrawingFile::Write({}));
+    Choose({ 0 });
+    Choices.clear();
+    EXPECT_TRUE(Form->SaveCommand()) << "Overwrite";
+    EXPECT_EQ(Choices.size(), 1u);
+    EXPECT_EQ(Slurp(file), DrawingFile::Write(Editor->Records()));
+
+    // Saved again with nothing changed on disk, or only touched, nothing is asked.
+    Choices.clear();
+    Form->Button1->Click();
+    EXPECT_TRUE(Form->SaveCommand());
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::hours(1));
+    Form->Button1->Click();
+    EXPECT_TRUE(Form->SaveCommand());
+    EXPECT_TRUE(Choices.empty());
+    EXPECT_TRUE(test::MessageBoxes.empty()) << Reported();
+}
+
+TEST_F(CommandsTest, AReadOnlyFileIsReplacedOnlyWhenTheUserSaysSoAndStaysReadOnly)
+{
+    const fs::path file = Dir / "locked.curves";
+    const std::string before = DrawingFile::Write({ EveryKind[0] });
+    Spit(file, before);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    ASSERT_TRUE(Form->OpenFile(file.string())) << Reported();
+    Form->Button1->Click();
+    Choose({ 1 });
+    EXPECT_FALSE(Form->SaveCommand());
+    ASSERT_EQ(Choices.size(), 1u);
+    EXPECT_NE(Choices[0].find("is read-only"), std::string::npos) << Choices[0];
+    EXPECT_EQ(Slurp(file), before);
+    Choose({ 0 });
+    EXPECT_TRUE(Form->SaveCommand());
+    EXPECT_EQ(Slurp(file), DrawingFile::Write(Editor->Records()));
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_TRUE(test::MessageBoxes.empty()) << Reported();
+}
+
+// A file of one word of 4 MB is refused at once, and the message quotes a
+// short piece of it and of a long name; markup in either is left as it is.
+TEST_F(CommandsTest, RefusalsQuoteShortPiecesOfLongWordsAndNames)
+{
+    const fs::path word = Dir / "word.curves";
+    Spit(word, "curve-drawing 1\n" + std::string(4194204, 'x') + "\nend 1\n");
+    const fs::path named = Dir / (std::string(200, 'n') + "<b>bold<br>name.curves");
+    Spit(named, "curve-drawing 1\n<b>bold</b><br>next\nend 1\n");
+    struct Case {
+        fs::path File;
+        std::string Says;
+    };
+    const Case cases[] = {
+        { word, "\"" + word.string() + "\": line 2: unknown curve kind \"" + std::string(59, 'x') + "\u2026\"." },
+        { named, "\"\u2026" + std::string(37, 'n') + "<b>bold<br>name.curves\": line 2: unknown curve kind \"<b>bold</b><br>next\"." },
+    };
+    for (const Case& k : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Form->OpenFile(k.File.string()));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        const std::string said = Reported();
+        EXPECT_NE(said.find(k.Says), std::string::npos) << said.substr(0, 300);
+        EXPECT_LT(said.size(), 200u);
+    }
+}
+
+// The export dialog starts where Save As does, with the drawing's name and
+// the extension of the type shown first.
+TEST_F(CommandsTest, TheExportDialogStartsWithTheDrawingsNameAndTheTypesExtension)
+{
+    std::vector<std::string> offered;
+    TCommonDialog::ExecuteHook = [&](TCommonDialog& d) {
+        offered.push_back(d.FileName + " " + std::to_string(d.FilterIndex));
+        return false;
+    };
+    Form->ExportCommand();
+    Form->OpenAtStart((Dir / "drawing.curves").string());
+    Form->ExportCommand();
+    Form->OpenAtStart((Dir / "plain").string());
+    Form->ExportCommand();
+    EXPECT_EQ(offered, std::vector<std::string>({ " 1", (Dir / "drawing.svg").string() + " 1", (Dir / "plain.svg").string() + " 1" }));
 }
 
 TEST_F(CommandsTest, TheShortcutsRunTheCommandsThroughTheirDialogs)

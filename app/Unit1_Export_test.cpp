@@ -79,6 +79,26 @@ TEST_F(ExportTest, TheSvgMatchesThePanelsLimePixelsWithinOnePixel)
             { { 1, { { 50, 50 }, { 351, 151 }, { 400, 0 }, { 0, 200 } } },
                 { 1, { { 400, 200 }, { 481, 451 }, { 300, 100 }, { 600, 420 } } },
                 { 1, { { 150, 300 }, { 451, 401 }, { 100, 500 }, { 100, 500 } } } } },
+        // An ellipse one pixel wide or high is a line, of which the panel
+        // draws the pixels whose rays the arc covers.
+        { "degenerate arcs",
+            { { 1, { { 60, 200 }, { 61, 400 }, { 0, 0 }, { 100, 100 } } },
+                { 1, { { 200, 100 }, { 200, 300 }, { 300, 0 }, { 100, 0 } } },
+                { 1, { { 300, 400 }, { 600, 401 }, { 700, 500 }, { 400, 300 } } },
+                { 1, { { 300, 50 }, { 600, 51 }, { 0, 0 }, { 0, 0 } } } } },
+        // Coordinates far beyond the panel, up to the limit of the format.
+        { "far lines",
+            { { 0, { { 100000, 100000 }, { -100000, -100000 } } },
+                { 0, { { 1000000000, 1000000000 }, { -1000000000, -1000000000 } } },
+                { 0, { { -1000000000, 300 }, { 1000000000, 200 } } },
+                { 0, { { 500, -1000000000 }, { 520, 1000000000 } } } } },
+        { "far Bezier chains",
+            { { 2, { { -1000000000, 300 }, { 500, -1000000000 }, { 1000000000, 1000000000 } } },
+                { 2, { { 100, 100 }, { 100000, 400 }, { 600, 450 }, { 650, 120 }, { -200000, -500 }, { 300, 20 } } } } },
+        { "far arcs",
+            { { 1, { { -1000000000, -1000000000 }, { 1000000000, 400 }, { 0, 0 }, { 700, 0 } } },
+                { 1, { { -100000, 100 }, { 100000, 300000 }, { 0, 0 }, { 1, 0 } } },
+                { 1, { { 200, -1000000000 }, { 203, 1000000000 }, { 0, 0 }, { 0, 0 } } } } },
     };
     for (const Case& k : cases) {
         Editor->LoadRecords(k.Curves);
@@ -95,7 +115,9 @@ TEST_F(ExportTest, TheSvgMatchesThePanelsLimePixelsWithinOnePixel)
         // Any trace of lime over the grey, and lime that covers most of a pixel.
         auto tinted = [&](int x, int y) { return channel(x, y, 8) - channel(x, y, 16) > 24; };
         auto covered = [&](int x, int y) { return channel(x, y, 8) - channel(x, y, 16) > 110; };
-        EXPECT_EQ(image[0], 0xA0A0A4u) << "the panel's grey";
+        if (!PanelLime(0, 0)) {
+            EXPECT_EQ(image[0], 0xA0A0A4u) << "the panel's grey";
+        }
         int missing = 0, extra = 0;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {

@@ -108,6 +108,27 @@ bool ParseInteger(std::string_view text, long long& value)
     return true;
 }
 
+// The number of bytes of the first count characters of a UTF-8 text (a
+// byte that does not start a character counts as one of its own).
+std::size_t CharacterBytes(std::string_view s, std::size_t count)
+{
+    std::size_t i = 0;
+    for (std::size_t n = 0; n < count && i < s.size(); ++n) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return i;
+}
+
+std::size_t CharacterCount(std::string_view s)
+{
+    std::size_t n = 0;
+    for (const char c : s)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 TReadResult Fail(int line, std::string problem)
 {
     TReadResult r;
@@ -126,10 +147,29 @@ const char* KindName(BYTE kind)
     return nullptr;
 }
 
+std::string Excerpt(std::string_view text)
+{
+    if (CharacterCount(text) <= MaxQuoted)
+        return std::string(text);
+    return std::string(text.substr(0, CharacterBytes(text, MaxQuoted - 1))) + "\u2026";
+}
+
+std::string ExcerptName(std::string_view path)
+{
+    const std::size_t n = CharacterCount(path);
+    if (n <= MaxQuoted)
+        return std::string(path);
+    return "\u2026" + std::string(path.substr(CharacterBytes(path, n - (MaxQuoted - 1))));
+}
+
 TReadResult Read(std::string_view bytes)
 {
     if (bytes.size() > MaxBytes)
         return Fail(0, "the file is larger than " + std::to_string(MaxBytes) + " bytes");
+    // Some editors put a byte-order mark before the first line of a UTF-8
+    // text; it says nothing the format does not, and is passed over.
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
 
     TReadResult result;
     std::size_t pos = 0;
@@ -147,6 +187,10 @@ TReadResult Read(std::string_view bytes)
             return Fail(number, "the line is not UTF-8 text (binary data)");
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        // A tab is what a hand-edited file most often has; it is named
+        // so that the fix is plain.
+        if (line.find('\t') != std::string_view::npos)
+            return Fail(number, "the line holds a tab; fields are separated by spaces");
         for (const char c : line)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                 return Fail(number, "the line holds control characters or binary data");
@@ -163,9 +207,9 @@ TReadResult Read(std::string_view bytes)
                         std::to_string(Version) + "\")");
             long long version = 0;
             if (!ParseInteger(f[1], version))
-                return Fail(number, "the format version \"" + std::string(f[1]) + "\" is not a number");
+                return Fail(number, "the format version \"" + Excerpt(f[1]) + "\" is not a number");
             if (version != Version)
-                return Fail(number, "the drawing has format version " + std::string(f[1]) + "; this program reads version " +
+                return Fail(number, "the drawing has format version " + Excerpt(f[1]) + "; this program reads version " +
                         std::to_string(Version));
             sawHeader = true;
             continue;
@@ -177,7 +221,7 @@ TReadResult Read(std::string_view bytes)
             if (f.size() != 2 || !ParseInteger(f[1], count))
                 return Fail(number, "the \"end\" line must give the number of curves");
             if (count != static_cast<long long>(result.Curves.size()))
-                return Fail(number, "the \"end\" line counts " + std::string(f[1]) + " curves, but the drawing has " +
+                return Fail(number, "the \"end\" line counts " + Excerpt(f[1]) + " curves, but the drawing has " +
                         std::to_string(result.Curves.size()) + (count > static_cast<long long>(result.Curves.size()) ? " (lines are missing)" : ""));
             sawEnd = true;
             continue;
@@ -191,16 +235,16 @@ TReadResult Read(std::string_view bytes)
             }
         }
         if (!known)
-            return Fail(number, "unknown curve kind \"" + std::string(f[0]) + "\"");
+            return Fail(number, "unknown curve kind \"" + Excerpt(f[0]) + "\"");
         if (static_cast<int>(result.Curves.size()) >= MaxCurves)
             return Fail(number, "the drawing has more than " + std::to_string(MaxCurves) + " curves");
         std::vector<long long> values;
         for (std::size_t i = 1; i < f.size(); ++i) {
             long long v = 0;
             if (!ParseInteger(f[i], v))
-                return Fail(number, "\"" + std::string(f[i]) + "\" is not an integer");
+                return Fail(number, "\"" + Excerpt(f[i]) + "\" is not an integer");
             if (v < -MaxCoordinate || v > MaxCoordinate)
-                return Fail(number, "the coordinate " + std::string(f[i]) + " is outside -" + std::to_string(MaxCoordinate) + " to " +
+                return Fail(number, "the coordinate " + Excerpt(f[i]) + " is outside -" + std::to_string(MaxCoordinate) + " to " +
                         std::to_string(MaxCoordinate));
             values.push_back(v);
         }

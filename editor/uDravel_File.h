@@ -55,4 +55,13 @@ std::string Write(const std::vector<TCurveRecord>& curves);
 // The word a kind is written as, or null for a kind the file cannot hold.
 const char* KindName(BYTE kind);
 
+// What a message may quote of a file's text or of a name: at most
+// MaxQuoted characters, the rest cut off and marked with "…", so that no
+// message grows with the file. Excerpt keeps the start; ExcerptName keeps
+// the end, where a path has its file name. Cuts fall between characters,
+// never inside one.
+inline constexpr std::size_t MaxQuoted = 60;
+std::string Excerpt(std::string_view text);
+std::string ExcerptName(std::string_view path);
+
 } // namespace DrawingFile

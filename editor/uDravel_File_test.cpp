@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -52,6 +53,64 @@ TEST(DrawingFile, AcceptsAnEmptyDrawingWindowsLineEndsAndSpacing)
     const auto padded = Read("curve-drawing 1\nline -0 007 0000000000000000000000001 -0000000000000000000000002\nend 1\n");
     ASSERT_TRUE(padded.Ok()) << padded.Problem;
     EXPECT_EQ(padded.Curves[0].Points, std::vector<TPoint>({ TPoint(0, 7), TPoint(1, -2) }));
+}
+
+TEST(DrawingFile, AcceptsAByteOrderMarkBeforeTheFirstLine)
+{
+    const auto r = Read("\xEF\xBB\xBF" "curve-drawing 1\r\nline 1 2 3 4\r\nend 1\r\n");
+    ASSERT_TRUE(r.Ok()) << r.Problem;
+    ASSERT_EQ(r.Curves.size(), 1u);
+    EXPECT_EQ(r.Curves[0].Points[1], TPoint(3, 4));
+}
+
+// A refusal quotes at most a short piece of what it names, however long the
+// field, and a file of one long word is refused at once.
+TEST(DrawingFile, RefusalsQuoteAtMostSixtyCharacters)
+{
+    const std::string word(DrawingFile::MaxBytes - 100, 'x');
+    const std::string digits(5000, '7');
+    struct Case {
+        const char* What;
+        std::string Text;
+        std::string Says;
+    };
+    const Case cases[] = {
+        { "a kind word of 4 MB", "curve-drawing 1\n" + word + "\nend 1\n", "unknown curve kind \"" + std::string(59, 'x') + "\u2026\"" },
+        { "a long coordinate", "curve-drawing 1\nline 0 0 1 " + digits + "\nend 1\n", "the coordinate " + std::string(59, '7') + "\u2026 is outside" },
+        { "a long version", "curve-drawing " + digits + "\n", "format version " + std::string(59, '7') + "\u2026;" },
+        { "a long field that is not a number", "curve-drawing 1\nline 0 0 1 " + word.substr(0, 70) + "\nend 1\n", "\"" + std::string(59, 'x') + "\u2026\" is not" },
+    };
+    for (const Case& k : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto r = Read(k.Text);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << k.What;
+        EXPECT_FALSE(r.Ok()) << k.What;
+        EXPECT_NE(r.Problem.find(k.Says), std::string::npos) << k.What << ": " << r.Problem.substr(0, 200);
+        EXPECT_LT(r.Problem.size(), 200u) << k.What;
+    }
+}
+
+TEST(DrawingFile, ExcerptsCutBetweenCharactersAndNamesKeepTheirEnd)
+{
+    struct Case {
+        std::string Text, Start, End;
+    };
+    const std::string sixty(60, 'a');
+    // "é" is two bytes, "€" three: 61 of them must not be cut inside one.
+    std::string accents, euros;
+    for (int i = 0; i < 61; ++i)
+        accents += "\u00e9", euros += "\u20ac";
+    const Case cases[] = {
+        { "", "", "" },
+        { sixty, sixty, sixty },
+        { sixty + "b", std::string(59, 'a') + "\u2026", "\u2026" + std::string(58, 'a') + "b" },
+        { accents, accents.substr(0, 59 * 2) + "\u2026", "\u2026" + accents.substr(0, 59 * 2) },
+        { euros, euros.substr(0, 59 * 3) + "\u2026", "\u2026" + euros.substr(0, 59 * 3) },
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(DrawingFile::Excerpt(k.Text), k.Start);
+        EXPECT_EQ(DrawingFile::ExcerptName(k.Text), k.End);
+    }
 }
 
 TEST(DrawingFile, TheLargestDrawingTheWriterMakesIsReadBack)
@@ -114,7 +173,10 @@ TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
         { "overlong UTF-8 on line 3", "curve-drawing 1\nline 0 0 1 1\nline \xc0\xaf\n", 3, "not UTF-8" },
         { "UTF-16 surrogate", "curve-drawing 1\n\xed\xa0\x80\n", 2, "not UTF-8" },
         { "junk cut short after the header", "curve-drawing 1\n\x89PNG\xe2\x82", 2, "not UTF-8" },
-        { "a tab between fields", "curve-drawing 1\nline\t0 0 1 1\n", 2, "binary" },
+        { "a tab between fields", "curve-drawing 1\nline\t0 0 1 1\n", 2, "the line holds a tab; fields are separated by spaces" },
+        { "a tab at the end of a line", "curve-drawing 1\nline 0 0 1 1\t\nend 1\n", 2, "a tab" },
+        { "a byte-order mark before a later line", "curve-drawing 1\n\xEF\xBB\xBFline 0 0 1 1\nend 1\n", 2, "unknown curve kind" },
+        { "two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" "curve-drawing 1\nend 0\n", 1, "not a drawing" },
         { "larger than allowed", std::string(DrawingFile::MaxBytes + 1, 'a'), 0, "larger" },
     };
     for (const Case& k : cases) {

@@ -1,4 +1,5 @@
 #include "internal.h"
+#include "app/messagebox.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -408,29 +409,11 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
     }
     const platform::detail::KeepActiveWindow keep;
     QMessageBox box;
-    box.setText(QString::fromStdString(text));
-    box.setWindowTitle(QString::fromStdString(caption));
-    const UINT icon = flags & 0x00F0;
-    box.setIcon(icon == MB_ICONSTOP       ? QMessageBox::Critical
-            : icon == MB_ICONWARNING      ? QMessageBox::Warning
-            : icon == MB_ICONQUESTION     ? QMessageBox::Question
-                                          : QMessageBox::NoIcon);
-    if ((flags & 0x000F) == MB_YESNOCANCEL) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::Cancel);
-        switch (box.exec()) {
-        case QMessageBox::Yes:
-            return IDYES;
-        case QMessageBox::No:
-            return IDNO;
-        default:
-            return IDCANCEL;
-        }
-    }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-    return IDOK;
+    platform::detail::SetUpMessageBox(box, text, caption, flags);
+    const int answer = box.exec();
+    if ((flags & 0x000F) != MB_YESNOCANCEL)
+        return IDOK;
+    return answer == QMessageBox::Yes ? IDYES : answer == QMessageBox::No ? IDNO : IDCANCEL;
 }
 
 bool TApplication::DispatchMessage(TMsg& msg)

@@ -1,7 +1,7 @@
 #include "internal.h"
+#include "app/filedialog.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QStringList>
 
@@ -42,20 +42,10 @@ bool TCommonDialog::Execute()
     if (!gui || QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal")
         return false;
     const platform::detail::KeepActiveWindow keep;
-    QFileDialog dialog(QApplication::activeWindow());
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setWindowTitle(QString::fromStdString(Title));
-    dialog.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(IsSaveDialog() ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    const QStringList filters = platform::detail::NameFilters(Filter);
-    if (!filters.isEmpty())
-        dialog.setNameFilters(filters);
-    if (!DefaultExt.empty())
-        dialog.setDefaultSuffix(QString::fromStdString(DefaultExt));
-    if (!FileName.empty())
-        dialog.selectFile(QString::fromStdString(FileName));
+    platform::detail::FileDialog dialog(QApplication::activeWindow(), *this);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    FileName = dialog.selectedFiles().front().toStdString();
+    FileName = dialog.ChosenName();
+    FilterIndex = dialog.ChosenFilterIndex();
     return true;
 }

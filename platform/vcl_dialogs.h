@@ -24,8 +24,13 @@ public:
     // Pairs of description and pattern, separated by '|':
     // "Drawings (*.curves)|*.curves|All files|*".
     std::string Filter;
-    // Added to a name typed without an extension.
+    // Added to a name typed without an extension when the chosen filter's
+    // first pattern names none ("*").
     std::string DefaultExt;
+    // The chosen filter, counted from 1: set to choose the one shown first,
+    // read after Execute for the one the user chose. A filter whose first
+    // pattern is "*.ext" adds ".ext" to a name typed without an extension.
+    int FilterIndex = 1;
 
     // Tests answer the dialog instead of the user: the hook sees the dialog,
     // may set FileName and returns what Execute returns.

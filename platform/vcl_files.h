@@ -19,9 +19,16 @@ std::string ExtractFileExt(const std::string& path);
 // says why, in the system's words.
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& data, std::string& error);
 
-// Writes data to a new file in the same folder, flushes it to disk and
-// renames it over path. On failure the old file is untouched, the new one
-// removed, and error says why.
+// Saves data as the file at path, which stays the file it was: a link
+// keeps pointing at it, and it keeps its mode and owner. Where that is
+// safe, data goes to a new file in the same folder (named
+// ".curve-editor-save-XXXXXX"), is flushed to disk and renamed over path;
+// such files left by an earlier run are removed first. A file with other
+// hard links, one the user does not own, or one in a folder the user may
+// not write to is written in place instead, after a copy of its old
+// contents has been kept and checked in the state folder. On failure the
+// old file is as it was, and error says why, in the system's words and
+// with the cause behind them.
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error);
 
 // Tests make a write fail as a full disk or a folder without permission

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -762,6 +763,92 @@ TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
     QDir(folder).removeRecursively();
 }
 
+// On the real dialogs: an existing name typed without an extension is
+// opened as typed, and a save over a file that another program changed
+// since asks first, Escape keeping that program's file and Return
+// overwriting it.
+TEST_F(EditorOnScreen, OpenTakesANameAsTypedAndASaveAsksBeforeOverwritingAChangeOnDisk)
+{
+    const QString folder = QDir::temp().filePath("e2e-files-" + QString::number(QCoreApplication::applicationPid()));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/negplain";
+    auto write = [&](const QByteArray& text) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+    };
+    auto read = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray ours = "curve-drawing 1\nline 10 10 300 200\nend 1\n";
+    const QByteArray theirs = "curve-drawing 1\nline 10 10 300 200\nline 20 400 600 30\nend 2\n";
+    ASSERT_TRUE(write(ours));
+    auto gone = [](const QString& pattern) {
+        for (int i = 0; i < 50 && !FindWindow(pattern, 100ms).isEmpty(); ++i)
+            QThread::msleep(100);
+        return FindWindow(pattern, 100ms).isEmpty();
+    };
+
+    Keyboard::Press(App.WindowId(), "ctrl+o");
+    const QString dialog = FindWindow("^Open drawing$");
+    ASSERT_FALSE(dialog.isEmpty()) << "no open dialog";
+    Keyboard::Type(dialog, path);
+    Keyboard::Press(dialog, "Return");
+    if (!gone("^Open drawing$"))
+        Keyboard::Press(dialog, "Return");
+    ASSERT_TRUE(gone("^Open drawing$"));
+    ASSERT_FALSE(FindWindow("^negplain - Form1$").isEmpty()) << "the title reads \"" << WindowTitle(App.WindowId()).toStdString() << "\"";
+    ASSERT_TRUE(App.Await("the opened line", [](const Shot& s) -> AssertionResult {
+        return s.PanelAt({ 155, 105 }) == Lime || s.PanelAt({ 155, 106 }) == Lime || s.PanelAt({ 154, 105 }) == Lime
+            ? AssertionSuccess()
+            : AssertionFailure() << "no lime on the line";
+    }));
+
+    ASSERT_TRUE(write(theirs));
+    for (const char* key : { "Escape", "Return" }) {
+        SCOPED_TRACE(key);
+        for (int i = 0; i < 50 && FocusedWindow() != App.WindowId(); ++i)
+            QThread::msleep(100);
+        Keyboard::Press(App.WindowId(), "ctrl+s");
+        const QString question = FindWindow("^Curve editor$");
+        ASSERT_FALSE(question.isEmpty()) << "no question before overwriting the changed file";
+        Keyboard::Press(question, key);
+        ASSERT_TRUE(gone("^Curve editor$"));
+        for (int i = 0; i < 30 && read() != (std::string(key) == "Escape" ? theirs : ours); ++i)
+            QThread::msleep(100);
+        EXPECT_EQ(read().toStdString(), (std::string(key) == "Escape" ? theirs : ours).toStdString());
+    }
+    QDir(folder).removeRecursively();
+}
+
+// Choosing the PNG type from the keyboard and typing a name without an
+// extension writes a PNG image under that name with ".png".
+TEST_F(EditorOnScreen, ExportWritesTheTypeChosenInTheDialog)
+{
+    const QString folder = QDir::temp().filePath("e2e-export-" + QString::number(QCoreApplication::applicationPid()));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Keyboard::Press(App.WindowId(), "ctrl+e");
+    const QString dialog = FindWindow("^Export drawing$");
+    ASSERT_FALSE(dialog.isEmpty()) << "no export dialog";
+    Keyboard::Type(dialog, folder + "/pngtest");
+    // The type box follows the name box in the dialog's tab order.
+    Keyboard::Press(dialog, "Tab");
+    Keyboard::Press(dialog, "Down");
+    Keyboard::Press(dialog, "Return");
+    for (int i = 0; i < 50 && !FindWindow("^Export drawing$", 100ms).isEmpty(); ++i)
+        QThread::msleep(100);
+    ASSERT_TRUE(FindWindow("^Export drawing$", 100ms).isEmpty()) << "the dialog did not close";
+    for (int i = 0; i < 30 && !QFile::exists(folder + "/pngtest.png"); ++i)
+        QThread::msleep(100);
+    EXPECT_FALSE(QFile::exists(folder + "/pngtest.svg"));
+    QFile png(folder + "/pngtest.png");
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly)) << QDir(folder).entryList(QDir::Files).join(", ").toStdString();
+    EXPECT_TRUE(png.read(8).startsWith("\x89PNG")) << "a PNG image";
+    QDir(folder).removeRecursively();
+}
+
 // The window made larger from outside: the curve stays on the panel, and a
 // curve made before the resize and drawn out into the grown area is
 // selected by a press there.
@@ -808,6 +895,34 @@ TEST_F(EditorOnScreen, ResizingKeepsTheCurveAndItIsSelectedInTheGrownArea)
     ASSERT_TRUE(App.Await("the whole curve after the window shrank and grew", [&](const Shot& s) {
         return All([&] { return CurveShown(s, stretched); }, [&] { return SelectionShown(s, stretched.Box()); });
     }, &Last));
+}
+
+// A file of one 4 MB word named at start-up is refused in a message that
+// shows at once and goes with one key, where the whole word laid out in
+// the box froze the editor for over a minute.
+TEST(EditorLife, AFileOfOneLongWordIsRefusedAtOnce)
+{
+    const QString path = QDir::temp().filePath("e2e-word-" + QString::number(QCoreApplication::applicationPid()) + ".curves");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("curve-drawing 1\n" + QByteArray(4194204, 'x') + "\nend 1\n");
+    }
+    EditorProcess app;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(app.Start({ path }));
+    const QString box = FindWindow("^Curve editor$", 10s);
+    ASSERT_FALSE(box.isEmpty()) << "no message";
+    Keyboard::Press(box, "Return");
+    for (int i = 0; i < 50 && !FindWindow("^Curve editor$", 100ms).isEmpty(); ++i)
+        QThread::msleep(100);
+    EXPECT_TRUE(FindWindow("^Curve editor$", 100ms).isEmpty()) << "the message stayed";
+    EXPECT_LT(clock.elapsed(), 8000) << "from the start to the message gone, in ms";
+    int status = -1;
+    ASSERT_TRUE(app.Close(&status));
+    EXPECT_EQ(status, 0);
+    QFile::remove(path);
 }
 
 // A start as a user's: nothing printed, even without a runtime directory,
