@@ -100,10 +100,12 @@ private:
     // back there.
     std::vector<TPilePlace> PileOf(const _Curve& Curve) const;
     void RestorePile(int Index, const std::vector<TPilePlace>& Pile);
-    // The step's curve was made again: the history learns its new windows'
-    // names in place of the old ones.
-    void TakeNewWindows(TUndoStep& Step);
+    // The curve as a step keeps it; with AtSnapshot, as the button-down
+    // left it, with the pile the press found.
+    TCurveState StateOf(int Index, bool AtSnapshot = false) const;
     void Changed();
+    // The steps put curves back through the editor's private means.
+    friend class TUndoStep;
 };
 
 // The hook's state: static storage of the editor's unit, one set for the
