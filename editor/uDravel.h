@@ -44,6 +44,23 @@ public:
     void DragCurve(int CurveIndex, TPoint Current, TPoint Down);
     void DragPoint(int CurveIndex, int PointIndex, TPoint Pos);
 
+    // The keyboard and clipboard commands (uDravel_Keys.cpp). A curve is
+    // selected while its handles show. Each command that changes the
+    // drawing is one undo step; with nothing to work on, or during a drag,
+    // a command does nothing, records nothing and returns false.
+    std::vector<int> Selected() const;
+    std::vector<TCurveRecord> SelectedRecords() const;
+    bool DeleteSelected();
+    // Moves the selected curves as a drag of each would; a run of moves of
+    // the same selection, with no other step between, is one step.
+    bool MoveSelected(int dx, int dy);
+    // Hides every point window and handle, as a double click does.
+    bool HideAllWindows();
+    // Shows every curve's handles.
+    bool SelectAll();
+    // Adds the curves at the end of the list and selects only them.
+    bool AddRecords(const std::vector<TCurveRecord>& Records);
+
     // The curve at a list index; the list refuses an index outside it.
     _Curve* CurveAt(int Index) const;
     // Deletes the curve at a list index, then its entry: the curves after
@@ -103,6 +120,16 @@ private:
     // The curve as a step keeps it; with AtSnapshot, as the button-down
     // left it, with the pile the press found.
     TCurveState StateOf(int Index, bool AtSnapshot = false) const;
+    // Moves the curve's points and point windows from the snapshot, without
+    // drawing: the part of a curve drag that the arrow keys share.
+    void OffsetFromSnapshot(int CurveIndex, long long dx, long long dy);
+    // The run of arrow moves the newest step holds: the history's state
+    // after it, the curves it moved and how they were before it.
+    struct TMoveRun {
+        unsigned State = 0;
+        std::vector<int> Curves;
+        std::vector<TCurveState> Before;
+    } MoveRun;
     void Changed();
     // The steps put curves back through the editor's private means.
     friend class TUndoStep;

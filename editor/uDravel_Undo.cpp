@@ -15,6 +15,13 @@ void TUndoHistory::Push(std::unique_ptr<TUndoStep> step)
     Undone.clear();
 }
 
+void TUndoHistory::ReplaceNewest(std::unique_ptr<TUndoStep> step)
+{
+    if (!Done.empty())
+        Done.pop_back();
+    Push(std::move(step));
+}
+
 void TUndoHistory::Clear()
 {
     Done.clear();

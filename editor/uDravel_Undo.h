@@ -135,6 +135,9 @@ public:
     static constexpr std::size_t MaxSteps = 10000;
 
     void Push(std::unique_ptr<TUndoStep> step);
+    // Puts step in place of the newest one, under a new state: a command
+    // that grows its own last step, such as a run of arrow moves.
+    void ReplaceNewest(std::unique_ptr<TUndoStep> step);
     void Clear();
     bool CanUndo() const { return !Done.empty(); }
     bool CanRedo() const { return !Undone.empty(); }
