@@ -50,6 +50,7 @@ const TEditKey EditKeys[] = {
     { ecHelp, "HelpAction", VK_F1, 0, 0 },
 };
 static_assert(std::size(EditKeys) == ecCount);
+static_assert(sizeof(TForm1::EditActions) / sizeof(TAction*) == ecCount);
 
 // Shift makes an arrow move ten times as far.
 constexpr int ShiftTag = 0x100;

@@ -89,6 +89,9 @@ public:
     // True while a drag is under way that has moved points since its
     // button-down: its step is recorded only at the release.
     bool GestureChangedDrawing() const;
+    // True while the left button holds a drag: a step taken back or a
+    // command then would pull curves from under it.
+    bool Dragging() const;
     // Keeps where the pressed curve's windows stood before the press
     // raises them, for the gesture's step.
     void NotePressed(int CurveIndex);

@@ -2,14 +2,6 @@
 
 #include "curve/uCurve.h"
 
-namespace {
-
-// A command that changes curves under a held button would pull them from
-// under the drag.
-bool Dragging(const _Dravel& editor) { return DravelHook::DragMode != 0 || editor.HitCurve != -1; }
-
-} // namespace
-
 std::vector<int> _Dravel::Selected() const
 {
     std::vector<int> out;
@@ -30,7 +22,7 @@ std::vector<TCurveRecord> _Dravel::SelectedRecords() const
 bool _Dravel::DeleteSelected()
 {
     const std::vector<int> selected = Selected();
-    if (selected.empty() || Dragging(*this))
+    if (selected.empty() || Dragging())
         return false;
     // From the last to the first, so that each index still names its curve;
     // taken back in reverse, each curve returns to the place it had.
@@ -52,7 +44,7 @@ bool _Dravel::DeleteSelected()
 bool _Dravel::MoveSelected(int dx, int dy)
 {
     const std::vector<int> selected = Selected();
-    if (selected.empty() || Dragging(*this) || (dx == 0 && dy == 0))
+    if (selected.empty() || Dragging() || (dx == 0 && dy == 0))
         return false;
     // The run goes on while its step is the newest and the same curves are
     // selected; anything recorded or taken back since starts a new one.
@@ -126,7 +118,7 @@ bool _Dravel::SelectAll()
 
 bool _Dravel::AddRecords(const std::vector<TCurveRecord>& Records)
 {
-    if (Records.empty() || Dragging(*this))
+    if (Records.empty() || Dragging())
         return false;
     for (int i = 0; i < Curves->Count; ++i) {
         CurveAt(i)->ShowPointWindows(false);

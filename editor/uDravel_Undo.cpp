@@ -194,17 +194,11 @@ void _Dravel::NoteDeleting()
     Changed();
 }
 
-namespace {
-
-// True while the left button holds a drag: a step taken back then would
-// pull the curve from under it.
-bool Dragging(const _Dravel& editor) { return DravelHook::DragMode != 0 || editor.HitCurve != -1; }
-
-} // namespace
+bool _Dravel::Dragging() const { return DravelHook::DragMode != 0 || HitCurve != -1; }
 
 bool _Dravel::Undo()
 {
-    if (!History.CanUndo() || Dragging(*this))
+    if (!History.CanUndo() || Dragging())
         return false;
     std::unique_ptr<TUndoStep> step = std::move(History.Done.back());
     History.Done.pop_back();
@@ -219,7 +213,7 @@ bool _Dravel::Undo()
 
 bool _Dravel::Redo()
 {
-    if (!History.CanRedo() || Dragging(*this))
+    if (!History.CanRedo() || Dragging())
         return false;
     std::unique_ptr<TUndoStep> step = std::move(History.Undone.back());
     History.Undone.pop_back();
