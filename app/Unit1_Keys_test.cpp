@@ -192,6 +192,23 @@ TEST_F(KeysTest, ARunOfArrowsOnOneSelectionIsOneStepAndAnythingBetweenStartsAnot
     EXPECT_EQ(Editor->Records(), Drawing) << "the whole first run in one undo";
 }
 
+TEST_F(KeysTest, ArrowsStopAtTheEdgeOfTheCoordinateRangeAsADragDoes)
+{
+    ASSERT_TRUE(Input->Ready());
+    const LONG edge = CoordinateLimit;
+    Editor->LoadRecords({ { 0, { { edge - 3, 10 }, { edge - 30, 20 } } } });
+    Select({ 0 });
+    Input->Type("Shift+Right");
+    EXPECT_EQ(Editor->Records()[0].Points, std::vector<TPoint>({ { edge, 10 }, { edge - 20, 20 } }));
+    EXPECT_EQ(Editor->History.Done.size(), 1u);
+    Editor->LoadRecords({ { 0, { { edge, 10 }, { edge, 20 } } } });
+    Select({ 0 });
+    Input->Type("Right");
+    EXPECT_EQ(Editor->Records()[0].Points, std::vector<TPoint>({ { edge, 10 }, { edge, 20 } }));
+    EXPECT_TRUE(Editor->History.Done.empty()) << "nothing moved, so nothing is recorded";
+    EXPECT_FALSE(Form->Modified());
+}
+
 TEST_F(KeysTest, KeysAreRefusedWhileTheMouseHoldsADrag)
 {
     Select({ 0 });
