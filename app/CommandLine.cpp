@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/Shortcuts.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -95,5 +97,8 @@ std::string HelpText()
         "The editor needs a display. Without a desktop session, run it on a virtual\n"
         "one: xvfb-run -a curve-editor\n"
         "Exit status: 0 when the window was closed, 2 for a wrong command line or\n"
-        "when no display can be opened.\n";
+        "when no display can be opened.\n"
+        "\n"
+        "Keys in the window:\n" +
+        ShortcutsText();
 }

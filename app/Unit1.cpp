@@ -40,6 +40,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, Unit1Resource)
     Editor = new _Dravel(Panel1);
     Editor->SetOnPixel(MakeMethod(this, &TForm1::ShowPixel));
     CreateCommands();
+    CreateEditingCommands();
 }
 
 void TForm1::FormDestroy(TObject*)

@@ -6,7 +6,11 @@
 #include "platform/vcl.h"
 #include "platform/vcl_savefile.h"
 
+#include "editor/uDravel_File.h"
+
 #include <functional>
+#include <string>
+#include <vector>
 
 class _Dravel;
 
@@ -46,6 +50,28 @@ public:
     bool ExportCommand();
     bool UndoCommand();
     bool RedoCommand();
+    // Editing from the keyboard and the clipboard (Unit1_Keys.cpp).
+    void CreateEditingCommands();
+    bool DeleteCommand();
+    bool EscapeCommand();
+    bool MoveCommand(int dx, int dy);
+    bool SelectAllCommand();
+    bool HelpCommand();
+    bool CopyCommand();
+    bool CutCommand();
+    bool PasteCommand();
+    // Clipboard text that is not the program's own but looks like SVG is
+    // handed to this importer, which fills Curves or says in Problem why it
+    // cannot. Until one is set it refuses every text.
+    std::function<bool(const std::string& Text, std::vector<TCurveRecord>& Curves, std::string& Problem)> PasteSvgImporter;
+    // The program's own clipboard rendering: the drawing file's text.
+    static constexpr const char* ClipboardMime = "application/x-curve-drawing";
+    // How many times the clipboard's drawing was pasted since it was
+    // copied; each paste lies 10 pixels further from the copied curves.
+    std::string PastedText;
+    int PasteCount = 0;
+    TAction* EditActions[12] = {};
+
     // True when the drawing differs from the one last opened or saved.
     bool Modified() const;
     void FormCloseQuery(TObject* Sender, bool& CanClose);
@@ -69,6 +95,7 @@ private:
     bool Ask(TCommonDialog& Dialog);
     void Report(const std::string& Text);
     void ActionExecute(TObject* Sender);
+    void EditExecute(TObject* Sender);
 };
 
 extern TForm1* Form1;

@@ -65,6 +65,23 @@ public:
     void DragCurve(int CurveIndex, TPoint Current, TPoint Down);
     void DragPoint(int CurveIndex, int PointIndex, TPoint Pos);
 
+    // The keyboard and clipboard commands (uDravel_Keys.cpp). A curve is
+    // selected while its handles show. Each command that changes the
+    // drawing is one undo step; with nothing to work on, or during a drag,
+    // a command does nothing, records nothing and returns false.
+    std::vector<int> Selected() const;
+    std::vector<TCurveRecord> SelectedRecords() const;
+    bool DeleteSelected();
+    // Moves the selected curves as a drag of each would; a run of moves of
+    // the same selection, with no other step between, is one step.
+    bool MoveSelected(int dx, int dy);
+    // Hides every point window and handle, as a double click does.
+    bool HideAllWindows();
+    // Shows every curve's handles.
+    bool SelectAll();
+    // Adds the curves at the end of the list and selects only them.
+    bool AddRecords(const std::vector<TCurveRecord>& Records);
+
     // The curve at a list index; the list refuses an index outside it.
     _Curve* CurveAt(int Index) const;
     // Deletes the curve at a list index, then its entry: the curves after
@@ -93,6 +110,9 @@ public:
     // True while a drag is under way that has moved points since its
     // button-down: its step is recorded only at the release.
     bool GestureChangedDrawing() const;
+    // True while the left button holds a drag: a step taken back or a
+    // command then would pull curves from under it.
+    bool Dragging() const;
     // Keeps where the pressed curve's windows stood before the press
     // raises them, for the gesture's step.
     void NotePressed(int CurveIndex);
@@ -121,9 +141,21 @@ private:
     // back there.
     std::vector<TPilePlace> PileOf(const _Curve& Curve) const;
     void RestorePile(int Index, const std::vector<TPilePlace>& Pile);
-    // The step's curve was made again: the history learns its new windows'
-    // names in place of the old ones.
-    void TakeNewWindows(TUndoStep& Step);
+    // The curve as a step keeps it; with AtSnapshot, as the button-down
+    // left it, with the pile the press found.
+    TCurveState StateOf(int Index, bool AtSnapshot = false) const;
+    // Moves the curve's points and point windows from the snapshot, without
+    // drawing: the part of a curve drag that the arrow keys share.
+    void OffsetFromSnapshot(int CurveIndex, long long dx, long long dy);
+    // The run of arrow moves the newest step holds: the history's state
+    // after it, the curves it moved and how they were before it.
+    struct TMoveRun {
+        unsigned State = 0;
+        std::vector<int> Curves;
+        std::vector<TCurveState> Before;
+    } MoveRun;
     void Changed();
+    // The steps put curves back through the editor's private means.
+    friend class TUndoStep;
 };
 

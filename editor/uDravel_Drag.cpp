@@ -8,10 +8,14 @@ void _Dravel::DragCurve(int CurveIndex, TPoint Current, TPoint Down)
 {
     if (CurveIndex == -1)
         return;
+    OffsetFromSnapshot(CurveIndex, static_cast<long long>(Current.x) - Down.x, static_cast<long long>(Current.y) - Down.y);
+    RedrawAll(Curves);
+}
+
+void _Dravel::OffsetFromSnapshot(int CurveIndex, long long dx, long long dy)
+{
     // Screen positions may lie anywhere in a LONG; the sums saturate at the
     // edge of the coordinate range.
-    const long long dx = static_cast<long long>(Current.x) - Down.x;
-    const long long dy = static_cast<long long>(Current.y) - Down.y;
     _Curve* c = CurveAt(CurveIndex);
     // Every step starts again from the snapshot of the button-down.
     for (int i = 0; i < c->PointCount; ++i) {
@@ -21,7 +25,6 @@ void _Dravel::DragCurve(int CurveIndex, TPoint Current, TPoint Down)
         const TPoint p = c->GetSavedPoint(i);
         c->SetPoint(i, TPoint(SaturateCoordinate(p.x + dx), SaturateCoordinate(p.y + dy)));
     }
-    RedrawAll(Curves);
 }
 
 void _Dravel::DragPoint(int CurveIndex, int PointIndex, TPoint Pos)

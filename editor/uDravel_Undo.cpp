@@ -4,15 +4,22 @@
 
 #include <algorithm>
 
-void TUndoHistory::Push(TUndoStep step)
+void TUndoHistory::Push(std::unique_ptr<TUndoStep> step)
 {
-    step.Id = NextId++;
+    step->Id = NextId++;
     Done.push_back(std::move(step));
     if (Done.size() > MaxSteps) {
-        Base = Done.front().Id;
+        Base = Done.front()->Id;
         Done.erase(Done.begin());
     }
     Undone.clear();
+}
+
+void TUndoHistory::ReplaceNewest(std::unique_ptr<TUndoStep> step)
+{
+    if (!Done.empty())
+        Done.pop_back();
+    Push(std::move(step));
 }
 
 void TUndoHistory::Clear()
@@ -37,35 +44,105 @@ HWND TUndoHistory::Current(HWND Window) const
     return Window;
 }
 
+void TUndoStep::RestoreCurve(_Dravel& Editor, int Index, const TCurveState& State)
+{
+    Editor.RestoreCurve(Index, State.Record.Points, State.Frame, State.Windows);
+}
+
+void TUndoStep::RestorePile(_Dravel& Editor, int Index, const std::vector<TPilePlace>& Pile) { Editor.RestorePile(Index, Pile); }
+
+void TUndoStep::MakeCurveAt(_Dravel& Editor, int Index, const TCurveRecord& Record) { Editor.MakeCurveAt(Index, Record); }
+
+void TUndoStep::DeleteCurve(_Dravel& Editor, int Index) { Editor.DeleteCurve(Index); }
+
+void TUndoStep::TakeNewWindows(_Dravel& Editor, int Index, std::vector<HWND>& Windows)
+{
+    std::vector<HWND> made = _Dravel::WindowHandlesOf(*Editor.CurveAt(Index));
+    Editor.History.Rename(Windows, made);
+    Windows = std::move(made);
+}
+
+void TChangeStep::Undo(_Dravel& Editor)
+{
+    RestoreCurve(Editor, Index, Before);
+    RestorePile(Editor, Index, Before.Pile);
+}
+
+void TChangeStep::Redo(_Dravel& Editor)
+{
+    RestoreCurve(Editor, Index, After);
+    RestorePile(Editor, Index, After.Pile);
+}
+
+void TAddStep::Undo(_Dravel& Editor) { DeleteCurve(Editor, Index); }
+
+void TAddStep::Redo(_Dravel& Editor)
+{
+    MakeCurveAt(Editor, Index, After.Record);
+    RestoreCurve(Editor, Index, After);
+    // Made at the end of the list, its windows are on top, as the Add made
+    // them.
+    TakeNewWindows(Editor, Index, CurveWindows);
+}
+
+void TDeleteStep::Undo(_Dravel& Editor)
+{
+    MakeCurveAt(Editor, Index, Before.Record);
+    RestoreCurve(Editor, Index, Before);
+    TakeNewWindows(Editor, Index, CurveWindows);
+    RestorePile(Editor, Index, Before.Pile);
+}
+
+void TDeleteStep::Redo(_Dravel& Editor) { DeleteCurve(Editor, Index); }
+
+void TCompoundStep::Undo(_Dravel& Editor)
+{
+    for (auto s = Steps.rbegin(); s != Steps.rend(); ++s)
+        (*s)->Undo(Editor);
+}
+
+void TCompoundStep::Redo(_Dravel& Editor)
+{
+    for (auto& s : Steps)
+        s->Redo(Editor);
+}
+
+std::vector<int> TCompoundStep::Places() const
+{
+    std::vector<int> out;
+    for (const auto& s : Steps)
+        for (int i : s->Places())
+            out.push_back(i);
+    return out;
+}
+
+TCurveState _Dravel::StateOf(int Index, bool AtSnapshot) const
+{
+    const _Curve* c = CurveAt(Index);
+    TCurveState s;
+    s.Record = RecordOf(Index);
+    if (AtSnapshot)
+        s.Record.Points.assign(c->SavedPoints, c->SavedPoints + c->PointCount);
+    s.Frame = FrameOf(*c, AtSnapshot);
+    s.Windows = WindowsOf(*c, AtSnapshot);
+    s.Pile = AtSnapshot ? PressPile : PileOf(*c);
+    return s;
+}
+
 void _Dravel::NoteGestureEnd()
 {
     if (History.Replaying || Hook.DragMode == dmNothing || HitCurve < 0 || HitCurve >= Curves->Count)
         return;
     // The snapshot taken at the button-down is the state before the gesture.
     const _Curve* c = CurveAt(HitCurve);
-    TUndoStep step;
-    step.Action = TUndoStep::Change;
-    step.Index = HitCurve;
-    step.After = RecordOf(HitCurve);
-    step.Before = step.After;
-    step.Before.Points.assign(c->SavedPoints, c->SavedPoints + c->PointCount);
-    if (step.Before == step.After)
+    if (std::equal(c->Points, c->Points + c->PointCount, c->SavedPoints))
         return;
-    step.FrameBefore = FrameOf(*c, true);
-    step.FrameAfter = FrameOf(*c);
-    step.WindowsBefore = WindowsOf(*c, true);
-    step.WindowsAfter = WindowsOf(*c);
-    step.PileBefore = PressPile;
-    step.PileAfter = PileOf(*c);
+    auto step = std::make_unique<TChangeStep>();
+    step->Index = HitCurve;
+    step->Before = StateOf(HitCurve, true);
+    step->After = StateOf(HitCurve);
     History.Push(std::move(step));
     Changed();
-}
-
-void _Dravel::TakeNewWindows(TUndoStep& Step)
-{
-    std::vector<HWND> made = WindowHandlesOf(*CurveAt(Step.Index));
-    History.Rename(Step.CurveWindows, made);
-    Step.CurveWindows = std::move(made);
 }
 
 void _Dravel::NotePressed(int CurveIndex)
@@ -92,13 +169,11 @@ void _Dravel::NoteAdded()
 {
     if (History.Replaying)
         return;
-    TUndoStep step;
-    step.Action = TUndoStep::Add;
-    step.Index = Curves->Count - 1;
-    step.After = RecordOf(step.Index);
-    step.FrameAfter = FrameOf(*CurveAt(step.Index));
-    step.WindowsAfter = WindowsOf(*CurveAt(step.Index));
-    step.CurveWindows = WindowHandlesOf(*CurveAt(step.Index));
+    auto step = std::make_unique<TAddStep>();
+    step->Index = Curves->Count - 1;
+    step->After = StateOf(step->Index);
+    step->After.Pile.clear();
+    step->CurveWindows = WindowHandlesOf(*CurveAt(step->Index));
     History.Push(std::move(step));
     Changed();
 }
@@ -111,48 +186,24 @@ void _Dravel::NoteDeleting()
     // step of its own, taken back after the Delete is.
     if (HitCurve == 0)
         NoteGestureEnd();
-    TUndoStep step;
-    step.Action = TUndoStep::Delete;
-    step.Index = 0;
-    step.Before = RecordOf(0);
-    step.FrameBefore = FrameOf(*CurveAt(0));
-    step.WindowsBefore = WindowsOf(*CurveAt(0));
-    step.CurveWindows = WindowHandlesOf(*CurveAt(0));
-    step.PileBefore = PileOf(*CurveAt(0));
+    auto step = std::make_unique<TDeleteStep>();
+    step->Index = 0;
+    step->Before = StateOf(0);
+    step->CurveWindows = WindowHandlesOf(*CurveAt(0));
     History.Push(std::move(step));
     Changed();
 }
 
-namespace {
-
-// True while the left button holds a drag: a step taken back then would
-// pull the curve from under it.
-bool Dragging(const _Dravel& editor) { return editor.Hook.DragMode != dmNothing || editor.HitCurve != -1; }
-
-} // namespace
+bool _Dravel::Dragging() const { return Hook.DragMode != dmNothing || HitCurve != -1; }
 
 bool _Dravel::Undo()
 {
-    if (!History.CanUndo() || Dragging(*this))
+    if (!History.CanUndo() || Dragging())
         return false;
-    TUndoStep step = std::move(History.Done.back());
+    std::unique_ptr<TUndoStep> step = std::move(History.Done.back());
     History.Done.pop_back();
     History.Replaying = true;
-    switch (step.Action) {
-    case TUndoStep::Change:
-        RestoreCurve(step.Index, step.Before.Points, step.FrameBefore, step.WindowsBefore);
-        RestorePile(step.Index, step.PileBefore);
-        break;
-    case TUndoStep::Add:
-        DeleteCurve(step.Index);
-        break;
-    case TUndoStep::Delete:
-        MakeCurveAt(step.Index, step.Before);
-        RestoreCurve(step.Index, step.Before.Points, step.FrameBefore, step.WindowsBefore);
-        TakeNewWindows(step);
-        RestorePile(step.Index, step.PileBefore);
-        break;
-    }
+    step->Undo(*this);
     History.Replaying = false;
     History.Undone.push_back(std::move(step));
     RedrawAll(Curves);
@@ -162,27 +213,12 @@ bool _Dravel::Undo()
 
 bool _Dravel::Redo()
 {
-    if (!History.CanRedo() || Dragging(*this))
+    if (!History.CanRedo() || Dragging())
         return false;
-    TUndoStep step = std::move(History.Undone.back());
+    std::unique_ptr<TUndoStep> step = std::move(History.Undone.back());
     History.Undone.pop_back();
     History.Replaying = true;
-    switch (step.Action) {
-    case TUndoStep::Change:
-        RestoreCurve(step.Index, step.After.Points, step.FrameAfter, step.WindowsAfter);
-        RestorePile(step.Index, step.PileAfter);
-        break;
-    case TUndoStep::Add:
-        MakeCurveAt(step.Index, step.After);
-        RestoreCurve(step.Index, step.After.Points, step.FrameAfter, step.WindowsAfter);
-        // Made at the end of the list, its windows are on top, as the Add
-        // made them.
-        TakeNewWindows(step);
-        break;
-    case TUndoStep::Delete:
-        DeleteCurve(step.Index);
-        break;
-    }
+    step->Redo(*this);
     History.Replaying = false;
     // The step keeps its id, so a drawing brought back to a saved state
     // reads as saved again.

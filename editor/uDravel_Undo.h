@@ -6,6 +6,7 @@
 #include "editor/uDravel_File.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 // What a curve's frame looks like while its handles are shown: the box, and
@@ -43,32 +44,88 @@ struct TPilePlace {
     HWND Above = nullptr;
 };
 
-struct TUndoStep {
-    enum TAction { Change, Add, Delete };
-    TAction Action = Change;
-    // The curve's place in the list: before an Add is undone or after a
-    // Delete is undone, the curve stands there.
-    int Index = 0;
-    // Change: the points before and after. Add: After is the new curve.
-    // Delete: Before is the curve that went.
-    TCurveRecord Before;
-    TCurveRecord After;
-    // The frame and the windows with Before and After: points alone would
-    // leave the box and the turned outline of a stretch or a turn behind,
-    // and the windows where the gesture left them.
-    TCurveFrame FrameBefore;
-    TCurveFrame FrameAfter;
-    TCurveWindows WindowsBefore;
-    TCurveWindows WindowsAfter;
-    // Add and Delete: the curve's windows, points then handles.
-    std::vector<HWND> CurveWindows;
-    // Change and Delete: where each of the curve's windows stood in the
-    // panel's pile. A press raises the pressed curve's windows, and a curve
-    // made again has new ones on top; a drag off a pile of windows takes
-    // the one on top, so the pile is put back too.
-    std::vector<TPilePlace> PileBefore;
-    std::vector<TPilePlace> PileAfter;
+// A curve as a step puts it back: its points, its frame, its windows and
+// where those stand in the panel's pile. Points alone would leave the box
+// and the turned outline of a stretch or a turn behind, and the windows
+// where the gesture left them. A press raises the pressed curve's windows,
+// and a curve made again has new ones on top; a drag off a pile of windows
+// takes the one on top, so the pile is put back too.
+struct TCurveState {
+    TCurveRecord Record;
+    TCurveFrame Frame;
+    TCurveWindows Windows;
+    std::vector<TPilePlace> Pile;
+};
+
+class _Dravel;
+
+// One step of the history. Each kind of step knows how to take itself back
+// and how to do itself again, so that a new kind of command adds a kind of
+// step here and nothing in the editor's undo and redo.
+class TUndoStep {
+public:
+    virtual ~TUndoStep() = default;
+    virtual void Undo(_Dravel& Editor) = 0;
+    virtual void Redo(_Dravel& Editor) = 0;
+    // The list places of the curves the step names, as they stand while
+    // the step is done.
+    virtual std::vector<int> Places() const = 0;
     unsigned Id = 0;
+
+protected:
+    // The editor's own means of putting curves back, which only steps use.
+    static void RestoreCurve(_Dravel& Editor, int Index, const TCurveState& State);
+    static void RestorePile(_Dravel& Editor, int Index, const std::vector<TPilePlace>& Pile);
+    static void MakeCurveAt(_Dravel& Editor, int Index, const TCurveRecord& Record);
+    static void DeleteCurve(_Dravel& Editor, int Index);
+    // The curve at Index was made again: the history learns its new
+    // windows' names in place of the old ones, which Windows then holds.
+    static void TakeNewWindows(_Dravel& Editor, int Index, std::vector<HWND>& Windows);
+};
+
+// A curve's points, frame and windows changed by a gesture or a command.
+class TChangeStep : public TUndoStep {
+public:
+    int Index = 0;
+    TCurveState Before;
+    TCurveState After;
+    void Undo(_Dravel& Editor) override;
+    void Redo(_Dravel& Editor) override;
+    std::vector<int> Places() const override { return { Index }; }
+};
+
+// A curve made, standing at Index once made. Its pile is the one a new
+// curve has, on top.
+class TAddStep : public TUndoStep {
+public:
+    int Index = 0;
+    TCurveState After;
+    // The curve's windows, points then handles.
+    std::vector<HWND> CurveWindows;
+    void Undo(_Dravel& Editor) override;
+    void Redo(_Dravel& Editor) override;
+    std::vector<int> Places() const override { return { Index }; }
+};
+
+// A curve deleted from Index: the curves after it moved down by one.
+class TDeleteStep : public TUndoStep {
+public:
+    int Index = 0;
+    TCurveState Before;
+    std::vector<HWND> CurveWindows;
+    void Undo(_Dravel& Editor) override;
+    void Redo(_Dravel& Editor) override;
+    std::vector<int> Places() const override { return { Index }; }
+};
+
+// Several steps taken back and done again as one: a command that changes
+// several curves. They are done in order and taken back in reverse.
+class TCompoundStep : public TUndoStep {
+public:
+    std::vector<std::unique_ptr<TUndoStep>> Steps;
+    void Undo(_Dravel& Editor) override;
+    void Redo(_Dravel& Editor) override;
+    std::vector<int> Places() const override;
 };
 
 class TUndoHistory {
@@ -77,17 +134,20 @@ public:
     // bounded history.
     static constexpr std::size_t MaxSteps = 10000;
 
-    void Push(TUndoStep step);
+    void Push(std::unique_ptr<TUndoStep> step);
+    // Puts step in place of the newest one, under a new state: a command
+    // that grows its own last step, such as a run of arrow moves.
+    void ReplaceNewest(std::unique_ptr<TUndoStep> step);
     void Clear();
     bool CanUndo() const { return !Done.empty(); }
     bool CanRedo() const { return !Undone.empty(); }
     // Names the drawing's state: equal values mean the same drawing. With
     // every step undone the drawing is the one the oldest kept step started
     // from, which is no longer the first drawing once steps were let go.
-    unsigned State() const { return Done.empty() ? Base : Done.back().Id; }
+    unsigned State() const { return Done.empty() ? Base : Done.back()->Id; }
 
-    std::vector<TUndoStep> Done;
-    std::vector<TUndoStep> Undone;
+    std::vector<std::unique_ptr<TUndoStep>> Done;
+    std::vector<std::unique_ptr<TUndoStep>> Undone;
     // Set while a step is taken back or done again, so that the editor's
     // own commands used for it record nothing.
     bool Replaying = false;

@@ -413,11 +413,11 @@ TEST_F(UndoTest, PastTheOldestKeptStepTheStateIsTheDrawingThatStepStartedFrom)
     const unsigned added = Ed->History.State();
     // Enough further steps for the Add to be let go; each moves nothing, so
     // that undoing them leaves the drawing with the arc.
-    TUndoStep still;
+    TChangeStep still;
     still.Index = 0;
-    still.Before = still.After = Two[0];
+    still.Before.Record = still.After.Record = Two[0];
     for (std::size_t i = 0; i < TUndoHistory::MaxSteps; ++i)
-        Ed->History.Push(still);
+        Ed->History.Push(std::make_unique<TChangeStep>(still));
     while (Ed->Undo()) {
     }
     EXPECT_EQ(Ed->Curves->Count, 3) << "the Add was let go and stays";

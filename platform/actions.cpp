@@ -5,6 +5,31 @@
 
 using namespace platform::detail;
 
+namespace {
+
+// Letters and digits are their own virtual keys and Qt's; the other keys a
+// shortcut may name are translated.
+int QtKey(int virtualKey)
+{
+    switch (virtualKey) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    default: break;
+    }
+    if (virtualKey >= static_cast<int>(VK_F1) && virtualKey < static_cast<int>(VK_F1) + 12)
+        return Qt::Key_F1 + (virtualKey - static_cast<int>(VK_F1));
+    return virtualKey;
+}
+
+bool IsArrow(int virtualKey) { return virtualKey >= static_cast<int>(VK_LEFT) && virtualKey <= static_cast<int>(VK_DOWN); }
+
+} // namespace
+
 struct TAction::Impl {
     QPointer<QShortcut> shortcut;
 };
@@ -29,14 +54,16 @@ void TAction::SetShortCut(TShortCut v)
     QWidget* window = form->Impl()->Materialise();
     if (!window)
         return;
-    int key = v & 0xFF;
+    int key = QtKey(v & 0xFF);
     if (v & scCtrl)
         key |= Qt::CTRL;
     if (v & scShift)
         key |= Qt::SHIFT;
     auto* shortcut = new QShortcut(QKeySequence(key), window);
     shortcut->setContext(Qt::WindowShortcut);
-    shortcut->setAutoRepeat(false);
+    // A held arrow key goes on moving, as it does in any editor; every other
+    // command runs once per press.
+    shortcut->setAutoRepeat(IsArrow(v & 0xFF));
     QObject::connect(shortcut, &QShortcut::activated, [this] { SafeCall([this] { Execute(); }); });
     FImpl->shortcut = shortcut;
 }

@@ -56,8 +56,9 @@ public:
 using TShortCut = WORD;
 constexpr TShortCut scShift = 0x2000;
 constexpr TShortCut scCtrl = 0x4000;
-// A key (an upper-case letter or digit) with modifiers.
-constexpr TShortCut ShortCut(char key, TShortCut modifiers) { return static_cast<TShortCut>(modifiers | key); }
+// A key (an upper-case letter, a digit, or a virtual key such as VK_DELETE,
+// VK_LEFT or VK_F1) with modifiers.
+constexpr TShortCut ShortCut(WORD key, TShortCut modifiers) { return static_cast<TShortCut>(modifiers | (key & 0xFF)); }
 
 class TAction : public TComponent {
 public:

@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/packages.sh" cmake g++ make qt6-base-dev libxcb1-dev libgtest-dev libbenchmark-dev \
-  fonts-noto-cjk fonts-dejavu-core xvfb xauth xdotool imagemagick librsvg2-bin \
+  fonts-noto-cjk fonts-dejavu-core xvfb xauth xdotool xclip imagemagick librsvg2-bin \
   desktop-file-utils appstream dpkg-dev file \
   pkg-config libcairo2-dev
 build="${BUILD_DIR:-$root/build}"

@@ -86,6 +86,11 @@ void RealInput::TypeCtrl(char letter, bool shift)
     QTest::keyClick(WindowOf(Window), static_cast<Qt::Key>(Qt::Key_A + (letter - 'A')), mods);
 }
 
+void RealInput::Type(const std::string& keys)
+{
+    QTest::keySequence(WindowOf(Window), QKeySequence::fromString(QString::fromStdString(keys)));
+}
+
 bool ReadImage(const std::string& path, int& width, int& height, std::vector<unsigned>& pixels)
 {
     QImage image;

@@ -36,6 +36,9 @@ public:
     // Presses and releases a letter key with Ctrl, and Shift if asked, on
     // the form's window.
     void TypeCtrl(char letter, bool shift = false);
+    // Presses and releases the keys written as the help writes them
+    // ("Delete", "Shift+Left", "Ctrl+A", "F1") on the form's window.
+    void Type(const std::string& keys);
     // The pixels of the form's window as the screen shows them, row by
     // row, once the event loop has nothing left to do.
     std::vector<TColor> Presented(int& width, int& height) const;

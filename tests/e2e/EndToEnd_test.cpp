@@ -927,6 +927,72 @@ TEST(EditorLife, AFileOfOneLongWordIsRefusedAtOnce)
 
 // A start as a user's: nothing printed, even without a runtime directory,
 // and status 0 when the window is closed.
+// Copy and paste through the X server's clipboard, with xclip as the other
+// program: it reads every rendering the editor offers, and the editor
+// pastes what it offers.
+TEST(EditorClipboard, CopiesAndPastesThroughTheXClipboard)
+{
+    ASSERT_FALSE(e2e::Run("sh", { "-c", "command -v xclip" }).isEmpty()) << "xclip is missing; scripts/run-tests.sh installs it";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("clip.curves");
+    const QByteArray drawing = "curve-drawing 1\nline 100 100 300 200\nend 1\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(drawing);
+    }
+    auto limeAt = [](std::vector<QPoint> points) {
+        return [points](const Shot& s) -> AssertionResult {
+            for (QPoint p : points)
+                if (s.PanelAt(p) != Lime)
+                    return AssertionFailure() << "no lime pixel at " << Str(p);
+            return AssertionSuccess();
+        };
+    };
+    auto clipboard = [](const QString& type) { return e2e::Run("xclip", { "-selection", "clipboard", "-o", "-t", type }); };
+
+    // The program keeps its settings and caches in folders of its own here.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" }) {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(name)));
+        environment.insert(name, dir.filePath(name));
+    }
+    EditorProcess app;
+    Mouse::MoveTo({ 0, 0 });
+    ASSERT_TRUE(app.Start({ path }, "^clip\\.curves - Form1$", environment));
+    ASSERT_TRUE(app.Await("the line of the file", limeAt({ { 150, 125 } })));
+    Keyboard::Press(app.WindowId(), "ctrl+a");
+    Keyboard::Press(app.WindowId(), "ctrl+c");
+    QByteArray targets;
+    for (int i = 0; i < 50 && !targets.contains("application/x-curve-drawing"); ++i) {
+        QThread::msleep(100);
+        targets = clipboard("TARGETS");
+    }
+    for (const char* type : { "application/x-curve-drawing", "image/svg+xml", "image/png" })
+        EXPECT_TRUE(targets.contains(type)) << type << " not offered: " << targets.toStdString();
+    EXPECT_EQ(clipboard("application/x-curve-drawing").toStdString(), drawing.toStdString());
+    EXPECT_TRUE(clipboard("image/svg+xml").contains("<svg"));
+    EXPECT_TRUE(clipboard("image/png").startsWith("\x89PNG"));
+
+    // Another program's copy of a drawing is pasted 10 pixels off.
+    QProcess other;
+    other.start("xclip", { "-selection", "clipboard", "-t", "application/x-curve-drawing", "-i" });
+    ASSERT_TRUE(other.waitForStarted());
+    other.write("curve-drawing 1\nline 400 300 600 400\nend 1\n");
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(5000));
+    Keyboard::Press(app.WindowId(), "ctrl+v");
+    ASSERT_TRUE(app.Await("the pasted line beside the first", limeAt({ { 150, 125 }, { 460, 335 } })));
+    QString title;
+    for (int i = 0; i < 50 && (title = WindowTitle(app.WindowId())) != "clip.curves* - Form1"; ++i)
+        QThread::msleep(100);
+    EXPECT_EQ(title.toStdString(), "clip.curves* - Form1");
+    // The editor takes the clipboard back, which ends the xclip that served it.
+    Keyboard::Press(app.WindowId(), "ctrl+c");
+    app.Stop();
+}
+
 TEST(EditorLife, StartsQuietlyAndEndsWithStatus0WhenClosed)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -402,8 +402,8 @@ private:
     {
         // The curve a step brings back has the box it had then, which a
         // handle drag may have left off its points' extent.
-        const std::vector<TUndoStep>& from = redo ? Editor->History.Undone : Editor->History.Done;
-        const int index = from.empty() ? -1 : from.back().Index;
+        const auto& from = redo ? Editor->History.Undone : Editor->History.Done;
+        const std::vector<int> places = from.empty() ? std::vector<int>() : from.back()->Places();
         const int count = Editor->Curves->Count;
         const size_t done = Editor->History.Done.size();
         // The hook sees the keys after the step has run and before it is
@@ -420,8 +420,9 @@ private:
         // A shortcut may run from the event loop rather than at once.
         Settle();
         InReplay = false;
-        if (Editor->History.Done.size() != done && index >= 0 && index < Editor->Curves->Count && Editor->Curves->Count >= count)
-            HandleBoxed.insert(CurveAt(index));
+        for (int index : places)
+            if (Editor->History.Done.size() != done && index >= 0 && index < Editor->Curves->Count && Editor->Curves->Count >= count)
+                HandleBoxed.insert(CurveAt(index));
     }
 
     // Every step taken back gives the drawing the session started with, and

@@ -1,0 +1,279 @@
+#include "app/Shortcuts.h"
+#include "app/Unit1.h"
+
+#include "editor/uDravel.h"
+#include "editor/uDravel_Export.h"
+#include "editor/uDravel_File.h"
+#include "platform/vcl_clipboard.h"
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+
+namespace {
+
+enum TEditCommand {
+    ecDelete,
+    ecBackspace,
+    ecEscape,
+    ecLeft,
+    ecRight,
+    ecUp,
+    ecDown,
+    ecSelectAll,
+    ecCopy,
+    ecCut,
+    ecPaste,
+    ecHelp,
+    ecCount
+};
+
+struct TEditKey {
+    TEditCommand Command;
+    const char* Name;
+    WORD Key;
+    int Dx;
+    int Dy;
+};
+const TEditKey EditKeys[] = {
+    { ecDelete, "DeleteAction", VK_DELETE, 0, 0 },
+    { ecBackspace, "BackspaceAction", VK_BACK, 0, 0 },
+    { ecEscape, "EscapeAction", VK_ESCAPE, 0, 0 },
+    { ecLeft, "LeftAction", VK_LEFT, -1, 0 },
+    { ecRight, "RightAction", VK_RIGHT, 1, 0 },
+    { ecUp, "UpAction", VK_UP, 0, -1 },
+    { ecDown, "DownAction", VK_DOWN, 0, 1 },
+    { ecSelectAll, "SelectAllAction", 'A', 0, 0 },
+    { ecCopy, "CopyAction", 'C', 0, 0 },
+    { ecCut, "CutAction", 'X', 0, 0 },
+    { ecPaste, "PasteAction", 'V', 0, 0 },
+    { ecHelp, "HelpAction", VK_F1, 0, 0 },
+};
+static_assert(std::size(EditKeys) == ecCount);
+static_assert(sizeof(TForm1::EditActions) / sizeof(TAction*) == ecCount);
+
+// Shift makes an arrow move ten times as far.
+constexpr int ShiftTag = 0x100;
+constexpr int FarStep = 10;
+
+// The arrows, and the letters with Ctrl; the rest alone.
+TShortCut KeysOf(const TEditKey& k)
+{
+    if (k.Key >= 'A' && k.Key <= 'Z')
+        return ShortCut(k.Key, scCtrl);
+    return ShortCut(k.Key, 0);
+}
+
+// The pasted curves stand this far from the copied ones for every paste.
+constexpr int PasteOffset = 10;
+// Around the copied curves in the images, so that no pixel of a one pixel
+// pen falls on the edge.
+constexpr int ImageMargin = 2;
+// A PNG larger than this on either side is not offered: curves spread over
+// a huge range would need a gigantic image.
+constexpr long long MaxImageSide = 8192;
+
+// The curves drawn as the panel draws them, one pixel wide.
+void DrawRecords(TCanvas* Canvas, const std::vector<TCurveRecord>& Curves)
+{
+    Canvas->Pen->Color = clLime;
+    Canvas->Pen->Style = psSolid;
+    Canvas->Pen->Width = 1;
+    Canvas->Pen->Mode = pmCopy;
+    for (const TCurveRecord& r : Curves) {
+        const std::vector<TPoint>& p = r.Points;
+        if (p.empty())
+            continue;
+        Canvas->MoveTo(p[0].x, p[0].y);
+        if (r.Kind == 0 && p.size() >= 2)
+            Canvas->LineTo(p[1].x, p[1].y);
+        else if (r.Kind == 1 && p.size() >= 4)
+            Canvas->Arc(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
+        else if (r.Kind == 2) {
+            // Only whole segments are drawn, as on the panel.
+            const int whole = static_cast<int>(p.size() - p.size() % 3);
+            if (whole > 0)
+                Canvas->PolyBezierTo(p.data(), whole);
+        }
+    }
+}
+
+// The curves moved by (dx, dy), staying within the range a file holds.
+std::vector<TCurveRecord> Offset(std::vector<TCurveRecord> Curves, long long dx, long long dy)
+{
+    const long long limit = DrawingFile::MaxCoordinate;
+    for (TCurveRecord& r : Curves)
+        for (TPoint& p : r.Points) {
+            p.x = static_cast<LONG>(std::clamp(p.x + dx, -limit, limit));
+            p.y = static_cast<LONG>(std::clamp(p.y + dy, -limit, limit));
+        }
+    return Curves;
+}
+
+bool LooksLikeSvg(const std::string& Text)
+{
+    const std::string head = Text.substr(0, 4096);
+    return head.find("<svg") != std::string::npos;
+}
+
+} // namespace
+
+void TForm1::CreateEditingCommands()
+{
+    // The importer is wired here once there is one; until then SVG text is
+    // refused like any other clipboard contents the editor cannot read.
+    PasteSvgImporter = [](const std::string&, std::vector<TCurveRecord>&, std::string& Problem) {
+        Problem = "SVG cannot be pasted yet";
+        return false;
+    };
+    for (const TEditKey& k : EditKeys) {
+        auto* action = new TAction(this);
+        action->Name = k.Name;
+        action->Tag = k.Command;
+        action->OnExecute = MakeMethod(this, &TForm1::EditExecute);
+        action->ShortCut = KeysOf(k);
+        EditActions[k.Command] = action;
+        if (k.Dx != 0 || k.Dy != 0) {
+            auto* far = new TAction(this);
+            far->Name = std::string("Shift") + k.Name;
+            far->Tag = k.Command | ShiftTag;
+            far->OnExecute = MakeMethod(this, &TForm1::EditExecute);
+            far->ShortCut = ShortCut(k.Key, scShift);
+        }
+    }
+}
+
+void TForm1::EditExecute(TObject* Sender)
+{
+    auto* action = dynamic_cast<TAction*>(Sender);
+    if (!action)
+        return;
+    const int command = action->Tag & ~ShiftTag;
+    if (command < 0 || command >= ecCount)
+        return;
+    const TEditKey& k = EditKeys[command];
+    const int scale = (action->Tag & ShiftTag) ? FarStep : 1;
+    switch (k.Command) {
+    case ecDelete:
+    case ecBackspace:
+        DeleteCommand();
+        break;
+    case ecEscape:
+        EscapeCommand();
+        break;
+    case ecLeft:
+    case ecRight:
+    case ecUp:
+    case ecDown:
+        MoveCommand(k.Dx * scale, k.Dy * scale);
+        break;
+    case ecSelectAll:
+        SelectAllCommand();
+        break;
+    case ecCopy:
+        CopyCommand();
+        break;
+    case ecCut:
+        CutCommand();
+        break;
+    case ecPaste:
+        PasteCommand();
+        break;
+    case ecHelp:
+        HelpCommand();
+        break;
+    default:
+        break;
+    }
+}
+
+bool TForm1::DeleteCommand() { return Editor->DeleteSelected(); }
+bool TForm1::EscapeCommand() { return Editor->HideAllWindows(); }
+bool TForm1::MoveCommand(int dx, int dy) { return Editor->MoveSelected(dx, dy); }
+bool TForm1::SelectAllCommand() { return Editor->SelectAll(); }
+
+bool TForm1::HelpCommand()
+{
+    // The help takes the release of a drag under way, as any window does.
+    Editor->EndGesture();
+    Application->MessageBox("The mouse:\n" + GesturesText() + "\nThe keys:\n" + ShortcutsText(), "Keys and mouse", MB_OK);
+    return true;
+}
+
+bool TForm1::CopyCommand()
+{
+    const std::vector<TCurveRecord> curves = Editor->SelectedRecords();
+    if (curves.empty())
+        return false;
+    const std::string text = DrawingFile::Write(curves);
+    // The images hold the copied curves alone, cut to their extent: every
+    // curve lies within the box of its control points.
+    long long left = LLONG_MAX, top = LLONG_MAX, right = LLONG_MIN, bottom = LLONG_MIN;
+    for (const TCurveRecord& r : curves)
+        for (const TPoint& p : r.Points) {
+            left = std::min<long long>(left, p.x);
+            top = std::min<long long>(top, p.y);
+            right = std::max<long long>(right, p.x);
+            bottom = std::max<long long>(bottom, p.y);
+        }
+    const long long width = right - left + 1 + 2 * ImageMargin, height = bottom - top + 1 + 2 * ImageMargin;
+    const std::vector<TCurveRecord> placed = Offset(curves, ImageMargin - left, ImageMargin - top);
+    std::vector<TClipboardItem> items { { ClipboardMime, text } };
+    if (width <= DrawingFile::MaxCoordinate && height <= DrawingFile::MaxCoordinate)
+        items.push_back({ "image/svg+xml", DrawingToSvg(placed, static_cast<int>(width), static_cast<int>(height), Panel1->Color) });
+    if (width <= MaxImageSide && height <= MaxImageSide) {
+        TBitmap image;
+        image.Width = static_cast<int>(width);
+        image.Height = static_cast<int>(height);
+        image.Canvas->Brush->Color = Panel1->Color;
+        image.Canvas->FillRect(TRect(0, 0, static_cast<int>(width), static_cast<int>(height)));
+        DrawRecords(image.Canvas, placed);
+        if (std::string png = BitmapToPng(image); !png.empty())
+            items.push_back({ "image/png", std::move(png) });
+    }
+    SetClipboardItems(items);
+    PastedText = text;
+    PasteCount = 0;
+    return true;
+}
+
+bool TForm1::CutCommand() { return CopyCommand() && Editor->DeleteSelected(); }
+
+bool TForm1::PasteCommand()
+{
+    std::string own, svg;
+    std::vector<TCurveRecord> curves;
+    // Another program may hold the drawing's text as plain text.
+    const bool ownData = GetClipboardItem(ClipboardMime, own) ||
+        (GetClipboardItem("text/plain", own) && own.rfind(DrawingFile::FormatName, 0) == 0);
+    if (ownData) {
+        const DrawingFile::TReadResult r = DrawingFile::Read(own);
+        if (!r.Ok()) {
+            Report("Cannot paste: " + (r.Line > 0 ? "line " + std::to_string(r.Line) + ": " : std::string()) + r.Problem + ".");
+            return false;
+        }
+        // Each paste of the same copy lies further off, so that the pasted
+        // curves never hide the copied ones or each other.
+        PasteCount = own == PastedText ? PasteCount + 1 : 1;
+        PastedText = own;
+        curves = Offset(r.Curves, static_cast<long long>(PasteOffset) * PasteCount, static_cast<long long>(PasteOffset) * PasteCount);
+    } else if ((GetClipboardItem("image/svg+xml", svg) || GetClipboardItem("text/plain", svg)) && LooksLikeSvg(svg)) {
+        std::string problem;
+        if (!PasteSvgImporter || !PasteSvgImporter(svg, curves, problem)) {
+            Report("Cannot paste: " + (problem.empty() ? std::string("the SVG holds nothing the editor can take") : problem) + ".");
+            return false;
+        }
+    } else {
+        Report("Cannot paste: the clipboard holds no curves.");
+        return false;
+    }
+    if (curves.empty()) {
+        Report("Cannot paste: the clipboard holds no curves.");
+        return false;
+    }
+    if (Editor->Curves->Count + static_cast<long long>(curves.size()) > DrawingFile::MaxCurves) {
+        Report("Cannot paste: a drawing holds at most " + std::to_string(DrawingFile::MaxCurves) + " curves.");
+        return false;
+    }
+    return Editor->AddRecords(curves);
+}
