@@ -51,6 +51,9 @@ public:
 
     // The drawing's file; empty while none is in use.
     std::string FileName;
+    // True while FileName is an SVG image the drawing was read from, which
+    // a save never writes over.
+    bool Imported = false;
     unsigned SavedState = 0;
     // No state of the undo history is ever this one.
     static constexpr unsigned UnknownState = ~0u;

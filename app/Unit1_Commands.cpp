@@ -3,6 +3,7 @@
 #include "editor/uDravel.h"
 #include "editor/uDravel_Export.h"
 #include "editor/uDravel_File.h"
+#include "editor/uDravel_Svg.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +14,7 @@ namespace {
 
 const char* const DrawingFilter = "Drawings (*.curves)|*.curves|All files|*";
 const char* const DrawingExt = "curves";
+const char* const OpenFilter = "Drawings and SVG images (*.curves *.svg)|*.curves;*.svg|Drawings (*.curves)|*.curves|SVG images (*.svg)|*.svg|All files|*";
 
 enum TCommand { cmOpen, cmSave, cmSaveAs, cmExport, cmUndo, cmRedo, cmRedoAlt };
 
@@ -148,7 +150,11 @@ bool TForm1::OpenFile(const std::string& Path)
         Report("Cannot open \"" + Path + "\": " + error + ".");
         return false;
     }
-    const DrawingFile::TReadResult r = DrawingFile::Read(data);
+    // An SVG image is read into a drawing of its own; the drawing format
+    // is told by its first line, whatever the name.
+    std::string skipped;
+    const bool svg = !std::string_view(data).starts_with(DrawingFile::FormatName) && SvgFile::LooksLikeSvg(data);
+    const DrawingFile::TReadResult r = svg ? SvgFile::ReadSvg(data, skipped) : DrawingFile::Read(data);
     if (!r.Ok()) {
         Report("Cannot open \"" + Path + "\": " + (r.Line > 0 ? "line " + std::to_string(r.Line) + ": " : std::string()) + r.Problem +
             ".");
@@ -165,13 +171,24 @@ bool TForm1::OpenFile(const std::string& Path)
     }
     Screen->Cursor = was;
     FileName = Path;
-    SavedState = Editor->History.State();
+    // An image is never written over: the drawing made from it is unsaved
+    // until it has a drawing file of its own.
+    Imported = svg;
+    SavedState = svg ? UnknownState : Editor->History.State();
     UpdateTitle();
+    if (!skipped.empty()) {
+        Editor->EndGesture();
+        Application->MessageBox("Opened \"" + ExtractFileName(Path) + "\". " + skipped, Application->Title, MB_OK | MB_ICONWARNING);
+    }
     return true;
 }
 
 bool TForm1::SaveFile(const std::string& Path)
 {
+    if (Imported && Path == FileName) {
+        Report("Cannot save \"" + Path + "\": it is the SVG image the drawing was made from; save the drawing under a .curves name.");
+        return false;
+    }
     const std::vector<TCurveRecord> curves = Editor->Records();
     const std::string text = DrawingFile::Write(curves);
     // A drawing the reader would refuse (a point dragged beyond the range a
@@ -187,6 +204,7 @@ bool TForm1::SaveFile(const std::string& Path)
         return false;
     }
     FileName = Path;
+    Imported = false;
     // Saved in the middle of a drag, the file holds a state that no undo
     // step names; the drawing reads as changed until it is saved again.
     SavedState = Editor->GestureChangedDrawing() ? UnknownState : Editor->History.State();
@@ -237,7 +255,7 @@ bool TForm1::OpenCommand()
         return false;
     TOpenDialog dialog(nullptr);
     dialog.Title = "Open drawing";
-    dialog.Filter = DrawingFilter;
+    dialog.Filter = OpenFilter;
     dialog.DefaultExt = DrawingExt;
     if (!Ask(dialog))
         return false;
@@ -246,7 +264,7 @@ bool TForm1::OpenCommand()
 
 bool TForm1::SaveCommand()
 {
-    if (FileName.empty())
+    if (FileName.empty() || Imported)
         return SaveAsCommand();
     return SaveFile(FileName);
 }
@@ -257,7 +275,7 @@ bool TForm1::SaveAsCommand()
     dialog.Title = "Save drawing";
     dialog.Filter = DrawingFilter;
     dialog.DefaultExt = DrawingExt;
-    dialog.FileName = FileName;
+    dialog.FileName = Imported ? FileName.substr(0, FileName.size() - ExtractFileExt(FileName).size()) + "." + DrawingExt : FileName;
     if (!Ask(dialog))
         return false;
     return SaveFile(dialog.FileName);
