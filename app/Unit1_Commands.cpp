@@ -153,8 +153,8 @@ bool TForm1::OpenFile(const std::string& Path)
     // An SVG image is read into a drawing of its own; the drawing format
     // is told by its first line, whatever the name.
     std::string skipped;
-    const bool svg = !std::string_view(data).starts_with(DrawingFile::FormatName) && SvgFile::LooksLikeSvg(data);
-    const DrawingFile::TReadResult r = svg ? SvgFile::ReadSvg(data, skipped) : DrawingFile::Read(data);
+    bool svg = false;
+    const DrawingFile::TReadResult r = SvgFile::ReadDrawingOrSvg(data, skipped, svg);
     if (!r.Ok()) {
         Report("Cannot open \"" + Path + "\": " + (r.Line > 0 ? "line " + std::to_string(r.Line) + ": " : std::string()) + r.Problem +
             ".");

@@ -735,6 +735,13 @@ bool LooksLikeSvg(std::string_view bytes)
     return bytes.starts_with("<");
 }
 
+DrawingFile::TReadResult ReadDrawingOrSvg(std::string_view bytes, std::string& skippedReport, bool& svg)
+{
+    skippedReport.clear();
+    svg = !bytes.starts_with(DrawingFile::FormatName) && LooksLikeSvg(bytes);
+    return svg ? ReadSvg(bytes, skippedReport) : DrawingFile::Read(bytes);
+}
+
 DrawingFile::TReadResult ReadSvg(std::string_view bytes, std::string& skippedReport)
 {
     skippedReport.clear();

@@ -27,4 +27,9 @@ DrawingFile::TReadResult ReadSvg(std::string_view bytes, std::string& skippedRep
 // begin, after any byte order mark and white space, with '<'.
 bool LooksLikeSvg(std::string_view bytes);
 
+// Reads a file's bytes as what they are, whatever the file's name: a
+// drawing when they start as one, an SVG image when they look like one
+// (then svg is set), and otherwise a drawing, refused by its reader.
+DrawingFile::TReadResult ReadDrawingOrSvg(std::string_view bytes, std::string& skippedReport, bool& svg);
+
 } // namespace SvgFile
