@@ -754,6 +754,9 @@ DrawingFile::TReadResult ReadSvg(std::string_view bytes, std::string& skippedRep
     // included; an element skipped with all it holds is counted once.
     std::vector<TMatrix> open;
     int skippedDepth = 0;
+    // Inside <defs> nothing is drawn; what it holds that the editor could
+    // not draw anyway is counted all the same.
+    int definitionsDepth = 0;
     bool sawRoot = false;
     // The root viewport, in the panel's pixels.
     Real viewportWidth = 0, viewportHeight = 0;
@@ -766,6 +769,8 @@ DrawingFile::TReadResult ReadSvg(std::string_view bytes, std::string& skippedRep
         if (token == TXmlReader::EndElement) {
             if (skippedDepth > 0)
                 --skippedDepth;
+            else if (definitionsDepth > 0)
+                --definitionsDepth;
             else if (!open.empty())
                 open.pop_back();
             continue;
@@ -789,6 +794,15 @@ DrawingFile::TReadResult ReadSvg(std::string_view bytes, std::string& skippedRep
             continue;
         }
         const bool shape = name == "path" || name == "line" || name == "polyline" || name == "polygon" || name == "rect" || name == "circle" || name == "ellipse";
+        if (definitionsDepth > 0 || name == "defs") {
+            if (shape || Grouping(name) || name == "defs")
+                ++definitionsDepth;
+            else {
+                ++skipped[Described(name)];
+                skippedDepth = 1;
+            }
+            continue;
+        }
         if (!shape && !Grouping(name)) {
             ++skipped[Described(name)];
             skippedDepth = 1;

@@ -177,12 +177,12 @@ TEST(SvgImport, TurnedEllipsesAndArcsBecomeCubicsThatFollowThem)
 TEST(SvgImport, TellsOnceWithCountsWhatWasLeftOut)
 {
     std::string skipped;
-    const DrawingFile::TReadResult r = SvgFile::ReadSvg(Svg("<defs><linearGradient id='g'/></defs><text>a</text><text>b<tspan>c</tspan></text>"
+    const DrawingFile::TReadResult r = SvgFile::ReadSvg(Svg("<defs><path id='p' d='M0 0 L 9 9'/><g><linearGradient id='g'><stop/></linearGradient></g></defs><text>a</text><text>b<tspan>c</tspan></text>"
                                                             "<image href='x.png'/><path d='M0 0 L 5 5' clip-path='url(#c)'/><path d='M0 0 L1 1 X 9'/>"),
         skipped);
     ASSERT_TRUE(r.Ok()) << r.Problem;
     EXPECT_EQ(r.Curves.size(), 2u);
-    EXPECT_EQ(skipped, "Left out, as the editor cannot draw it: <defs> (1), clipping (1), image (1), path data after an error (1), text (2).");
+    EXPECT_EQ(skipped, "Left out, as the editor cannot draw it: clipping (1), gradient (1), image (1), path data after an error (1), text (2).");
 }
 
 TEST(SvgImport, RefusesBadAndHostileFilesNamingTheLine)
