@@ -53,17 +53,26 @@ bool ExportWithoutWindow(const std::string& In, const std::string& Out, int Widt
     static char* args[] = { const_cast<char*>(Program), platform, offscreen, nullptr };
     Application->ArgCount = 3;
     Application->Args = args;
-    Application->Initialize();
-    auto* form = new TForm1(Application);
-    Editor->LoadRecords(r.Curves);
-    bool ok;
-    if (ext == ".svg")
-        ok = WriteFileAtomically(Out, DrawingToSvg(Editor->Records(), form->Panel1->ClientWidth, form->Panel1->ClientHeight, form->Panel1->Color), error);
-    else if (Width > 0)
-        ok = SaveWindowImageToFit(form->Panel1->Handle, Out, Width, Height, error);
-    else
-        ok = SaveWindowImage(form->Panel1->Handle, Out, error);
-    DestroyComponent(form);
+    TForm1* form = nullptr;
+    bool ok = false;
+    try {
+        Application->Initialize();
+        form = new TForm1(Application);
+        Editor->LoadRecords(r.Curves);
+        if (ext == ".svg")
+            ok = WriteFileAtomically(Out, DrawingToSvg(Editor->Records(), form->Panel1->ClientWidth, form->Panel1->ClientHeight, form->Panel1->Color),
+                error);
+        else if (Width > 0)
+            ok = SaveWindowImageToFit(form->Panel1->Handle, Out, Width, Height, error);
+        else
+            ok = SaveWindowImage(form->Panel1->Handle, Out, error);
+    } catch (const std::exception& e) {
+        // Out of memory for a drawing this large, or the like: told as the
+        // window would tell it, in one line.
+        error = e.what();
+    }
+    if (form)
+        DestroyComponent(form);
     Editor = nullptr;
     if (!ok)
         Problem = "cannot export to \"" + Out + "\": " + error;
