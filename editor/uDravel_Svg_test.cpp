@@ -111,6 +111,8 @@ TEST(SvgImport, MapsEachElementAndPathCommandToTheEditorsKinds)
             "<svg width='50' height='50' xmlns:ed='urn:editor'><title>t</title><rect width='50' height='50' fill='grey'/><ed:view/>"
             "<line x1='1' y1='1' x2='2' y2='2'/></svg>",
             { { 0, { { 1, 1 }, { 2, 2 } } } } },
+        { "the entities XML itself defines, and character references", Svg("<title>&amp;&lt;&gt;</title><line x1='&#49;0' y1='0' x2='2' y2='2'/>"),
+            { { 0, { { 10, 0 }, { 2, 2 } } } } },
         { "hidden elements are not taken", Svg("<g display='none'><line x1='5' y1='5' x2='6' y2='6'/></g><line x1='1' y1='1' x2='2' y2='2'/>"),
             { { 0, { { 1, 1 }, { 2, 2 } } } } },
     };
