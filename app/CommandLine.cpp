@@ -23,6 +23,21 @@ constexpr std::array<std::string_view, 3> QtOptionsWithJoinedValue {
     "-style=", "-stylesheet=", "-qmljsdebugger=",
 };
 
+// "WxH" with whole numbers from 1 to 16384 each.
+bool ParseSize(std::string_view text, int& width, int& height)
+{
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos)
+        return false;
+    auto number = [](std::string_view digits, int& value) {
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        value = std::stoi(std::string(digits));
+        return value >= 1 && value <= 16384;
+    };
+    return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
+}
+
 bool Contains(const auto& list, std::string_view option)
 {
     return std::find(list.begin(), list.end(), option) != list.end();
@@ -62,6 +77,27 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             result.version = true;
             continue;
         }
+        // --export OUT and --size WxH, with their value after a space or an
+        // equals sign.
+        bool exportOption = arg == "--export" || arg.starts_with("--export="), sizeOption = arg == "--size" || arg.starts_with("--size=");
+        if (exportOption || sizeOption) {
+            std::string_view value;
+            if (const std::size_t equals = arg.find('='); equals != std::string_view::npos)
+                value = arg.substr(equals + 1);
+            else if (i + 1 < argc && argv[i + 1])
+                value = argv[++i];
+            else {
+                fail("option '" + std::string(arg) + "' needs a value");
+                continue;
+            }
+            if (exportOption && value.empty())
+                fail("the --export file name is empty");
+            else if (exportOption)
+                result.exportTo = value;
+            else if (!ParseSize(value, result.width, result.height))
+                fail("'" + std::string(value) + "' is not a size such as 256x256");
+            continue;
+        }
         // Qt reads its options with one dash or two.
         const std::string_view qt = arg.starts_with("--") ? arg.substr(1) : arg;
         if (Contains(QtOptionsWithValue, qt)) {
@@ -77,6 +113,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             continue;
         fail("unknown option '" + std::string(arg) + "'");
     }
+    if (!result.exportTo.empty() && result.file.empty())
+        fail("--export needs the FILE to export");
+    if (result.width > 0 && result.exportTo.empty())
+        fail("--size is for --export");
     return result;
 }
 
@@ -86,18 +126,22 @@ std::string HelpText()
 {
     return UsageLine() + "\n"
         "Draw elliptical arcs and chains of Bezier curves and shape them with the mouse.\n"
-        "FILE is a drawing to open at start-up.\n"
+        "FILE is a drawing or an SVG image to open at start-up.\n"
         "\n"
-        "  -h, --help     show this help and exit\n"
-        "      --version  show the version and exit\n"
+        "  -h, --help        show this help and exit\n"
+        "      --version     show the version and exit\n"
+        "      --export OUT  write FILE (a drawing or an SVG image) to OUT as an SVG\n"
+        "                    or PNG image, by OUT's extension, and exit; no window\n"
+        "                    or display is needed\n"
+        "      --size WxH    with --export to a PNG: scale the image to fit WxH\n"
         "\n"
         "Qt's own options are accepted as well, for example -platform offscreen,\n"
         "-geometry 900x560+0+0 or -style Fusion; -- ends the options.\n"
         "\n"
         "The editor needs a display. Without a desktop session, run it on a virtual\n"
         "one: xvfb-run -a curve-editor\n"
-        "Exit status: 0 when the window was closed, 2 for a wrong command line or\n"
-        "when no display can be opened.\n"
+        "Exit status: 0 when the window was closed or the export written, 1 when an\n"
+        "export failed, 2 for a wrong command line or when no display can be opened.\n"
         "\n"
         "Keys in the window:\n" +
         ShortcutsText();

@@ -10,6 +10,11 @@ struct CommandLine {
     bool version = false;
     std::string error; // empty when the command line is valid
     std::string file;  // the one FILE argument, empty when none was given
+    // --export OUT: FILE is written to OUT as an image, with no window.
+    std::string exportTo;
+    // --size WxH: a PNG export is scaled to fit; 0 when not given.
+    int width = 0;
+    int height = 0;
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);

@@ -63,3 +63,43 @@ TEST(CommandLine, OwnOptionsAndMistakes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandLine, ExportAndSize)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* exportTo;
+        int width, height;
+        const char* file;
+        const char* error;
+    };
+    const Case cases[] = {
+        { { "--export", "out.png", "in.curves" }, "out.png", 0, 0, "in.curves", "" },
+        { { "in.svg", "--export=out.svg" }, "out.svg", 0, 0, "in.svg", "" },
+        { { "--size", "256x128", "--export", "t.png", "in" }, "t.png", 256, 128, "in", "" },
+        { { "--size=1x16384", "--export", "t.png", "in" }, "t.png", 1, 16384, "in", "" },
+        { { "--export" }, "", 0, 0, "", "option '--export' needs a value" },
+        { { "--export", "out.png" }, "out.png", 0, 0, "", "--export needs the FILE to export" },
+        { { "--export=", "in" }, "", 0, 0, "in", "the --export file name is empty" },
+        { { "--size", "256", "--export", "t.png", "in" }, "t.png", 0, 0, "in", "'256' is not a size such as 256x256" },
+        { { "--size", "0x5", "--export", "t.png", "in" }, "t.png", 0, 0, "in", "'0x5' is not a size such as 256x256" },
+        { { "--size", "16385x5", "--export", "t.png", "in" }, "t.png", 0, 0, "in", "'16385x5' is not a size such as 256x256" },
+        { { "--size", "-5x5", "--export", "t.png", "in" }, "t.png", 0, 0, "in", "'-5x5' is not a size such as 256x256" },
+        { { "--size", "5x5", "in" }, "", 5, 5, "in", "--size is for --export" },
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = Parse(c.args);
+        SCOPED_TRACE(c.args.front());
+        EXPECT_EQ(line.error, c.error);
+        EXPECT_EQ(line.exportTo, c.exportTo);
+        EXPECT_EQ(line.file, c.file);
+        if (!*c.error) {
+            EXPECT_EQ(line.width, c.width);
+            EXPECT_EQ(line.height, c.height);
+        }
+    }
+}
+
+} // namespace

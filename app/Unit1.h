@@ -62,8 +62,10 @@ public:
     bool PasteCommand();
     // Clipboard text that is not the program's own but looks like SVG is
     // handed to this importer, which fills Curves or says in Problem why it
-    // cannot. Until one is set it refuses every text.
+    // cannot. The form sets it to the SVG reader; tests put their own.
     std::function<bool(const std::string& Text, std::vector<TCurveRecord>& Curves, std::string& Problem)> PasteSvgImporter;
+    // What the last SVG pasted held that the editor could not take.
+    std::string PasteLeftOut;
     // The program's own clipboard rendering: the drawing file's text.
     static constexpr const char* ClipboardMime = "application/x-curve-drawing";
     // How many times the clipboard's drawing was pasted since it was
@@ -78,6 +80,9 @@ public:
 
     // The drawing's file; empty while none is in use.
     std::string FileName;
+    // True while FileName is an SVG image the drawing was read from, which
+    // a save never writes over.
+    bool Imported = false;
     unsigned SavedState = 0;
     // The file as this window last read or wrote it, so that a save does
     // not silently overwrite what another program wrote since.

@@ -3,6 +3,7 @@
 #include "editor/uDravel.h"
 #include "editor/uDravel_Export.h"
 #include "editor/uDravel_File.h"
+#include "editor/uDravel_Svg.h"
 #include "platform/vcl_choice.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace {
 
 const char* const DrawingFilter = "Drawings (*.curves)|*.curves|All files|*";
 const char* const DrawingExt = "curves";
+const char* const OpenFilter = "Drawings and SVG images (*.curves *.svg)|*.curves;*.svg|Drawings (*.curves)|*.curves|SVG images (*.svg)|*.svg|All files|*";
 
 enum TCommand { cmOpen, cmSave, cmSaveAs, cmExport, cmUndo, cmRedo, cmRedoAlt };
 
@@ -159,7 +161,11 @@ bool TForm1::OpenFile(const std::string& Path)
         Report("Cannot open " + Quoted(Path) + ": " + error + ".");
         return false;
     }
-    const DrawingFile::TReadResult r = DrawingFile::Read(data);
+    // An SVG image is read into a drawing of its own; the drawing format
+    // is told by its first line, whatever the name.
+    std::string skipped;
+    bool svg = false;
+    const DrawingFile::TReadResult r = SvgFile::ReadDrawingOrSvg(data, skipped, svg);
     if (!r.Ok()) {
         Report("Cannot open " + Quoted(Path) + ": " + (r.Line > 0 ? "line " + std::to_string(r.Line) + ": " : std::string()) + r.Problem +
             ".");
@@ -177,13 +183,24 @@ bool TForm1::OpenFile(const std::string& Path)
     Screen->Cursor = was;
     FileName = Path;
     OnDisk = StampOf(Path, data);
-    SavedState = Editor->History.State();
+    // An image is never written over: the drawing made from it is unsaved
+    // until it has a drawing file of its own.
+    Imported = svg;
+    SavedState = svg ? UnknownState : Editor->History.State();
     UpdateTitle();
+    if (!skipped.empty()) {
+        Editor->EndGesture();
+        Application->MessageBox("Opened \"" + ExtractFileName(Path) + "\". " + skipped, Application->Title, MB_OK | MB_ICONWARNING);
+    }
     return true;
 }
 
 bool TForm1::SaveFile(const std::string& Path)
 {
+    if (Imported && Path == FileName) {
+        Report("Cannot save \"" + Path + "\": it is the SVG image the drawing was made from; save the drawing under a .curves name.");
+        return false;
+    }
     const std::vector<TCurveRecord> curves = Editor->Records();
     const std::string text = DrawingFile::Write(curves);
     // A drawing the reader would refuse (a point dragged beyond the range a
@@ -215,6 +232,7 @@ bool TForm1::SaveFile(const std::string& Path)
     }
     FileName = Path;
     OnDisk = StampOf(Path, text);
+    Imported = false;
     // Saved in the middle of a drag, the file holds a state that no undo
     // step names; the drawing reads as changed until it is saved again.
     SavedState = Editor->GestureChangedDrawing() ? UnknownState : Editor->History.State();
@@ -266,7 +284,7 @@ bool TForm1::OpenCommand()
         return false;
     TOpenDialog dialog(nullptr);
     dialog.Title = "Open drawing";
-    dialog.Filter = DrawingFilter;
+    dialog.Filter = OpenFilter;
     dialog.DefaultExt = DrawingExt;
     if (!Ask(dialog))
         return false;
@@ -275,7 +293,7 @@ bool TForm1::OpenCommand()
 
 bool TForm1::SaveCommand()
 {
-    if (FileName.empty())
+    if (FileName.empty() || Imported)
         return SaveAsCommand();
     return SaveFile(FileName);
 }
@@ -286,7 +304,7 @@ bool TForm1::SaveAsCommand()
     dialog.Title = "Save drawing";
     dialog.Filter = DrawingFilter;
     dialog.DefaultExt = DrawingExt;
-    dialog.FileName = FileName;
+    dialog.FileName = Imported ? FileName.substr(0, FileName.size() - ExtractFileExt(FileName).size()) + "." + DrawingExt : FileName;
     if (!Ask(dialog))
         return false;
     return SaveFile(dialog.FileName);

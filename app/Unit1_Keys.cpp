@@ -4,6 +4,7 @@
 #include "editor/uDravel.h"
 #include "editor/uDravel_Export.h"
 #include "editor/uDravel_File.h"
+#include "editor/uDravel_Svg.h"
 #include "platform/vcl_clipboard.h"
 
 #include <algorithm>
@@ -120,11 +121,16 @@ bool LooksLikeSvg(const std::string& Text)
 
 void TForm1::CreateEditingCommands()
 {
-    // The importer is wired here once there is one; until then SVG text is
-    // refused like any other clipboard contents the editor cannot read.
-    PasteSvgImporter = [](const std::string&, std::vector<TCurveRecord>&, std::string& Problem) {
-        Problem = "SVG cannot be pasted yet";
-        return false;
+    // SVG text is read as an SVG file is; what it leaves out is told once
+    // the curves are in.
+    PasteSvgImporter = [this](const std::string& Text, std::vector<TCurveRecord>& Curves, std::string& Problem) {
+        DrawingFile::TReadResult r = SvgFile::ReadSvg(Text, PasteLeftOut);
+        if (!r.Ok()) {
+            Problem = (r.Line > 0 ? "line " + std::to_string(r.Line) + ": " : std::string()) + r.Problem;
+            return false;
+        }
+        Curves = std::move(r.Curves);
+        return true;
     };
     for (const TEditKey& k : EditKeys) {
         auto* action = new TAction(this);
@@ -241,6 +247,7 @@ bool TForm1::CutCommand() { return CopyCommand() && Editor->DeleteSelected(); }
 
 bool TForm1::PasteCommand()
 {
+    PasteLeftOut.clear();
     std::string own, svg;
     std::vector<TCurveRecord> curves;
     // Another program may hold the drawing's text as plain text.
@@ -275,5 +282,9 @@ bool TForm1::PasteCommand()
         Report("Cannot paste: a drawing holds at most " + std::to_string(DrawingFile::MaxCurves) + " curves.");
         return false;
     }
-    return Editor->AddRecords(curves);
+    if (!Editor->AddRecords(curves))
+        return false;
+    if (!PasteLeftOut.empty())
+        Report(PasteLeftOut);
+    return true;
 }

@@ -343,6 +343,23 @@ TEST_F(KeysTest, SvgTextGoesToTheImporterAndWhatItMakesIsPastedAsOneStep)
     EXPECT_EQ(Editor->History.Done.size(), 1u);
 }
 
+TEST_F(KeysTest, PastedSvgIsReadAsAnSvgFileIsAndWhatItLeavesOutIsTold)
+{
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<line x1=\"1\" y1=\"2\" x2=\"30\" y2=\"40\"/>\n"
+                            "<text x=\"5\" y=\"5\">label</text>\n</svg>";
+    SetClipboardItems({ { "image/svg+xml", svg } });
+    ASSERT_TRUE(Form->PasteCommand());
+    EXPECT_EQ(Editor->Records().back(), TCurveRecord({ 0, { { 1, 2 }, { 30, 40 } } }));
+    EXPECT_NE(Reported().find("text"), std::string::npos) << "the text left out is told";
+
+    const std::vector<TCurveRecord> before = Editor->Records();
+    SetClipboardItems({ { "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<line x1=\"1\"\n</svg>" } });
+    EXPECT_FALSE(Form->PasteCommand());
+    const std::string said = Reported();
+    EXPECT_NE(said.find("line "), std::string::npos) << said;
+    EXPECT_EQ(Editor->Records(), before);
+}
+
 TEST_F(KeysTest, APasteBeyondTheLargestDrawingIsRefused)
 {
     std::vector<TCurveRecord> many(DrawingFile::MaxCurves, Drawing[1]);

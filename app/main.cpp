@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/Convert.h"
 #include "app/Unit1.h"
 
 #include <cstdio>
@@ -19,6 +20,14 @@ int main(int argc, char** argv)
     }
     if (options.version) {
         std::printf("curve-editor %s\n", CURVE_EDITOR_VERSION);
+        return 0;
+    }
+    if (!options.exportTo.empty()) {
+        std::string problem;
+        if (!ExportWithoutWindow(options.file, options.exportTo, options.width, options.height, argv[0], problem)) {
+            std::fprintf(stderr, "curve-editor: %s\n", problem.c_str());
+            return 1;
+        }
         return 0;
     }
     StartFile = options.file;

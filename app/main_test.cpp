@@ -207,3 +207,85 @@ TEST(Start, QtOptionsWorkAndTheStartIsQuiet)
 }
 
 } // namespace
+
+namespace {
+
+// A PNG file's width and height, from its header; 0 when it is not one.
+std::pair<int, int> PngSize(const std::string& path)
+{
+    std::string bytes(24, '\0');
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return { 0, 0 };
+    const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    if (n != bytes.size() || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+        return { 0, 0 };
+    auto big = [&](int at) {
+        return int((unsigned char)bytes[at]) << 24 | int((unsigned char)bytes[at + 1]) << 16 | int((unsigned char)bytes[at + 2]) << 8
+            | int((unsigned char)bytes[at + 3]);
+    };
+    return { big(16), big(20) };
+}
+
+// --export converts without a window and without any display.
+TEST(Export, ConvertsWithoutADisplay)
+{
+    const std::string dir = testing::TempDir() + "export-" + std::to_string(getpid());
+    ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    const std::string drawing = dir + "/d.curves", image = dir + "/i.svg", notDrawing = dir + "/bad.curves";
+    FILE* f = std::fopen(drawing.c_str(), "w");
+    std::fputs("curve-drawing 1\narc 100 80 300 220 300 150 100 150\nline 10 10 200 10\nend 2\n", f);
+    std::fclose(f);
+    f = std::fopen(image.c_str(), "w");
+    std::fputs("<svg xmlns='http://www.w3.org/2000/svg'><circle cx='50' cy='50' r='20'/><text>t</text></svg>\n", f);
+    std::fclose(f);
+    f = std::fopen(notDrawing.c_str(), "w");
+    std::fputs("curve-drawing 1\nsquare 1 2\nend 1\n", f);
+    std::fclose(f);
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err; // found in standard error; empty for none at all
+        std::string out; // the file written, when one is
+        std::pair<int, int> size;
+    };
+    const Case cases[] = {
+        { { "--export", dir + "/d.png", drawing }, 0, "", dir + "/d.png", { 700, 488 } },
+        { { "--size", "256x256", "--export", dir + "/t.png", drawing }, 0, "", dir + "/t.png", { 256, 178 } },
+        { { "--size", "100x400", "--export", dir + "/tall.png", drawing }, 0, "", dir + "/tall.png", { 100, 69 } },
+        { { "--export", dir + "/d.svg", drawing }, 0, "", dir + "/d.svg", {} },
+        { { "--export", dir + "/i.png", image }, 0, "text (1)", dir + "/i.png", { 700, 488 } },
+        { { "--export", dir + "/x.png", dir + "/missing.curves" }, 1, "\"" + dir + "/missing.curves\"", "", {} },
+        { { "--export", dir + "/x.png", notDrawing }, 1, "\"" + notDrawing + "\": line 2: unknown curve kind", "", {} },
+        { { "--export", dir + "/no/such/folder/x.png", drawing }, 1, "\"" + dir + "/no/such/folder/x.png\"", "", {} },
+        { { "--export", dir + "/x.txt", drawing }, 1, "\"" + dir + "/x.txt\": the name must end in .svg or .png", "", {} },
+        { { "--size", "9x9", "--export", dir + "/x.svg", drawing }, 1, "--size is for PNG images", "", {} },
+        { { "--export", dir + "/x.png" }, 2, "--export needs the FILE", "", {} },
+        { { "--size", "big", "--export", dir + "/x.png", drawing }, 2, "not a size", "", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + (c.args.size() > 2 ? c.args[2] : ""));
+        const Outcome o = RunEditor(c.args, {}, std::chrono::seconds(30));
+        EXPECT_EQ(o.signal, 0);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(o.out, "");
+        if (c.err.empty())
+            EXPECT_EQ(o.err, "");
+        else
+            EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+        if (c.status == 1) {
+            EXPECT_EQ(Lines(o.err), 1) << o.err;
+        }
+        if (c.size.first > 0) {
+            EXPECT_EQ(PngSize(c.out), c.size);
+        } else if (!c.out.empty()) {
+            EXPECT_EQ(system(("grep -q '<path d=\"M' '" + c.out + "'").c_str()), 0);
+        }
+    }
+    EXPECT_EQ(system(("test ! -e '" + dir + "/x.png' && test ! -e '" + dir + "/x.txt' && test ! -e '" + dir + "/x.svg'").c_str()), 0);
+    system(("rm -rf '" + dir + "'").c_str());
+}
+
+} // namespace

@@ -6,7 +6,8 @@
 // paints every curve with QPainter into a window of the editor's size, and
 // against the empty start. Each row runs with the layer's own windows and,
 // up to 1000 curves, with the reference Qt widgets. On Qt's offscreen
-// platform by default; on X with QT_QPA_PLATFORM=xcb:
+// platform by default; opening also reads the drawing exported as an SVG
+// image of one path a curve (open/svg). On X with QT_QPA_PLATFORM=xcb:
 //   build/bench/drawing_bench
 // Compare the figures of one run with each other, not across machines.
 
@@ -16,6 +17,7 @@
 #include "editor/uDravel.h"
 #include "editor/uDravel_Export.h"
 #include "editor/uDravel_File.h"
+#include "editor/uDravel_Svg.h"
 #include "handles/uPointerForm.h"
 #include "platform/internal.h"
 
@@ -74,11 +76,26 @@ std::string DrawingFile(int n)
     return made[n] = path;
 }
 
+// The same drawing as the editor exports it to SVG, one path a curve.
+std::string SvgImage(int n)
+{
+    static std::map<int, std::string> made;
+    if (made.count(n))
+        return made[n];
+    std::string bytes, error;
+    ReadWholeFile(DrawingFile(n), std::size_t(1) << 30, bytes, error);
+    const std::string path = "/tmp/drawing_bench_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".svg";
+    std::ofstream(path) << DrawingToSvg(DrawingFile::Read(bytes).Curves, PanelWidth, PanelHeight, clMedGray);
+    return made[n] = path;
+}
+
+// Read as Ctrl+O reads: a drawing or an SVG image, by what the file holds.
 std::vector<TCurveRecord> ReadDrawing(const std::string& path)
 {
-    std::string bytes, error;
+    std::string bytes, error, skipped;
     ReadWholeFile(path, std::size_t(1) << 30, bytes, error);
-    return DrawingFile::Read(bytes).Curves;
+    bool svg = false;
+    return SvgFile::ReadDrawingOrSvg(bytes, skipped, svg).Curves;
 }
 
 // Paints have reached the screen once a paint of the panel has run.
@@ -133,6 +150,21 @@ void OpenDrawing(benchmark::State& state, WindowBackEnd windows, int n)
     for (auto _ : state) {
         state.PauseTiming();
         FreshForm(windows);
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        Open(path);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+}
+
+// Ctrl+O of the same drawing exported as an SVG image.
+void OpenSvg(benchmark::State& state, int n)
+{
+    const std::string path = SvgImage(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshForm(WindowBackEnd::Composited);
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
@@ -367,6 +399,10 @@ void Register()
                 ->Iterations(n > 1000 ? 1 : 3)
                 ->Unit(benchmark::kMillisecond);
         }
+        RegisterBenchmark(("open/svg/own/" + std::to_string(n)).c_str(), OpenSvg, n)
+            ->UseManualTime()
+            ->Iterations(n > 1000 ? 1 : 3)
+            ->Unit(benchmark::kMillisecond);
     }
     for (int n : sizes)
         for (Command c : { Command::Save, Command::ExportSvg, Command::ExportPng, Command::Add, Command::Delete, Command::DoubleClick,

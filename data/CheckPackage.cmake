@@ -8,6 +8,8 @@ set(expected
   share/applications/curve-editor.desktop
   share/icons/hicolor/scalable/apps/curve-editor.svg
   share/metainfo/${APPSTREAM_ID}.metainfo.xml
+  share/mime/packages/curve-editor.xml
+  share/thumbnailers/curve-editor.thumbnailer
   share/doc/curve-editor/copyright)
 
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${SCRATCH}/prefix

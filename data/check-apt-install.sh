@@ -51,7 +51,9 @@ desktop=/usr/share/applications/curve-editor.desktop
 icon=/usr/share/icons/hicolor/scalable/apps/curve-editor.svg
 metainfo=/usr/share/metainfo/$appstream_id.metainfo.xml
 copyright=/usr/share/doc/$package/copyright
-files=(/usr/bin/curve-editor "$desktop" "$icon" "$metainfo" "$copyright")
+mime=/usr/share/mime/packages/curve-editor.xml
+thumbnailer=/usr/share/thumbnailers/curve-editor.thumbnailer
+files=(/usr/bin/curve-editor "$desktop" "$icon" "$metainfo" "$copyright" "$mime" "$thumbnailer")
 # dpkg would write over files installed by other means, and the purge below
 # would then delete them.
 for f in "${files[@]}"; do
@@ -100,6 +102,29 @@ appstreamcli validate --no-net "$metainfo" >/dev/null || fail "$metainfo does no
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" &&
   grep -q '^Files: \*' "$copyright" || fail "$copyright is not in Debian's machine-readable form"
 
+# A drawing as the desktop sees it (GLib's lookup, as in a GNOME session),
+# with folders of its own so that no user's choices stand in the way.
+desk="$(mktemp -d)"
+mkdir -p "$desk/data" "$desk/config"
+printf 'curve-drawing 1\nline 10 10 200 10\nend 1\n' >"$desk/drawing.curves"
+in_desktop() {
+  env -u DISPLAY -u WAYLAND_DISPLAY XDG_CURRENT_DESKTOP=GNOME XDG_DATA_HOME="$desk/data" XDG_DATA_DIRS=/usr/share \
+    XDG_CONFIG_HOME="$desk/config" PATH=/usr/bin:/bin "$@"
+}
+got="$(in_desktop xdg-mime query filetype "$desk/drawing.curves")"
+[ "$got" = application/x-curve-drawing ] || fail "xdg-mime query filetype names a drawing '$got'"
+got="$(in_desktop xdg-mime query default application/x-curve-drawing)"
+[ "$got" = curve-editor.desktop ] || fail "xdg-mime query default application/x-curve-drawing names '$got'"
+# The thumbnailer's command once, as a file manager fills it in.
+command="$(sed -n 's/^Exec=//p' "$thumbnailer")"
+command="${command//%s/256}"
+command="${command//%i/$desk/drawing.curves}"
+command="${command//%o/$desk/thumbnail.png}"
+# shellcheck disable=SC2086 # the command's words, as the file manager splits them
+in_desktop timeout 60 $command || fail "the thumbnailer's command failed: $command"
+file "$desk/thumbnail.png" | grep -q 'PNG image data, 256 x' || fail "the thumbnailer made no 256-pixel PNG"
+rm -rf "$desk"
+
 apt_get purge "$package" >/dev/null 2>&1 || fail "apt-get purge $package"
 installed=
 case "$(state)" in
@@ -109,4 +134,4 @@ esac
 for f in "${files[@]}" "/usr/share/doc/$package"; do
   [ ! -e "$f" ] || fail "apt-get purge left $f behind"
 done
-echo "$deb installed with apt, started from PATH, listed in the menu, and removed"
+echo "$deb installed with apt, started from PATH, listed in the menu, opening drawings and making their thumbnails, and removed"

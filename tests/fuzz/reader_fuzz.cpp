@@ -1,7 +1,10 @@
-// Feeds the drawing file reader arbitrary bytes. Whatever it accepts must
-// come back unchanged through the writer and the reader again.
+// Feeds the readers of Ctrl+O, the drawing file's and the SVG image's,
+// arbitrary bytes. Whatever they accept must come back unchanged through the
+// drawing file's writer and reader: SVG images too must give curves that
+// a drawing holds.
 
 #include "editor/uDravel_File.h"
+#include "editor/uDravel_Svg.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,9 +12,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const DrawingFile::TReadResult first = DrawingFile::Read(bytes);
+    std::string skipped;
+    bool svg = false;
+    const DrawingFile::TReadResult first = SvgFile::ReadDrawingOrSvg(bytes, skipped, svg);
     if (!first.Ok()) {
-        if (!first.Curves.empty() || first.Line < 0)
+        if (!first.Curves.empty() || first.Line < 0 || !skipped.empty())
             std::abort();
         return 0;
     }

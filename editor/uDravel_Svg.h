@@ -1,0 +1,35 @@
+#pragma once
+
+// SVG images read as drawings. Paths, lines, polylines, polygons, rectangles,
+// circles and ellipses become the editor's kinds: straight segments lines,
+// axis-aligned elliptical arcs arcs, everything else chains of cubic Bezier
+// segments (quadratics raised exactly; turned or sheared arcs as cubics
+// within a quarter of a pixel). Transforms, nested groups and the view box
+// are applied, and every point lands on the pixel whose square holds it.
+
+#include "editor/uDravel_File.h"
+
+#include <string>
+#include <string_view>
+
+namespace SvgFile {
+
+// Reads a whole SVG file's bytes as a drawing. The result is that of
+// DrawingFile::Read: the curves, or a problem and the line it is on (0 for
+// the file as a whole). A file that is not well-formed XML, declares
+// entities, holds nothing that can be drawn, or goes beyond the drawing
+// format's limits of size, curves and coordinates is refused. What was left
+// out (text, images, gradients, clipping, other elements) is told once in
+// skippedReport, one sentence with counts; it is empty when nothing was.
+DrawingFile::TReadResult ReadSvg(std::string_view bytes, std::string& skippedReport);
+
+// Whether bytes look like an SVG image rather than a drawing file: they
+// begin, after any byte order mark and white space, with '<'.
+bool LooksLikeSvg(std::string_view bytes);
+
+// Reads a file's bytes as what they are, whatever the file's name: a
+// drawing when they start as one, an SVG image when they look like one
+// (then svg is set), and otherwise a drawing, refused by its reader.
+DrawingFile::TReadResult ReadDrawingOrSvg(std::string_view bytes, std::string& skippedReport, bool& svg);
+
+} // namespace SvgFile

@@ -1,0 +1,308 @@
+// SVG images read as drawings: each element kind, path command, transform
+// and the view box on small hand-written files; the files that are refused;
+// and the round trip through the editor's own SVG export.
+
+#include "editor/uDravel_Svg.h"
+
+#include "editor/uDravel_Export.h"
+#include "tests/RealInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using Records = std::vector<TCurveRecord>;
+
+std::string Svg(const std::string& body, const std::string& root = "")
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\"" + root + ">" + body + "</svg>";
+}
+
+std::string Print(const Records& curves)
+{
+    std::string s;
+    for (const TCurveRecord& c : curves) {
+        s += DrawingFile::KindName(c.Kind);
+        for (const TPoint& p : c.Points)
+            s += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+        s += "\n";
+    }
+    return s;
+}
+
+TEST(SvgImport, MapsEachElementAndPathCommandToTheEditorsKinds)
+{
+    struct Case {
+        const char* What;
+        std::string Text;
+        Records Expected;
+    };
+    const Case cases[] = {
+        // A point stands for the centre of its pixel: 10.5 is pixel 10.
+        { "line", Svg("<line x1='10.5' y1='20.5' x2='100.5' y2='20.5'/>"), { { 0, { { 10, 20 }, { 100, 20 } } } } },
+        { "whole coordinates fall in the pixel to their lower right", Svg("<line x1='10' y1='20' x2='-3' y2='-0.5'/>"),
+            { { 0, { { 10, 20 }, { -3, -1 } } } } },
+        { "polyline", Svg("<polyline points='0,0 10,0 10 10'/>"), { { 0, { { 0, 0 }, { 10, 0 } } }, { 0, { { 10, 0 }, { 10, 10 } } } } },
+        { "polygon closes", Svg("<polygon points='0,0 10,0 10,10'/>"),
+            { { 0, { { 0, 0 }, { 10, 0 } } }, { 0, { { 10, 0 }, { 10, 10 } } }, { 0, { { 10, 10 }, { 0, 0 } } } } },
+        { "rectangle", Svg("<rect x='1' y='2' width='10' height='5' fill='red'/>"),
+            { { 0, { { 1, 2 }, { 11, 2 } } }, { 0, { { 11, 2 }, { 11, 7 } } }, { 0, { { 11, 7 }, { 1, 7 } } }, { 0, { { 1, 7 }, { 1, 2 } } } } },
+        // The corner's quarter ellipse about (10, 10) with radius 10: its
+        // box runs from pixel 0 to pixel 20 inclusive.
+        // The corners' quarter ellipses go on along the same ellipse across
+        // a side of no length: each pair is one half, the right one
+        // counter-clockwise from its bottom to its top.
+        { "rounded rectangle", Svg("<rect x='0' y='0' width='40' height='20' rx='10'/>"),
+            { { 0, { { 10, 0 }, { 30, 0 } } }, { 1, { { 20, 0 }, { 41, 21 }, { 30, 20 }, { 30, 0 } } }, { 0, { { 30, 20 }, { 10, 20 } } },
+                { 1, { { 0, 0 }, { 21, 21 }, { 10, 0 }, { 10, 20 } } } } },
+        { "circle: the whole ellipse, both rays through its rightmost point", Svg("<circle cx='50.5' cy='50.5' r='20'/>"),
+            { { 1, { { 30, 30 }, { 71, 71 }, { 70, 50 }, { 70, 50 } } } } },
+        { "ellipse", Svg("<ellipse cx='100.5' cy='50.5' rx='40' ry='10'/>"), { { 1, { { 60, 40 }, { 141, 61 }, { 140, 50 }, { 140, 50 } } } } },
+        { "relative moves, H, V and Z", Svg("<path d='m10.5 10.5 h20 v20 z M0 0 H 5'/>"),
+            { { 0, { { 10, 10 }, { 30, 10 } } }, { 0, { { 30, 10 }, { 30, 30 } } }, { 0, { { 30, 30 }, { 10, 10 } } }, { 0, { { 0, 0 }, { 5, 0 } } } } },
+        { "numbers written tightly", Svg("<path d='M1-2L.5.5e1'/>"), { { 0, { { 1, -2 }, { 0, 5 } } } } },
+        // The first control point at the start is the chain's own form.
+        { "cubic leaving its start straight", Svg("<path d='M0 0 C0 0 10 20 30 0'/>"), { { 2, { { 0, 0 }, { 10, 20 }, { 30, 0 } } } } },
+        // Any other cubic keeps its shape behind a segment of no length.
+        { "cubic leaving its start another way", Svg("<path d='M0 0 C5 5 10 20 30 0'/>"),
+            { { 2, { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 5, 5 }, { 10, 20 }, { 30, 0 } } } } },
+        { "four cubics: chains of at most three segments that share their end points",
+            Svg("<path d='M0 0 C0 0 1 1 2 2 C3 3 4 4 5 5 C6 6 7 7 8 8 C9 9 10 10 11 11'/>"),
+            { { 2, { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 5 }, { 6, 6 }, { 7, 7 }, { 8, 8 } } },
+                { 2, { { 8, 8 }, { 8, 8 }, { 8, 8 }, { 9, 9 }, { 10, 10 }, { 11, 11 } } } } },
+        { "smooth cubic reflects the last control point", Svg("<path d='M0 0 C0 0 10 10 20 0 S 40 10 50 0'/>"),
+            { { 2, { { 0, 0 }, { 10, 10 }, { 20, 0 }, { 30, -10 }, { 40, 10 }, { 50, 0 } } } } },
+        // Controls two thirds of the way from each end to (30, 60).
+        { "quadratic raised to a cubic", Svg("<path d='M0 0 Q30 60 60 0'/>"),
+            { { 2, { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 20, 40 }, { 40, 40 }, { 60, 0 } } } } },
+        { "smooth quadratic", Svg("<path d='M0 0 Q30 60 60 0 T120 0'/>"),
+            { { 2, { { 0, 0 }, { 0, 0 }, { 0, 0 }, { 20, 40 }, { 40, 40 }, { 60, 0 }, { 80, -40 }, { 100, -40 }, { 120, 0 } } } } },
+        // A quarter of the ellipse about (60.5, 50.5), counter-clockwise on
+        // the screen from its rightmost point up to its top.
+        { "arc counter-clockwise", Svg("<path d='M110.5 50.5 A50 30 0 0 0 60.5 20.5'/>"),
+            { { 1, { { 10, 20 }, { 111, 81 }, { 110, 50 }, { 60, 20 } } } } },
+        // The other three quarters, clockwise: the arc kind runs the other
+        // way, so its rays swap.
+        { "arc clockwise, large", Svg("<path d='M110.5 50.5 A50 30 0 1 1 60.5 20.5'/>"),
+            { { 1, { { 10, 20 }, { 111, 81 }, { 60, 20 }, { 110, 50 } } } } },
+        { "arc with compact flags and radii too small", Svg("<path d='M0.5 0.5a1 1 0 0020 0'/>"), { { 1, { { 0, -10 }, { 21, 11 }, { 0, 0 }, { 20, 0 } } } } },
+        { "arc with a radius of zero is a line", Svg("<path d='M0 0 A0 5 0 0 0 9 9'/>"), { { 0, { { 0, 0 }, { 9, 9 } } } } },
+        // Turned by a quarter the ellipse is still upright.
+        { "arc turned a right angle", Svg("<ellipse cx='0.5' cy='0.5' rx='20' ry='10' transform='rotate(90)'/>"),
+            { { 1, { { -11, -20 }, { 10, 21 }, { -1, 20 }, { -1, 20 } } } } },
+        { "nested groups and transforms",
+            Svg("<g transform='translate(100 0)'><g transform='scale(2) translate(1,1)'><line x1='0.25' y1='0.25' x2='10.25' y2='0.25'/></g></g>"),
+            { { 0, { { 102, 2 }, { 122, 2 } } } } },
+        { "matrix and skew", Svg("<line x1='1' y1='1' x2='2' y2='2' transform='matrix(1 0 0 1 5 6) skewX(45)'/>"), { { 0, { { 7, 7 }, { 9, 8 } } } } },
+        { "rotate about a point", Svg("<line x1='10' y1='0' x2='20' y2='0' transform='rotate(180 10 0)'/>"), { { 0, { { 10, 0 }, { 0, 0 } } } } },
+        { "view box scaled to the size", Svg("<line x1='0' y1='0' x2='20' y2='10'/>", " width='200' height='100' viewBox='0 0 20 10'"),
+            { { 0, { { 0, 0 }, { 200, 100 } } } } },
+        { "view box centred in a taller size", Svg("<line x1='0' y1='0' x2='20' y2='10'/>", " width='200' height='200' viewBox='0 0 20 10'"),
+            { { 0, { { 0, 50 }, { 200, 150 } } } } },
+        { "view box stretched", Svg("<line x1='5' y1='0' x2='20' y2='10'/>", " width='1in' height='50' viewBox='5 0 15 10' preserveAspectRatio='none'"),
+            { { 0, { { 0, 0 }, { 96, 50 } } } } },
+        { "no namespace, a background, descriptions and an editor's notes",
+            "<svg width='50' height='50' xmlns:ed='urn:editor'><title>t</title><rect width='50' height='50' fill='grey'/><ed:view/>"
+            "<line x1='1' y1='1' x2='2' y2='2'/></svg>",
+            { { 0, { { 1, 1 }, { 2, 2 } } } } },
+        { "the entities XML itself defines, and character references", Svg("<title>&amp;&lt;&gt;</title><line x1='&#49;0' y1='0' x2='2' y2='2'/>"),
+            { { 0, { { 10, 0 }, { 2, 2 } } } } },
+        { "hidden elements are not taken", Svg("<g display='none'><line x1='5' y1='5' x2='6' y2='6'/></g><line x1='1' y1='1' x2='2' y2='2'/>"),
+            { { 0, { { 1, 1 }, { 2, 2 } } } } },
+    };
+    for (const Case& k : cases) {
+        std::string skipped;
+        const DrawingFile::TReadResult r = SvgFile::ReadSvg(k.Text, skipped);
+        ASSERT_TRUE(r.Ok()) << k.What << ": line " << r.Line << ": " << r.Problem;
+        EXPECT_EQ(Print(r.Curves), Print(k.Expected)) << k.What;
+        EXPECT_EQ(skipped, "") << k.What;
+    }
+}
+
+// Distance from p to the ellipse x^2/a^2 + y^2/b^2 = 1 turned by angle,
+// about c; found by walking its outline finely.
+double DistanceToEllipse(double px, double py, double cx, double cy, double a, double b, double angle)
+{
+    double best = 1e9;
+    for (int i = 0; i < 20000; ++i) {
+        const double t = i * 2 * M_PI / 20000;
+        const double x = a * std::cos(t), y = b * std::sin(t);
+        const double ex = cx + x * std::cos(angle) - y * std::sin(angle), ey = cy + x * std::sin(angle) + y * std::cos(angle);
+        best = std::min(best, std::hypot(px - ex, py - ey));
+    }
+    return best;
+}
+
+TEST(SvgImport, TurnedEllipsesAndArcsBecomeCubicsThatFollowThem)
+{
+    struct Case {
+        const char* What;
+        std::string Text;
+    };
+    const Case cases[] = {
+        { "ellipse turned 30 degrees", Svg("<ellipse cx='200' cy='150' rx='120' ry='40' transform='rotate(30 200 150)'/>") },
+        { "arc with a turned axis", Svg("<path d='M 303.92 210 A 120 40 30 1 0 96.08 90'/>") },
+    };
+    for (const Case& k : cases) {
+        std::string skipped;
+        const DrawingFile::TReadResult r = SvgFile::ReadSvg(k.Text, skipped);
+        ASSERT_TRUE(r.Ok()) << k.What << ": " << r.Problem;
+        ASSERT_FALSE(r.Curves.empty());
+        TPoint last = r.Curves.front().Points.front();
+        for (const TCurveRecord& c : r.Curves) {
+            ASSERT_EQ(c.Kind, 2) << k.What;
+            ASSERT_LE(c.Points.size(), 9u);
+            EXPECT_EQ(c.Points.front(), last) << k.What << ": chains follow on from each other";
+            last = c.Points.back();
+            // On every segment, the point halfway along the cubic lies on
+            // the ellipse, give or take the rounding to whole pixels.
+            TPoint from = c.Points[0];
+            for (std::size_t i = 0; i + 2 < c.Points.size(); i += 3) {
+                const TPoint c1 = i == 0 ? from : c.Points[i], c2 = c.Points[i + 1], to = c.Points[i + 2];
+                const double mx = (from.x + 3.0 * c1.x + 3.0 * c2.x + to.x) / 8 + 0.5, my = (from.y + 3.0 * c1.y + 3.0 * c2.y + to.y) / 8 + 0.5;
+                if (!(from == to && c1 == from)) {
+                    EXPECT_LT(DistanceToEllipse(mx, my, 200, 150, 120, 40, M_PI / 6), 1.0) << k.What << " near " << mx << "," << my;
+                }
+                EXPECT_LT(DistanceToEllipse(to.x + 0.5, to.y + 0.5, 200, 150, 120, 40, M_PI / 6), 0.75) << k.What;
+                from = to;
+            }
+        }
+    }
+}
+
+TEST(SvgImport, TellsOnceWithCountsWhatWasLeftOut)
+{
+    std::string skipped;
+    const DrawingFile::TReadResult r = SvgFile::ReadSvg(Svg("<defs><path id='p' d='M0 0 L 9 9'/><g><linearGradient id='g'><stop/></linearGradient></g></defs><text>a</text><text>b<tspan>c</tspan></text>"
+                                                            "<image href='x.png'/><path d='M0 0 L 5 5' clip-path='url(#c)'/><path d='M0 0 L1 1 X 9'/>"),
+        skipped);
+    ASSERT_TRUE(r.Ok()) << r.Problem;
+    EXPECT_EQ(r.Curves.size(), 2u);
+    EXPECT_EQ(skipped, "Left out, as the editor cannot draw it: clipping (1), gradient (1), image (1), path data after an error (1), text (2).");
+}
+
+TEST(SvgImport, RefusesBadAndHostileFilesNamingTheLine)
+{
+    std::string laughs = "<?xml version='1.0'?>\n<!DOCTYPE svg [\n<!ENTITY a 'ha'>\n";
+    for (char e = 'b'; e <= 'j'; ++e) {
+        const std::string previous = "&" + std::string(1, static_cast<char>(e - 1)) + ";";
+        std::string ten;
+        for (int i = 0; i < 10; ++i)
+            ten += previous;
+        laughs += "<!ENTITY " + std::string(1, e) + " '" + ten + "'>\n";
+    }
+    laughs += "]>\n<svg xmlns='http://www.w3.org/2000/svg'><text>&j;</text><line x1='0' y1='0' x2='1' y2='1'/></svg>\n";
+    std::string many = "<svg xmlns='http://www.w3.org/2000/svg'>";
+    for (int i = 0; i <= DrawingFile::MaxCurves; ++i)
+        many += "<line x1='0' y1='0' x2='1' y2='1'/>";
+    many += "</svg>";
+    std::string longPath = "<svg xmlns='http://www.w3.org/2000/svg'><path d='M0 0";
+    for (int i = 0; i < 40000; ++i)
+        longPath += "L0 0";
+    longPath += "'/></svg>";
+    struct Case {
+        const char* What;
+        std::string Text;
+        int Line;
+        const char* Says;
+    };
+    const Case cases[] = {
+        { "not well-formed", "<svg xmlns='http://www.w3.org/2000/svg'>\n<line x1='0'>\n</svg>\n", 3, "not well-formed XML" },
+        { "cut short", "<svg xmlns='http://www.w3.org/2000/svg'>\n<line x1='0' y1='0' x2='1' y2='1'/>\n", 3, "not well-formed XML" },
+        { "empty", "", 1, "not well-formed XML" },
+        { "entities declared: a billion laughs", laughs, 13, "declares entities" },
+        { "an entity not declared", Svg("<text>&nbsp;</text>"), 1, "not well-formed XML" },
+        { "another kind of document", "<html><body/></html>", 1, "neither a drawing nor an SVG image" },
+        { "nothing to draw", Svg("<text>hello</text><rect width='0' height='5'/>"), 0, "holds no line, curve or shape" },
+        { "a point beyond the range", Svg("\n<line x1='0' y1='0' x2='2e9' y2='1'/>"), 2, "outside -1000000000 to 1000000000" },
+        { "more curves than a drawing holds", many, 1, "more than 10000 curves" },
+        { "a path of more segments than a drawing holds", longPath, 1, "more than 10000 curves" },
+        { "too large", Svg(std::string(DrawingFile::MaxBytes, ' ')), 0, "larger than" },
+    };
+    for (const Case& k : cases) {
+        std::string skipped;
+        const DrawingFile::TReadResult r = SvgFile::ReadSvg(k.Text, skipped);
+        EXPECT_FALSE(r.Ok()) << k.What;
+        EXPECT_TRUE(r.Curves.empty()) << k.What;
+        EXPECT_EQ(r.Line, k.Line) << k.What << ": " << r.Problem;
+        EXPECT_NE(r.Problem.find(k.Says), std::string::npos) << k.What << ": " << r.Problem;
+    }
+}
+
+// A drawing of each kind, exported and read back, has the same control
+// points: arcs whose rays pass through the ellipse where it meets them,
+// the whole ellipse, Bezier chains of one to three segments, a line.
+TEST(SvgImport, AnExportedDrawingComesBackWithTheSameControlPoints)
+{
+    const Records drawing = {
+        { 0, { { 10, 470 }, { 690, 300 } } },
+        { 1, { { 100, 80 }, { 301, 221 }, { 300, 150 }, { 200, 80 } } },
+        { 1, { { 400, 250 }, { 601, 331 }, { 500, 330 }, { 400, 290 } } },
+        { 1, { { 550, 20 }, { 650, 120 }, { 649, 69 }, { 649, 69 } } },
+        { 2, { { 20, 400 }, { 120, 300 }, { 220, 460 } } },
+        { 2, { { 400, 50 }, { 450, 10 }, { 500, 90 }, { 550, 170 }, { 600, 60 }, { 650, 120 } } },
+        { 2, { { 10, 10 }, { 60, 200 }, { 90, 20 }, { 130, 40 }, { 170, 250 }, { 210, 60 }, { 240, 30 }, { 280, 200 }, { 330, 40 } } },
+        { 2, { { -5, -5 }, { -5, -5 }, { -5, -5 } } },
+    };
+    std::string skipped;
+    const DrawingFile::TReadResult r = SvgFile::ReadSvg(DrawingToSvg(drawing, 700, 488, clMedGray), skipped);
+    ASSERT_TRUE(r.Ok()) << r.Problem;
+    EXPECT_EQ(Print(r.Curves), Print(drawing));
+    EXPECT_EQ(skipped, "");
+}
+
+// Arcs whose rays meet the ellipse between pixels come back with other ray
+// points; the second export still draws what the first did.
+TEST(SvgImport, ASecondExportRendersAsTheFirstWithinOnePixel)
+{
+    namespace fs = std::filesystem;
+    const Records drawing = {
+        { 1, { { 50, 50 }, { 351, 151 }, { 400, 0 }, { 0, 200 } } },
+        { 1, { { 400, 200 }, { 481, 451 }, { 300, 100 }, { 600, 420 } } },
+        { 1, { { 150, 300 }, { 451, 401 }, { 100, 500 }, { 100, 500 } } },
+        { 1, { { 500, 20 }, { 640, 150 }, { 700, 10 }, { 520, 300 } } },
+        { 2, { { 10, 10 }, { 60, 200 }, { 90, 20 }, { 130, 40 }, { 170, 250 }, { 210, 60 } } },
+        { 0, { { 10, 470 }, { 690, 300 } } },
+    };
+    const fs::path dir = fs::temp_directory_path() / ("svg-round-trip-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string first = DrawingToSvg(drawing, 700, 488, clMedGray);
+    std::string skipped;
+    const DrawingFile::TReadResult r = SvgFile::ReadSvg(first, skipped);
+    ASSERT_TRUE(r.Ok()) << r.Problem;
+    const std::string second = DrawingToSvg(r.Curves, 700, 488, clMedGray);
+    std::vector<unsigned> images[2];
+    int w = 0, h = 0;
+    for (int i = 0; i < 2; ++i) {
+        const fs::path svg = dir / ("export" + std::to_string(i) + ".svg"), png = dir / ("export" + std::to_string(i) + ".png");
+        std::ofstream(svg) << (i == 0 ? first : second);
+        const std::string command = "rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "rsvg-convert (librsvg2-bin) is needed: " << command;
+        ASSERT_TRUE(test::ReadImage(png.string(), w, h, images[i]));
+    }
+    fs::remove_all(dir);
+    auto lime = [&](int i, int x, int y) {
+        const unsigned p = images[i][y * w + x];
+        return static_cast<int>((p >> 8) & 0xFF) - static_cast<int>((p >> 16) & 0xFF) > 110;
+    };
+    auto near = [&](int i, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h && lime(i, x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    int differ = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            differ += (lime(0, x, y) && !near(1, x, y)) + (lime(1, x, y) && !near(0, x, y));
+    EXPECT_EQ(differ, 0);
+}
+
+} // namespace
