@@ -313,8 +313,8 @@ TEST_F(KeysTest, BadClipboardContentsAreRefusedWithAMessageAndChangeNothing)
         { "not a drawing", { { TForm1::ClipboardMime, "curve-drawing 1\nline 1 2\n" } }, "line 2:" },
         { "wrong version", { { TForm1::ClipboardMime, "curve-drawing 7\nend 0\n" } }, "line 1: the drawing has format version 7" },
         { "no curves", { { TForm1::ClipboardMime, "curve-drawing 1\nend 0\n" } }, "holds no curves" },
-        { "SVG", { { "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0L9 9\"/></svg>" } }, "SVG" },
-        { "SVG as text", { { "text/plain", "<?xml version=\"1.0\"?>\n<svg><line x1=\"0\" y1=\"0\" x2=\"5\" y2=\"5\"/></svg>" } }, "SVG" },
+        { "SVG not well formed", { { "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<path d=\"M0 0L9 9\"</svg>" } }, "line 2:" },
+        { "SVG as text with nothing to draw", { { "text/plain", "<?xml version=\"1.0\"?>\n<svg><text>hi</text></svg>" } }, "holds no line, curve or shape" },
     };
     for (const Case& k : cases) {
         SetClipboardItems(k.Items);

@@ -37,8 +37,6 @@ protected:
     {
         test::MessageBoxes.clear();
         test::FileDialogs.clear();
-        DravelHook::Started = true;
-        DravelHook::DragMode = 0;
         Dir = fs::temp_directory_path() / ("svg-open-test-" + std::to_string(::getpid()));
         fs::remove_all(Dir);
         fs::create_directories(Dir);
