@@ -2,6 +2,9 @@
 
 #include "editor/uDravel.h"
 #include "handles/uPointerForm.h"
+#include "platform/vcl_session.h"
+
+#include <new>
 
 #include "Unit1.dfm.h"
 
@@ -44,6 +47,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, Unit1Resource)
 
 void TForm1::FormDestroy(TObject*)
 {
+    StopKeepingWork();
     if (Editor)
         delete Editor;
 }
@@ -83,10 +87,12 @@ int WinMain()
 {
     return Guarded([] {
         Application->Initialize();
+        ReserveMemoryForReports();
         Application->CreateForm(Form1);
         Application->CreateForm(PointerForm);
         if (!StartFile.empty())
             Form1->OpenAtStart(StartFile);
+        Form1->StartKeepingWork();
         Application->Run();
     });
 }
@@ -95,11 +101,14 @@ int Guarded(const std::function<void()>& Steps)
 {
     try {
         Steps();
+        return 0;
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory("Out of memory: the editor cannot start.");
     } catch (const Exception& e) {
         Application->ShowException(&e);
     } catch (...) {
         Exception replacement("");
         Application->ShowException(&replacement);
     }
-    return 0;
+    return ExitStartFailed;
 }

@@ -3,6 +3,7 @@
 #include "editor/uDravel.h"
 #include "editor/uDravel_Export.h"
 #include "editor/uDravel_File.h"
+#include "platform/vcl_session.h"
 
 #include <algorithm>
 #include <cctype>
@@ -118,11 +119,11 @@ bool TForm1::AskToSave(const std::string& Question, bool& Proceed)
     if (!Modified())
         return true;
     Editor->EndGesture();
-    switch (Application->MessageBox(Question, Application->Title, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-    case IDYES:
+    switch (ChooseButton(Question, Application->Title, { "Save", "Discard", "Cancel" })) {
+    case 0:
         Proceed = SaveCommand();
         break;
-    case IDNO:
+    case 1:
         break;
     default:
         Proceed = false;
@@ -133,11 +134,13 @@ bool TForm1::AskToSave(const std::string& Question, bool& Proceed)
 
 void TForm1::FormCloseQuery(TObject*, bool& CanClose)
 {
-    // With no file in use, closing stays as it always was.
-    if (FileName.empty() || !Modified())
+    // A drawing without changes closes as it always did; one with changes,
+    // with a file or without, is not lost without a question.
+    if (!Modified())
         return;
     bool proceed = true;
-    AskToSave("Save the changes to \"" + ExtractFileName(FileName) + "\" before closing?", proceed);
+    const std::string drawing = FileName.empty() ? "the drawing" : "\"" + ExtractFileName(FileName) + "\"";
+    AskToSave("Save the changes to " + drawing + " before closing?", proceed);
     CanClose = proceed;
 }
 
