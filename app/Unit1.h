@@ -84,6 +84,8 @@ private:
     void DrawingChanged(TObject* Sender);
     void UpdateTitle();
     bool AskToSave(const std::string& Question, bool& Proceed);
+    // OpenFile's work, which may run out of memory half way.
+    bool ReadDrawing(const std::string& Path);
     // Runs a file dialog; true when a name was chosen.
     bool Ask(TCommonDialog& Dialog);
     void Report(const std::string& Text);

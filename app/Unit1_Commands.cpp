@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 std::string StartFile;
 
@@ -119,7 +120,7 @@ bool TForm1::AskToSave(const std::string& Question, bool& Proceed)
     if (!Modified())
         return true;
     Editor->EndGesture();
-    switch (ChooseButton(Question, Application->Title, { "Save", "Discard", "Cancel" })) {
+    switch (ChooseButton(Question, Application->Title, { "&Save", "&Discard", "&Cancel" })) {
     case 0:
         Proceed = SaveCommand();
         break;
@@ -138,6 +139,8 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose)
     // with a file or without, is not lost without a question.
     if (!Modified())
         return;
+    // A failure while asking or saving (out of memory) keeps the window.
+    CanClose = false;
     bool proceed = true;
     const std::string drawing = FileName.empty() ? "the drawing" : "\"" + ExtractFileName(FileName) + "\"";
     AskToSave("Save the changes to " + drawing + " before closing?", proceed);
@@ -145,6 +148,29 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose)
 }
 
 bool TForm1::OpenFile(const std::string& Path)
+{
+    // Running out of memory anywhere in opening leaves the drawing in use
+    // as it was: what was read is freed first, then the old drawing is made
+    // again in its place.
+    std::vector<TCurveRecord> before;
+    const bool wasModified = Modified();
+    try {
+        before = Editor->Records();
+        return ReadDrawing(Path);
+    } catch (const std::bad_alloc&) {
+    }
+    try {
+        Editor->LoadRecords(before);
+        SavedState = wasModified ? UnknownState : Editor->History.State();
+        UpdateTitle();
+        ReportOutOfMemory("Out of memory: the drawing could not be opened. The drawing in use is as it was.");
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory("Out of memory: the drawing could not be opened, nor the one in use made again.");
+    }
+    return false;
+}
+
+bool TForm1::ReadDrawing(const std::string& Path)
 {
     std::string data, error;
     if (!ReadWholeFile(Path, DrawingFile::MaxBytes, data, error)) {

@@ -126,7 +126,7 @@ void TForm1::OfferRecovery()
         if (copies.size() - i > 1)
             text += " (" + std::to_string(copies.size() - i - 1) + " more kept.)";
         text += "\n\nRecover them now, discard them, or decide at the next start?";
-        switch (ChooseButton(text, Application->Title, { "Recover", "Discard", "Later" })) {
+        switch (ChooseButton(text, Application->Title, { "&Recover", "&Discard", "&Later" })) {
         case 0:
             RecoverFrom(copy.Path, copy.Source);
             return;

@@ -1,4 +1,5 @@
 #include "internal.h"
+#include "vcl_session.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 using namespace platform::detail;
 
@@ -363,6 +365,10 @@ void TApplication::HandleException(TObject*)
 {
     try {
         throw;
+    } catch (const std::bad_alloc&) {
+        // The command that ran out of memory stopped where it was; nothing
+        // it had not finished was put in place.
+        ReportOutOfMemory("Out of memory: the last command could not be finished.");
     } catch (const std::exception& e) {
         ShowException(&e);
     } catch (...) {
