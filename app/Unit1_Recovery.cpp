@@ -119,6 +119,11 @@ void TForm1::AutosaveTick()
 void TForm1::OfferRecovery()
 {
     std::vector<TRecoveryCopy> copies = LeftRecoveryCopies();
+    if (copies.empty())
+        return;
+    // The question comes over the window it is about.
+    Show();
+    Application->ProcessMessages();
     for (std::size_t i = 0; i < copies.size(); ++i) {
         const TRecoveryCopy& copy = copies[i];
         std::string text = "Unsaved changes to " + DrawingName(copy.Source) + " were kept when the editor ended on " + When(copy.Time)
@@ -151,8 +156,6 @@ bool TForm1::RecoverFrom(const std::string& Copy, const std::string& Source)
         Report("Cannot recover \"" + Copy + "\": " + r.Problem + ".");
         return false;
     }
-    Show();
-    Application->ProcessMessages();
     Editor->LoadRecords(r.Curves);
     FileName = Source;
     // The recovered drawing is not what its file holds until it is saved.
