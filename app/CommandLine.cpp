@@ -94,6 +94,14 @@ std::string HelpText()
         "\n"
         "The editor needs a display. Without a desktop session, run it on a virtual\n"
         "one: xvfb-run -a curve-editor\n"
-        "Exit status: 0 when the window was closed, 2 for a wrong command line or\n"
-        "when no display can be opened.\n";
+        "\n"
+        "While a drawing has unsaved changes a copy of it is kept every 30 seconds\n"
+        "(CURVE_EDITOR_AUTOSAVE_MS sets another interval) and when the editor is\n"
+        "ended by a signal or loses its display, in $XDG_STATE_HOME/curve-editor\n"
+        "(by default ~/.local/state/curve-editor); the next start offers it.\n"
+        "\n"
+        "Exit status: 0 when the window was closed, 1 when the start failed or an\n"
+        "answer could not be written, 2 for a wrong command line or when no display\n"
+        "can be opened, 3 when the connection to the display broke, and 128 + N\n"
+        "when ended by signal N (129 SIGHUP, 130 SIGINT, 143 SIGTERM).\n";
 }
