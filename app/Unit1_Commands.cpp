@@ -159,11 +159,20 @@ bool TForm1::OpenFile(const std::string& Path)
         return ReadDrawing(Path);
     } catch (const std::bad_alloc&) {
     }
+    const char* const kept = "Out of memory: the drawing could not be opened. The drawing in use is as it was.";
     try {
+        // Out of memory before the drawing was touched: nothing to undo,
+        // and its undo history stays.
+        if (Editor->Records() == before) {
+            // A load that stopped at its first curve still records steps.
+            Editor->History.Replaying = false;
+            ReportOutOfMemory(kept);
+            return false;
+        }
         Editor->LoadRecords(before);
         SavedState = wasModified ? UnknownState : Editor->History.State();
         UpdateTitle();
-        ReportOutOfMemory("Out of memory: the drawing could not be opened. The drawing in use is as it was.");
+        ReportOutOfMemory(kept);
     } catch (const std::bad_alloc&) {
         ReportOutOfMemory("Out of memory: the drawing could not be opened, nor the one in use made again.");
     }
