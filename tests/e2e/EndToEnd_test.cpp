@@ -1095,7 +1095,7 @@ TEST(EditorLife, RunningOutOfMemoryWhileOpeningKeepsTheProgramAndItsDrawing)
     }
     Mouse::MoveTo({ 0, 0 });
     EditorProcess app;
-    app.StartThrough({ "sh", "-c", qEnvironmentVariable("E2E_OOM_WRAP", "ulimit -v 500000 && exec \"$0\" \"$@\"") });
+    app.StartThrough({ "sh", "-c", "ulimit -v 500000 && exec \"$0\" \"$@\"" });
     ASSERT_TRUE(app.Start());
     ASSERT_TRUE(app.Await("the empty drawing panel", PanelEmpty));
     Keyboard::Press(app.WindowId(), "ctrl+o");
