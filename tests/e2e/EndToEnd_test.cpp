@@ -1115,6 +1115,27 @@ TEST(EditorLife, RunningOutOfMemoryWhileOpeningKeepsTheProgramAndItsDrawing)
     }
     QThread::msleep(1000);
     EXPECT_TRUE(app.Running());
+    app.Stop();
+
+    // Named at start-up, under limits where the start used to abort: the
+    // program opens its window and either shows the drawing or says it ran
+    // out of memory, and runs on.
+    for (const char* limit : { "440000", "500000" }) {
+        SCOPED_TRACE(limit);
+        EditorProcess started;
+        started.StartThrough({ "sh", "-c", QString("ulimit -v ") + limit + " && exec \"$0\" \"$@\"" });
+        ASSERT_TRUE(started.Start({ path }, "Form1$", QProcessEnvironment::systemEnvironment(), true));
+        bool told = false;
+        for (int i = 0; i < 300 && !told && WindowTitle(started.WindowId()) != "large.curves - Form1"; ++i) {
+            ASSERT_TRUE(started.Running()) << started.Output().toStdString();
+            told = !FindWindow(Question, 100ms).isEmpty();
+        }
+        if (told) {
+            ASSERT_TRUE(AnswerQuestion("Return"));
+        }
+        QThread::msleep(500);
+        EXPECT_TRUE(started.Running()) << started.Output().toStdString();
+    }
 }
 
 } // namespace
