@@ -26,8 +26,8 @@ std::string Env(const char* name)
     return value ? value : "";
 }
 
-// Makes the folder and its parents, private to the user as the base
-// directory specification asks of its own folders.
+// Makes the folder and its parents, private to the user, as the XDG base
+// directories are meant to be.
 bool MakeFolders(const std::string& path, std::string& error)
 {
     for (std::size_t at = 1; at <= path.size(); ++at) {
@@ -87,7 +87,7 @@ bool StartOwn(std::string& error)
 std::string RecoveryFolder()
 {
     std::string state = Env("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // A relative XDG_STATE_HOME is not one, by the XDG rules.
     if (state.empty() || state[0] != '/')
         state = Env("HOME") + "/.local/state";
     return state + "/curve-editor";
