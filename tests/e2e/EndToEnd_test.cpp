@@ -1078,6 +1078,10 @@ TEST(EditorLife, APeriodicCopySurvivesAKillAndAnUnchangedDrawingLeavesNoTrace)
 // runs out of memory: the program says so and runs on with its drawing.
 TEST(EditorLife, RunningOutOfMemoryWhileOpeningKeepsTheProgramAndItsDrawing)
 {
+    // On the reference widgets every window is a Qt widget of its own, and
+    // Qt does not survive failing to make one.
+    if (qEnvironmentVariable("CURVE_EDITOR_WINDOWS") == "widgets")
+        GTEST_SKIP() << "the reference widgets end the program when Qt runs out of memory";
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath("large.curves");
