@@ -2,6 +2,9 @@
 
 #include "editor/uDravel.h"
 #include "handles/uPointerForm.h"
+#include "platform/vcl_session.h"
+
+#include <new>
 
 #include "Unit1.dfm.h"
 
@@ -45,6 +48,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, Unit1Resource)
 
 void TForm1::FormDestroy(TObject*)
 {
+    StopKeepingWork();
     if (Editor)
         delete Editor;
 }
@@ -84,10 +88,12 @@ int WinMain()
 {
     return Guarded([] {
         Application->Initialize();
+        ReserveMemoryForReports();
         Application->CreateForm(Form1);
         Application->CreateForm(PointerForm);
         if (!StartFile.empty())
             Form1->OpenAtStart(StartFile);
+        Form1->StartKeepingWork();
         Application->Run();
     });
 }
@@ -96,11 +102,14 @@ int Guarded(const std::function<void()>& Steps)
 {
     try {
         Steps();
+        return 0;
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory("Out of memory: the editor cannot start.");
     } catch (const Exception& e) {
         Application->ShowException(&e);
     } catch (...) {
         Exception replacement("");
         Application->ShowException(&replacement);
     }
-    return 0;
+    return ExitStartFailed;
 }

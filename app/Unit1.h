@@ -8,6 +8,7 @@
 
 #include "editor/uDravel_File.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,10 +93,34 @@ public:
     std::string DesignedCaption;
     TAction* Actions[7] = {};
 
+    // Keeping unsaved work through every way out (Unit1_Recovery.cpp): the
+    // offer of what an earlier session left, the copy for recovery kept on
+    // a timer and on a signal or a lost display, all started by WinMain.
+    void StartKeepingWork();
+    void StopKeepingWork();
+    // Writes the copy now when the drawing has unsaved changes; returns
+    // where, or an empty string.
+    std::string KeepForRecovery();
+    void AutosaveTick();
+    void OfferRecovery();
+    bool RecoverFrom(const std::string& Copy, const std::string& Source);
+
 private:
+    bool KeepingWork = false;
+    struct {
+        unsigned Interval = 0;
+        // The undo state the copy on disk holds, and when it was written
+        // (or the session started).
+        unsigned State = UnknownState;
+        std::chrono::steady_clock::time_point Since;
+    } Autosave;
+    bool WriteRecovery(std::string& Path);
+
     void DrawingChanged(TObject* Sender);
     void UpdateTitle();
     bool AskToSave(const std::string& Question, bool& Proceed);
+    // OpenFile's work, which may run out of memory half way.
+    bool ReadDrawing(const std::string& Path);
     // Runs a file dialog; true when a name was chosen.
     bool Ask(TCommonDialog& Dialog);
     void Report(const std::string& Text);
@@ -107,11 +132,12 @@ extern TForm1* Form1;
 extern _Dravel* Editor;
 
 // The process entry's work: start-up inside one exception guard, the
-// message loop, and 0.
+// message loop, and 0, or 1 after a failed start.
 int WinMain();
 // Runs the start-up steps: an exception of the class library that escapes
-// them is shown, any other is shown as one with an empty message; 0 either
-// way.
+// them is shown, any other is shown as one with an empty message, and
+// running out of memory is reported as such; 0 when none escaped, 1
+// (ExitStartFailed) when one did.
 int Guarded(const std::function<void()>& Steps);
 
 // A drawing named on the command line, opened once the main form exists.

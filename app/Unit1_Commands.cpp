@@ -5,9 +5,11 @@
 #include "editor/uDravel_File.h"
 #include "editor/uDravel_Svg.h"
 #include "platform/vcl_choice.h"
+#include "platform/vcl_session.h"
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 std::string StartFile;
 
@@ -131,11 +133,11 @@ bool TForm1::AskToSave(const std::string& Question, bool& Proceed)
     if (!Modified())
         return true;
     Editor->EndGesture();
-    switch (Application->MessageBox(Question, Application->Title, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-    case IDYES:
+    switch (ChooseButton(Question, Application->Title, { "&Save", "&Discard", "&Cancel" })) {
+    case 0:
         Proceed = SaveCommand();
         break;
-    case IDNO:
+    case 1:
         break;
     default:
         Proceed = false;
@@ -146,15 +148,51 @@ bool TForm1::AskToSave(const std::string& Question, bool& Proceed)
 
 void TForm1::FormCloseQuery(TObject*, bool& CanClose)
 {
-    // With no file in use, closing stays as it always was.
-    if (FileName.empty() || !Modified())
+    // A drawing without changes closes as it always did; one with changes,
+    // with a file or without, is not lost without a question.
+    if (!Modified())
         return;
+    // A failure while asking or saving (out of memory) keeps the window.
+    CanClose = false;
     bool proceed = true;
-    AskToSave("Save the changes to \"" + ExtractFileName(FileName) + "\" before closing?", proceed);
+    const std::string drawing = FileName.empty() ? "the drawing" : "\"" + ExtractFileName(FileName) + "\"";
+    AskToSave("Save the changes to " + drawing + " before closing?", proceed);
     CanClose = proceed;
 }
 
 bool TForm1::OpenFile(const std::string& Path)
+{
+    // Running out of memory anywhere in opening leaves the drawing in use
+    // as it was: what was read is freed first, then the old drawing is made
+    // again in its place.
+    std::vector<TCurveRecord> before;
+    const bool wasModified = Modified();
+    try {
+        before = Editor->Records();
+        return ReadDrawing(Path);
+    } catch (const std::bad_alloc&) {
+    }
+    const char* const kept = "Out of memory: the drawing could not be opened. The drawing in use is as it was.";
+    try {
+        // Out of memory before the drawing was touched: nothing to undo,
+        // and its undo history stays.
+        if (Editor->Records() == before) {
+            // A load that stopped at its first curve still records steps.
+            Editor->History.Replaying = false;
+            ReportOutOfMemory(kept);
+            return false;
+        }
+        Editor->LoadRecords(before);
+        SavedState = wasModified ? UnknownState : Editor->History.State();
+        UpdateTitle();
+        ReportOutOfMemory(kept);
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory("Out of memory: the drawing could not be opened, nor the one in use made again.");
+    }
+    return false;
+}
+
+bool TForm1::ReadDrawing(const std::string& Path)
 {
     std::string data, error;
     if (!ReadWholeFile(Path, DrawingFile::MaxBytes, data, error)) {

@@ -148,10 +148,10 @@ protected:
 TEST_F(CommandsTest, WithoutTheCommandsTheWindowIsAsDesigned)
 {
     EXPECT_EQ(Form->Caption(), "Form1");
+    EXPECT_TRUE(Form->CloseQuery()) << "closing an unchanged drawing asks nothing";
     Form->Button1->Click();
     Editor->RedrawAll(Editor->Curves);
     EXPECT_EQ(Form->Caption(), "Form1") << "no file, no mark";
-    EXPECT_TRUE(Form->CloseQuery()) << "closing asks nothing without a file";
     EXPECT_TRUE(test::MessageBoxes.empty());
     EXPECT_TRUE(fs::is_empty(Dir));
 }
@@ -279,6 +279,47 @@ TEST_F(CommandsTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel)
     test::MessageBoxes.clear();
     EXPECT_FALSE(Form->CloseQuery());
     EXPECT_NE(Reported().find("Cannot save"), std::string::npos);
+}
+
+// Without a file, and after a file named at start was refused, changes are
+// not lost silently either: Save asks for a name, and cancelling that
+// dialog keeps the window.
+TEST_F(CommandsTest, ClosingAChangedUntitledDrawingAsksAndSaveAsksForAName)
+{
+    const fs::path refused = Dir / "refused.curves";
+    Spit(refused, "not a drawing\n");
+    for (const bool afterRefusal : { false, true }) {
+        SCOPED_TRACE(afterRefusal ? "after a refused start-up file" : "untitled");
+        Remake();
+        if (afterRefusal) {
+            Form->OpenAtStart(refused.string());
+            ASSERT_NE(Reported().find("Cannot open"), std::string::npos);
+        }
+        EXPECT_TRUE(Form->CloseQuery()) << "unchanged: no question";
+        EXPECT_TRUE(test::MessageBoxes.empty());
+
+        Form->Button1->Click();
+        Reply(IDCANCEL);
+        EXPECT_FALSE(Form->CloseQuery());
+        ASSERT_EQ(test::MessageBoxes.size(), 1u);
+        EXPECT_NE(test::MessageBoxes[0].Text.find("Save the changes to the drawing before closing?"), std::string::npos);
+
+        test::FileDialogs.clear();
+        Answer({});
+        Reply(IDYES);
+        EXPECT_FALSE(Form->CloseQuery()) << "the save dialog was cancelled";
+        EXPECT_EQ(test::FileDialogs, std::vector<std::string>({ "Save drawing" }));
+
+        const fs::path named = Dir / (afterRefusal ? "b.curves" : "a.curves");
+        Answer({ named.string() });
+        EXPECT_TRUE(Form->CloseQuery());
+        EXPECT_EQ(Slurp(named), "curve-drawing 1\narc 0 0 0 0 0 0 0 0\nend 1\n");
+
+        Form->Button1->Click();
+        Reply(IDNO);
+        EXPECT_TRUE(Form->CloseQuery()) << "discarded";
+        test::MessageBoxes.clear();
+    }
 }
 
 TEST_F(CommandsTest, OpeningAnotherDrawingOverUnsavedChangesAsksFirst)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -357,7 +358,7 @@ TEST(StartUp, CreatesTheMainFormThenTheHiddenHandleWindowRunsAndReturnsZero)
     Application->OnMessage = nullptr;
 }
 
-TEST(StartUp, AnExceptionIsShownWithItsMessageOnlyIfItIsTheClassLibrarys)
+TEST(StartUp, AnExceptionIsShownWithItsMessageOnlyIfItIsTheClassLibrarysAndEndsWithStatus1)
 {
     struct Case {
         const char* What;
@@ -368,10 +369,11 @@ TEST(StartUp, AnExceptionIsShownWithItsMessageOnlyIfItIsTheClassLibrarys)
         { "class library", [] { throw EConvertError("'x' is not a valid integer value"); }, "'x' is not a valid integer value" },
         { "standard library", [] { throw std::runtime_error("out of range"); }, "" },
         { "anything else", [] { throw 42; }, "" },
+        { "out of memory", [] { throw std::bad_alloc(); }, "Out of memory: the editor cannot start." },
     };
     for (const Case& k : cases) {
         test::MessageBoxes.clear();
-        EXPECT_EQ(Guarded(k.Throw), 0) << k.What;
+        EXPECT_EQ(Guarded(k.Throw), 1) << k.What << ": a failed start is no success";
         ASSERT_EQ(test::MessageBoxes.size(), 1u) << k.What;
         EXPECT_EQ(test::MessageBoxes[0].Text, k.Shown) << k.What;
     }

@@ -2,7 +2,28 @@
 #include "app/Convert.h"
 #include "app/Unit1.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Writes an answer to standard output and says on standard error when it
+// could not be written (a full disk, a closed pipe): a silent status 0
+// would tell a script the answer is there.
+int Answer(const std::string& text)
+{
+    errno = 0;
+    const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (written)
+        return 0;
+    const int code = errno;
+    std::fprintf(stderr, "curve-editor: cannot write to standard output: %s\n", code ? std::strerror(code) : "write error");
+    return 1;
+}
+
+} // namespace
 
 // The editor's own options are answered here, before any window exists;
 // the rest of the command line goes to the window system.
@@ -14,14 +35,10 @@ int main(int argc, char** argv)
                      options.error.c_str(), UsageLine().c_str());
         return 2;
     }
-    if (options.help) {
-        std::fputs(HelpText().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("curve-editor %s\n", CURVE_EDITOR_VERSION);
-        return 0;
-    }
+    if (options.help)
+        return Answer(HelpText());
+    if (options.version)
+        return Answer(std::string("curve-editor ") + CURVE_EDITOR_VERSION + "\n");
     if (!options.exportTo.empty()) {
         std::string problem;
         if (!ExportWithoutWindow(options.file, options.exportTo, options.width, options.height, argv[0], problem)) {

@@ -36,7 +36,9 @@ int Lines(const std::string& text) { return int(std::count(text.begin(), text.en
 
 // Runs the program with the given arguments and an environment without any
 // display, runtime directory or chosen platform unless `env` sets one.
-Outcome RunEditor(const std::vector<std::string>& args, const Env& env, std::chrono::milliseconds limit)
+// Standard output goes to the file named by `stdoutFile` when one is given.
+Outcome RunEditor(const std::vector<std::string>& args, const Env& env, std::chrono::milliseconds limit,
+                  const char* stdoutFile = nullptr)
 {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
@@ -61,7 +63,10 @@ Outcome RunEditor(const std::vector<std::string>& args, const Env& env, std::chr
         return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (stdoutFile)
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutFile, O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, CURVE_EDITOR, &actions, nullptr, argv.data(), envp.data());
@@ -130,6 +135,7 @@ TEST(ProgramOptions, AnswerWithoutAWindowOrDisplay)
     const Case cases[] = {
         { { "--help" }, 0, Usage + "\n", "" },
         { { "-h" }, 0, "--version", "" },
+        { { "--help" }, 0, "3 when the connection to the display broke, and 128 + N\nwhen ended by signal N", "" },
         { { "--version" }, 0, "curve-editor " CURVE_EDITOR_VERSION "\n", "" },
         { { "--bogus" }, 2, "", "unknown option '--bogus'\n" + Usage },
         { { "-platform", "offscreen", "-x" }, 2, "", "unknown option '-x'\n" + Usage },
@@ -150,6 +156,19 @@ TEST(ProgramOptions, AnswerWithoutAWindowOrDisplay)
             EXPECT_EQ(o.err, "");
         else
             EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
+}
+
+// An answer that cannot be written (a full disk) is a failure, said on
+// standard error, not a silent success.
+TEST(ProgramOptions, AnAnswerThatCannotBeWrittenExitsWithStatus1)
+{
+    for (const char* option : { "--help", "--version" }) {
+        SCOPED_TRACE(option);
+        const Outcome o = RunEditor({ option }, {}, std::chrono::seconds(20), "/dev/full");
+        EXPECT_EQ(o.signal, 0);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.err.find("cannot write to standard output: No space left on device"), std::string::npos) << o.err;
     }
 }
 

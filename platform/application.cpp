@@ -1,5 +1,6 @@
 #include "internal.h"
 #include "app/messagebox.h"
+#include "vcl_session.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 using namespace platform::detail;
 
@@ -364,6 +366,10 @@ void TApplication::HandleException(TObject*)
 {
     try {
         throw;
+    } catch (const std::bad_alloc&) {
+        // The command that ran out of memory stopped where it was; nothing
+        // it had not finished was put in place.
+        ReportOutOfMemory("Out of memory: the last command could not be finished.");
     } catch (const std::exception& e) {
         ShowException(&e);
     } catch (...) {

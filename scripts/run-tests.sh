@@ -18,7 +18,7 @@ ctest --output-on-failure --timeout 900
 # own; any report fails the run.
 asan="${ASAN_BUILD_DIR:-$root/build-asan}"
 cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$asan" -j"$(nproc 2>/dev/null || echo 2)" --target platform_tests editor_tests gesture_fuzz gesture_regressions reader_fuzz
+cmake --build "$asan" -j"$(nproc 2>/dev/null || echo 2)" --target platform_tests editor_tests gesture_fuzz gesture_regressions reader_fuzz curve-editor
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -28,3 +28,10 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 "$asan/tests/fuzz/gesture_regressions"
 "$asan/tests/fuzz/gesture_fuzz" --mode both --seeds 0:4 --actions 100
 "$asan/tests/fuzz/reader_fuzz" --runs 5000 --seed 0 "$root/tests/fuzz/corpus"
+# The sanitizer-built program itself on a virtual X display, driven by the
+# end-to-end suite of the normal build: start, add a curve, close, save
+# through the dialog, and a plain start and close; a report at its end
+# makes its exit status non-zero and fails the run.
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+  "$build/tests/e2e/e2e_tests" --editor="$asan/curve-editor" --out="$asan/screens" \
+  --gtest_filter='EditorOnScreen.ClosingAChangedUntitledDrawingAsksAndSaveAsksForAName:EditorLife.StartsQuietly*'

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -112,13 +113,27 @@ void Dirty(TControlImpl* host, const QRect& area)
     if (area.isEmpty() || !host->widget)
         return;
     OwnHost& h = *host->host;
-    if (h.dirty.empty())
-        DirtyHosts.push_back(host);
-    // Windows of a pile change the same rectangle many times over.
-    if (h.dirty.empty() || h.dirty.back() != area)
-        h.dirty.push_back(area);
+    // Windows going away call this from their destructors, so nothing may
+    // escape it: out of memory, the dirt becomes the one rectangle around
+    // it all, which fits in the room the list already has.
+    try {
+        if (h.dirty.empty())
+            DirtyHosts.push_back(host);
+        // Windows of a pile change the same rectangle many times over.
+        if (h.dirty.empty() || h.dirty.back() != area)
+            h.dirty.push_back(area);
+    } catch (const std::bad_alloc&) {
+        if (!h.dirty.empty()) {
+            const QRect all = h.dirtyBounds | area;
+            h.dirty.clear();
+            h.dirty.push_back(all);
+        }
+    }
     h.dirtyBounds |= area;
-    PostSettle();
+    try {
+        PostSettle();
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 // Runs a change of the window's place, size, shape or visibility: the

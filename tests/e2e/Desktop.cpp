@@ -136,7 +136,10 @@ std::vector<QPoint> Shot::PanelPixels(QRect area, QRgb colour) const
     // The editor's own diagnostics go to the test's log, and no pipe can
     // fill up and stall it.
     FProcess.setProcessChannelMode(keepOutput ? QProcess::MergedChannels : QProcess::ForwardedChannels);
-    FProcess.setProcessEnvironment(environment);
+    QProcessEnvironment own = environment;
+    if (!own.contains("XDG_STATE_HOME"))
+        own.insert("XDG_STATE_HOME", FState.path());
+    FProcess.setProcessEnvironment(own);
     if (FLauncher.isEmpty())
         FProcess.start(Config().Editor, args);
     else
@@ -202,6 +205,28 @@ void EditorProcess::Geometry(const QString& window, QPoint& at, QSize& size)
 
 ::testing::AssertionResult EditorProcess::Close(int* exitCode)
 {
+    if (auto asked = AskToClose(); !asked)
+        return asked;
+    if (!FProcess.waitForFinished(10000))
+        return ::testing::AssertionFailure() << "the editor did not end within 10 s of its window's closing";
+    if (FProcess.exitStatus() != QProcess::NormalExit)
+        return ::testing::AssertionFailure() << "the editor crashed as its window closed";
+    *exitCode = FProcess.exitCode();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult EditorProcess::AwaitEnd(int* exitCode, std::chrono::milliseconds limit)
+{
+    if (FProcess.state() != QProcess::NotRunning && !FProcess.waitForFinished(int(limit.count())))
+        return ::testing::AssertionFailure() << "the editor still runs after " << limit.count() << " ms";
+    if (FProcess.exitStatus() != QProcess::NormalExit)
+        return ::testing::AssertionFailure() << "the editor crashed";
+    *exitCode = FProcess.exitCode();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult EditorProcess::AskToClose()
+{
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c || FWindowId.isEmpty())
@@ -221,11 +246,6 @@ void EditorProcess::Geometry(const QString& window, QPoint& at, QSize& size)
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, FWindowId.toUInt(), XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
     xcb_flush(c);
-    if (!FProcess.waitForFinished(10000))
-        return ::testing::AssertionFailure() << "the editor did not end within 10 s of its window's closing";
-    if (FProcess.exitStatus() != QProcess::NormalExit)
-        return ::testing::AssertionFailure() << "the editor crashed as its window closed";
-    *exitCode = FProcess.exitCode();
     return ::testing::AssertionSuccess();
 }
 

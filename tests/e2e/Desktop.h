@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,9 @@ public:
 
     // Starts the program, with these arguments, and finds its main window
     // by its title ("Form1" unless a file is named). Its own output goes to
-    // the test's log unless it is kept for Output().
+    // the test's log unless it is kept for Output(). Unless the environment
+    // names one, its copies for recovery go to StateFolder(), which stays
+    // the same for every start of this object and is removed with it.
     ::testing::AssertionResult Start(const QStringList& args = {}, const QString& title = "^Form1$",
                                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
                                      bool keepOutput = false);
@@ -114,6 +117,15 @@ public:
     // Asks the main window to close, as a window manager's close button
     // does, and waits for the program to end.
     ::testing::AssertionResult Close(int* exitCode);
+    // Asks the main window to close without waiting: the program may ask
+    // a question first.
+    ::testing::AssertionResult AskToClose();
+    // Waits for the program to end by itself; false when it still runs
+    // after the time or did not exit normally.
+    ::testing::AssertionResult AwaitEnd(int* exitCode, std::chrono::milliseconds limit = 10s);
+    qint64 ProcessId() const { return FProcess.processId(); }
+    // Whether the program still runs; an end is noticed at once.
+    bool Running() { return FProcess.state() != QProcess::NotRunning && !FProcess.waitForFinished(0); }
     // What the program wrote on both streams, when kept.
     QByteArray Output() { return FProcess.readAll(); }
 
@@ -129,7 +141,12 @@ public:
     ::testing::AssertionResult Await(const char* what, const Check& check, Shot* passed = nullptr,
                                      std::chrono::milliseconds limit = 8s);
 
+    // $XDG_STATE_HOME of the starts, and the recovery folder inside it.
+    QString StateHome() const { return FState.path(); }
+    QString RecoveryFolder() const { return FState.path() + "/curve-editor"; }
+
 private:
+    QTemporaryDir FState;
     QProcess FProcess;
     QStringList FLauncher;
     static void Geometry(const QString& window, QPoint& at, QSize& size);

@@ -24,6 +24,7 @@
 #include <optional>
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 using namespace e2e;
@@ -1072,6 +1073,254 @@ TEST(EditorLife, AStartWithoutTheDisplaysCookieSaysTheServerRefused)
     EXPECT_EQ(app.exitCode(), 2) << said;
     EXPECT_NE(said.find("\"" + environment.value("DISPLAY").toStdString() + "\": its X server refused the connection"), std::string::npos) << said;
     EXPECT_EQ(said.find("no X server answers"), std::string::npos) << said;
+}
+
+// ----- every way out keeps the work ---------------------------------------
+
+// The editor's questions carry the program's name as their title.
+const char* const Question = "^Curve editor$";
+
+// Types a name into the file dialog of this title and takes it; the name
+// box has the focus. A second Return takes the name if the first only
+// closed a completion.
+AssertionResult AnswerFileDialog(const char* title, const QString& path)
+{
+    const QString pattern = QString("^") + title + "$";
+    const QString dialog = FindWindow(pattern);
+    if (dialog.isEmpty())
+        return AssertionFailure() << "no dialog \"" << title << "\" appeared";
+    Keyboard::Type(dialog, path);
+    Keyboard::Press(dialog, "Return");
+    for (int i = 0; i < 50 && !FindWindow(pattern, 100ms).isEmpty(); ++i) {
+        if (i == 10)
+            Keyboard::Press(dialog, "Return");
+        QThread::msleep(100);
+    }
+    if (!FindWindow(pattern, 100ms).isEmpty())
+        return AssertionFailure() << "the dialog \"" << title << "\" did not close";
+    return AssertionSuccess();
+}
+
+// Answers the question that is open with these keys and waits until it
+// has closed.
+AssertionResult AnswerQuestion(const QString& keys)
+{
+    const QString box = FindWindow(Question);
+    if (box.isEmpty())
+        return AssertionFailure() << "no question appeared";
+    Keyboard::Press(box, keys);
+    for (int i = 0; i < 50 && !FindWindow(Question, 100ms).isEmpty(); ++i)
+        QThread::msleep(100);
+    if (!FindWindow(Question, 100ms).isEmpty())
+        return AssertionFailure() << "the question did not close on " << keys.toStdString();
+    return AssertionSuccess();
+}
+
+QStringList RecoveryCopies(const EditorProcess& app)
+{
+    QStringList found;
+    for (const QString& name : QDir(app.RecoveryFolder()).entryList({ "*.curves" }, QDir::Files))
+        found << app.RecoveryFolder() + "/" + name;
+    return found;
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The Bz1 button: a new curve, and so a change.
+void AddBezier(const EditorProcess& app) { Mouse::Click(app.ClientToScreen({ 38 + 15, 35 + 12 })); }
+
+// Closing a changed drawing without a file asks; Cancel and Escape keep the
+// window, Save asks for a name, and cancelling that keeps the window too.
+TEST_F(EditorOnScreen, ClosingAChangedUntitledDrawingAsksAndSaveAsksForAName)
+{
+    const QString folder = QDir::temp().filePath("e2e-close-" + QString::number(QCoreApplication::applicationPid()));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/kept.curves";
+    AddBezier(App);
+    ASSERT_TRUE(App.Await("the new curve's red windows", [](const Shot& s) -> AssertionResult {
+        return s.PanelPixels(Interior, Red).empty() ? AssertionFailure() << "no red window" : AssertionSuccess();
+    }));
+
+    ASSERT_TRUE(App.AskToClose());
+    ASSERT_TRUE(AnswerQuestion("Escape"));
+    QThread::msleep(500);
+    EXPECT_TRUE(App.Running()) << "Cancel keeps the window";
+
+    ASSERT_TRUE(App.AskToClose());
+    ASSERT_TRUE(AnswerQuestion("Return"));
+    const QString dialog = FindWindow("^Save drawing$");
+    ASSERT_FALSE(dialog.isEmpty()) << "Save on an untitled drawing asks for a name";
+    Keyboard::Press(dialog, "Escape");
+    for (int i = 0; i < 50 && !FindWindow("^Save drawing$", 100ms).isEmpty(); ++i)
+        QThread::msleep(100);
+    QThread::msleep(500);
+    EXPECT_TRUE(App.Running()) << "cancelling the save dialog keeps the window";
+
+    ASSERT_TRUE(App.AskToClose());
+    ASSERT_TRUE(AnswerQuestion("Return"));
+    ASSERT_TRUE(AnswerFileDialog("Save drawing", path));
+    int status = -1;
+    ASSERT_TRUE(App.AwaitEnd(&status));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(Contents(path).startsWith("curve-drawing 1\nbezier 0 0 0 0 0 0\n")) << Contents(path).toStdString();
+    QDir(folder).removeRecursively();
+}
+
+// SIGTERM, SIGHUP and SIGINT keep the unsaved drawing for recovery and end
+// the program with 128 + the signal's number.
+TEST(EditorLife, ATerminationSignalKeepsTheUnsavedDrawingAndEndsWith128PlusItsNumber)
+{
+    for (const int signal : { SIGTERM, SIGHUP, SIGINT }) {
+        SCOPED_TRACE(signal);
+        Mouse::MoveTo({ 0, 0 });
+        EditorProcess app;
+        ASSERT_TRUE(app.Start());
+        ASSERT_TRUE(app.Await("the empty drawing panel", PanelEmpty));
+        AddBezier(app);
+        ASSERT_TRUE(app.Await("the new curve's red windows", [](const Shot& s) -> AssertionResult {
+            return s.PanelPixels(Interior, Red).empty() ? AssertionFailure() << "no red window" : AssertionSuccess();
+        }));
+        ::kill(pid_t(app.ProcessId()), signal);
+        int status = -1;
+        ASSERT_TRUE(app.AwaitEnd(&status));
+        EXPECT_EQ(status, 128 + signal);
+        const QStringList copies = RecoveryCopies(app);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(Contents(copies[0]), "curve-drawing 1\nbezier 0 0 0 0 0 0\nend 1\n");
+    }
+}
+
+// What a signal kept, the next start offers once: Recover brings the drawing
+// back, and after Discard nothing is asked again.
+TEST_F(EditorOnScreen, TheNextStartOffersWhatASignalKeptAndRecoversIt)
+{
+    ASSERT_NO_FATAL_FAILURE(DragOutNewCurve());
+    ::kill(pid_t(App.ProcessId()), SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(App.AwaitEnd(&status));
+    EXPECT_EQ(status, 143);
+
+    Mouse::MoveTo({ 0, 0 });
+    ASSERT_TRUE(App.Start());
+    ASSERT_TRUE(AnswerQuestion("alt+r"));
+    ASSERT_TRUE(App.Await("the recovered curve, its windows hidden", [&](const Shot& s) {
+        return All([&] { return NoneOf(s, { { Red, "red" }, { Black, "black" } }); }, [&] { return CurveShown(s, Drawn); });
+    }));
+    // The recovered drawing is unsaved work of this session now: killed
+    // outright, it is offered again.
+    App.Stop();
+    Mouse::MoveTo({ 0, 0 });
+    ASSERT_TRUE(App.Start());
+    ASSERT_TRUE(AnswerQuestion("alt+d"));
+    EXPECT_TRUE(RecoveryCopies(App).isEmpty());
+    App.Stop();
+    ASSERT_TRUE(App.Start());
+    EXPECT_TRUE(FindWindow(Question, 2s).isEmpty()) << "a discarded copy is not offered again";
+}
+
+// The periodic copy: never written while nothing changed, written soon
+// after a change, so that even SIGKILL loses no more than its interval.
+TEST(EditorLife, APeriodicCopySurvivesAKillAndAnUnchangedDrawingLeavesNoTrace)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CURVE_EDITOR_AUTOSAVE_MS", "300");
+    Mouse::MoveTo({ 0, 0 });
+    EditorProcess app;
+    ASSERT_TRUE(app.Start({}, "^Form1$", environment));
+    ASSERT_TRUE(app.Await("the empty drawing panel", PanelEmpty));
+    QThread::msleep(1500);
+    EXPECT_FALSE(QFileInfo::exists(app.RecoveryFolder())) << "a user who changes nothing meets none of it";
+
+    AddBezier(app);
+    QStringList copies;
+    for (int i = 0; i < 50 && copies.isEmpty(); ++i) {
+        QThread::msleep(100);
+        copies = RecoveryCopies(app);
+    }
+    ASSERT_EQ(copies.size(), 1) << "no copy within 5 s of the change";
+    app.Stop();
+    EXPECT_EQ(Contents(copies[0]), "curve-drawing 1\nbezier 0 0 0 0 0 0\nend 1\n");
+
+    ASSERT_TRUE(app.Start({}, "^Form1$", environment));
+    ASSERT_TRUE(AnswerQuestion("alt+l"));
+    EXPECT_EQ(RecoveryCopies(app).size(), 1) << "Later keeps it";
+    int status = -1;
+    ASSERT_TRUE(app.Close(&status)) << "nothing changed in this session: it closes without a question";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(RecoveryCopies(app).size(), 1);
+}
+
+// Under a tight limit of address space, opening a large drawing with Ctrl+O
+// runs out of memory: the program says so and runs on with its drawing.
+TEST(EditorLife, RunningOutOfMemoryWhileOpeningKeepsTheProgramAndItsDrawing)
+{
+    // On the reference widgets every window is a Qt widget of its own, and
+    // Qt does not survive failing to make one.
+    if (qEnvironmentVariable("CURVE_EDITOR_WINDOWS") == "widgets")
+        GTEST_SKIP() << "the reference widgets end the program when Qt runs out of memory";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("large.curves");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("curve-drawing 1\n");
+        for (int i = 0; i < 2000; ++i) {
+            QByteArray line = "bezier";
+            for (int k = 0; k < 18; ++k)
+                line += " " + QByteArray::number((i * 37 + k * 101) % 690);
+            file.write(line + "\n");
+        }
+        file.write("end 2000\n");
+    }
+    Mouse::MoveTo({ 0, 0 });
+    EditorProcess app;
+    app.StartThrough({ "sh", "-c", "ulimit -v 500000 && exec \"$0\" \"$@\"" });
+    ASSERT_TRUE(app.Start());
+    ASSERT_TRUE(app.Await("the empty drawing panel", PanelEmpty));
+    Keyboard::Press(app.WindowId(), "ctrl+o");
+    ASSERT_TRUE(AnswerFileDialog("Open drawing", path));
+    // Either the drawing opened within the limit, or the program said it
+    // ran out of memory; in both cases it still runs.
+    QString title;
+    for (int i = 0; i < 600; ++i) {
+        ASSERT_TRUE(app.Running()) << "the program ended while opening";
+        if (!FindWindow(Question, 100ms).isEmpty() || (title = WindowTitle(app.WindowId())) == "large.curves - Form1")
+            break;
+        QThread::msleep(100);
+    }
+    if (title != "large.curves - Form1") {
+        ASSERT_TRUE(AnswerQuestion("Return"));
+        EXPECT_EQ(WindowTitle(app.WindowId()), "Form1") << "the drawing before the open is still the one in use";
+    }
+    QThread::msleep(1000);
+    EXPECT_TRUE(app.Running());
+    app.Stop();
+
+    // Named at start-up, under limits where the start used to abort: the
+    // program opens its window and either shows the drawing or says it ran
+    // out of memory, and runs on.
+    for (const char* limit : { "440000", "500000" }) {
+        SCOPED_TRACE(limit);
+        EditorProcess started;
+        started.StartThrough({ "sh", "-c", QString("ulimit -v ") + limit + " && exec \"$0\" \"$@\"" });
+        ASSERT_TRUE(started.Start({ path }, "Form1$", QProcessEnvironment::systemEnvironment(), true));
+        bool told = false;
+        for (int i = 0; i < 300 && !told && WindowTitle(started.WindowId()) != "large.curves - Form1"; ++i) {
+            ASSERT_TRUE(started.Running()) << started.Output().toStdString();
+            told = !FindWindow(Question, 100ms).isEmpty();
+        }
+        if (told) {
+            ASSERT_TRUE(AnswerQuestion("Return"));
+        }
+        QThread::msleep(500);
+        EXPECT_TRUE(started.Running()) << started.Output().toStdString();
+    }
 }
 
 } // namespace

@@ -45,6 +45,9 @@ int main(int argc, char** argv)
     // Both the editor and this process render on the same display, so the
     // readout's text can be rendered here for comparison.
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Every editor the suite starts keeps its copies for recovery in a
+    // folder of its own (EditorProcess::Start), never the user's.
+    qunsetenv("XDG_STATE_HOME");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -13,10 +13,13 @@ out="$2"
 seconds="${3:-60}"
 RANDOM="${4:-1}"
 mkdir -p "$out"
+# The copies the editor keeps for recovery go to a folder of the soak's own.
+state="$(mktemp -d)"
+export XDG_STATE_HOME="$state"
 
 "$editor" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$state"' EXIT
 
 window=""
 for _ in $(seq 100); do

@@ -1,0 +1,171 @@
+// Keeping unsaved work through every way out of the program: a copy of a
+// changed drawing kept for recovery on a timer and when a signal or a lost
+// display ends the session, and the offer to recover what an earlier
+// session left behind.
+
+#include "app/Unit1.h"
+
+#include "editor/uDravel.h"
+#include "editor/uDravel_File.h"
+#include "platform/vcl_recovery.h"
+#include "platform/vcl_session.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr unsigned DefaultAutosaveMilliseconds = 30000;
+// The timer looks this often whether a copy is due, so that a copy that a
+// drag put off follows soon after the release.
+constexpr unsigned LookMilliseconds = 1000;
+
+// CURVE_EDITOR_AUTOSAVE_MS sets the interval of the periodic copy (tests
+// use a short one); anything but a positive number keeps 30 s.
+unsigned AutosaveMilliseconds()
+{
+    const char* text = std::getenv("CURVE_EDITOR_AUTOSAVE_MS");
+    if (!text || !*text)
+        return DefaultAutosaveMilliseconds;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (*end || value == 0 || value > 24ul * 3600 * 1000)
+        return DefaultAutosaveMilliseconds;
+    return static_cast<unsigned>(value);
+}
+
+std::string DrawingName(const std::string& Source)
+{
+    return Source.empty() ? "an untitled drawing" : "\"" + ExtractFileName(Source) + "\"";
+}
+
+std::string When(long long Seconds)
+{
+    const std::time_t t = static_cast<std::time_t>(Seconds);
+    std::tm local {};
+    char text[64] = "";
+    if (localtime_r(&t, &local))
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+} // namespace
+
+void TForm1::StartKeepingWork()
+{
+    KeepingWork = true;
+    Autosave.Interval = AutosaveMilliseconds();
+    Autosave.Since = std::chrono::steady_clock::now();
+    KeepWorkOnEnd([] { return Form1 ? Form1->KeepForRecovery() : std::string(); });
+    RepeatEvery(std::min(Autosave.Interval, LookMilliseconds), [this] { AutosaveTick(); });
+    OfferRecovery();
+}
+
+void TForm1::StopKeepingWork()
+{
+    if (!KeepingWork)
+        return;
+    KeepingWork = false;
+    KeepWorkOnEnd(nullptr);
+    RepeatEvery(0, nullptr);
+    // A session that ends by its window keeps nothing: the drawing was
+    // saved, or its changes were discarded on purpose.
+    RemoveOwnRecoveryCopy();
+}
+
+bool TForm1::WriteRecovery(std::string& Path)
+{
+    std::string error;
+    if (!WriteRecoveryCopy(DrawingFile::Write(Editor->Records()), FileName, Path, error))
+        return false;
+    Autosave.State = Editor->GestureChangedDrawing() ? UnknownState : Editor->History.State();
+    Autosave.Since = std::chrono::steady_clock::now();
+    return true;
+}
+
+std::string TForm1::KeepForRecovery()
+{
+    if (!Modified()) {
+        RemoveOwnRecoveryCopy();
+        return {};
+    }
+    std::string path;
+    return WriteRecovery(path) ? path : std::string();
+}
+
+void TForm1::AutosaveTick()
+{
+    if (!Modified()) {
+        if (HasOwnRecoveryCopy())
+            RemoveOwnRecoveryCopy();
+        Autosave.Since = std::chrono::steady_clock::now();
+        return;
+    }
+    // The copy on disk is the drawing as it is.
+    if (HasOwnRecoveryCopy() && Autosave.State != UnknownState && Autosave.State == Editor->History.State()
+        && !Editor->GestureChangedDrawing())
+        return;
+    if (std::chrono::steady_clock::now() - Autosave.Since < std::chrono::milliseconds(Autosave.Interval))
+        return;
+    // A drag under way is never held up by a write; the copy follows its
+    // release.
+    if (Editor->Hook.DragMode != dmNothing)
+        return;
+    std::string path;
+    WriteRecovery(path);
+}
+
+void TForm1::OfferRecovery()
+{
+    std::vector<TRecoveryCopy> copies = LeftRecoveryCopies();
+    if (copies.empty())
+        return;
+    // The question comes over the window it is about.
+    Show();
+    Application->ProcessMessages();
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const TRecoveryCopy& copy = copies[i];
+        std::string text = "Unsaved changes to " + DrawingName(copy.Source) + " were kept when the editor ended on " + When(copy.Time)
+            + " without saving them.";
+        if (copies.size() - i > 1)
+            text += " (" + std::to_string(copies.size() - i - 1) + " more kept.)";
+        text += "\n\nRecover them now, discard them, or decide at the next start?";
+        switch (ChooseButton(text, Application->Title, { "&Recover", "&Discard", "&Later" })) {
+        case 0:
+            RecoverFrom(copy.Path, copy.Source);
+            return;
+        case 1:
+            RemoveRecoveryCopy(copy);
+            break;
+        default:
+            return;
+        }
+    }
+}
+
+bool TForm1::RecoverFrom(const std::string& Copy, const std::string& Source)
+{
+    std::string data, error;
+    DrawingFile::TReadResult r;
+    if (ReadWholeFile(Copy, DrawingFile::MaxBytes, data, error))
+        r = DrawingFile::Read(data);
+    else
+        r.Problem = error;
+    if (!r.Ok()) {
+        Report("Cannot recover \"" + Copy + "\": " + r.Problem + ".");
+        return false;
+    }
+    Editor->LoadRecords(r.Curves);
+    FileName = Source;
+    // The recovered drawing is not what its file holds until it is saved.
+    SavedState = UnknownState;
+    UpdateTitle();
+    TRecoveryCopy taken;
+    taken.Path = Copy;
+    RemoveRecoveryCopy(taken);
+    // This session keeps the recovered work from now on.
+    std::string path;
+    WriteRecovery(path);
+    return true;
+}

@@ -1,0 +1,201 @@
+// Keeping unsaved work for recovery: the periodic copy, and the offer at
+// start of what an earlier session left behind.
+
+#include "app/Unit1.h"
+
+#include "editor/uDravel.h"
+#include "editor/uDravel_File.h"
+#include "platform/vcl_recovery.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::vector<fs::path> Copies()
+{
+    std::vector<fs::path> found;
+    if (fs::exists(RecoveryFolder()))
+        for (const auto& e : fs::directory_iterator(RecoveryFolder()))
+            if (e.path().extension() == ".curves")
+                found.push_back(e.path());
+    return found;
+}
+
+class RecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::MessageBoxes.clear();
+        Dir = fs::temp_directory_path() / ("recovery-test-" + std::to_string(::getpid()));
+        fs::remove_all(Dir);
+        fs::remove_all(RecoveryFolder());
+        fs::create_directories(Dir);
+        setenv("CURVE_EDITOR_AUTOSAVE_MS", "1", 1);
+        Form = new TForm1(Application);
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    void TearDown() override
+    {
+        DestroyComponent(Form);
+        unsetenv("CURVE_EDITOR_AUTOSAVE_MS");
+        Application->MessageBoxHook = SavedBoxHook;
+        fs::remove_all(Dir);
+        fs::remove_all(RecoveryFolder());
+    }
+    // The next questions are answered with this: IDYES for the first
+    // button, IDNO for the second, IDCANCEL for the last.
+    void Reply(int answer)
+    {
+        Application->MessageBoxHook = [answer](const std::string& text, const std::string& caption, UINT flags) {
+            test::MessageBoxes.push_back({ text, caption, flags });
+            return answer;
+        };
+    }
+    // A copy as a session that ended without removing it leaves one.
+    fs::path Leave(const std::string& name, const std::string& drawing, const std::string& source)
+    {
+        fs::create_directories(RecoveryFolder());
+        const fs::path base = fs::path(RecoveryFolder()) / name;
+        Spit(base.string() + ".source", source);
+        Spit(base.string() + ".curves", drawing);
+        return base.string() + ".curves";
+    }
+    void Tick()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Form->AutosaveTick();
+    }
+
+    fs::path Dir;
+    TForm1* Form = nullptr;
+    std::function<int(const std::string&, const std::string&, UINT)> SavedBoxHook = Application->MessageBoxHook;
+};
+
+const std::string Arc = "curve-drawing 1\narc 0 0 0 0 0 0 0 0\nend 1\n";
+const std::string Line = "curve-drawing 1\nline 1 2 3 4\nend 1\n";
+
+TEST_F(RecoveryTest, AChangedDrawingIsCopiedOnTheTimerAndTheCopyGoesOnceSaved)
+{
+    Form->StartKeepingWork();
+    Tick();
+    EXPECT_FALSE(fs::exists(RecoveryFolder())) << "nothing changed, nothing written";
+    EXPECT_TRUE(test::MessageBoxes.empty());
+
+    Form->Button1->Click();
+    // Not while a drag is under way: the copy follows its release.
+    Editor->Hook.DragMode = dmPoint;
+    Tick();
+    EXPECT_TRUE(Copies().empty());
+    Editor->Hook.DragMode = dmNothing;
+    Tick();
+    ASSERT_EQ(Copies().size(), 1u);
+    EXPECT_EQ(Slurp(Copies()[0]), Arc);
+
+    const fs::path saved = Dir / "saved.curves";
+    ASSERT_TRUE(Form->SaveFile(saved.string()));
+    Tick();
+    EXPECT_TRUE(Copies().empty()) << "saved: the copy is of no more use";
+
+    Form->Button1->Click();
+    EXPECT_NE(Form->KeepForRecovery(), "") << "a signal's copy is written at once";
+    ASSERT_EQ(Copies().size(), 1u);
+    EXPECT_EQ(Slurp(fs::path(Copies()[0]).replace_extension(".source")), saved.string());
+    Form->StopKeepingWork();
+    EXPECT_TRUE(Copies().empty()) << "a normal end keeps nothing";
+}
+
+TEST_F(RecoveryTest, ALeftCopyIsOfferedAndRecoveredDiscardedOrKeptForLater)
+{
+    const fs::path source = Dir / "drawing.curves";
+    Spit(source, Line);
+    struct Case {
+        const char* What;
+        int Answer;
+        bool Loaded, CopyLeft;
+    };
+    const Case cases[] = {
+        { "later", IDCANCEL, false, true },
+        { "discard", IDNO, false, false },
+        { "recover", IDYES, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        DestroyComponent(Form);
+        Form = new TForm1(Application);
+        fs::remove_all(RecoveryFolder());
+        // Written after the file was saved: it holds newer work.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const fs::path copy = Leave("100-1", Arc, source.string());
+        test::MessageBoxes.clear();
+        Reply(c.Answer);
+        Form->OfferRecovery();
+        ASSERT_EQ(test::MessageBoxes.size(), 1u);
+        EXPECT_NE(test::MessageBoxes[0].Text.find("Unsaved changes to \"drawing.curves\" were kept"), std::string::npos)
+            << test::MessageBoxes[0].Text;
+        EXPECT_EQ(fs::exists(copy), c.CopyLeft);
+        EXPECT_EQ(Editor->Curves->Count, c.Loaded ? 1 : 0);
+        if (c.Loaded) {
+            EXPECT_EQ(Form->FileName, source.string());
+            EXPECT_TRUE(Form->Modified()) << "recovered work is unsaved until saved";
+            EXPECT_EQ(Form->Caption(), "drawing.curves* - Form1");
+            EXPECT_EQ(Copies().size(), 1u) << "this session keeps the recovered work now";
+        }
+    }
+}
+
+TEST_F(RecoveryTest, CopiesOfDrawingsSavedSinceAndOfRunningSessionsAreNotOffered)
+{
+    Reply(IDCANCEL);
+    const fs::path source = Dir / "drawing.curves";
+    const fs::path stale = Leave("200-1", Arc, source.string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Spit(source, Line);
+    // A session still running holds the lock of its copy.
+    const fs::path running = Leave("300-1", Arc, "");
+    const int lock = ::open((fs::path(RecoveryFolder()) / "300-1.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    Form->OfferRecovery();
+    EXPECT_TRUE(test::MessageBoxes.empty());
+    EXPECT_FALSE(fs::exists(stale)) << "saved since: removed";
+    EXPECT_TRUE(fs::exists(running));
+    ::close(lock);
+
+    // The untitled copy, once its session is gone, is offered; a copy that
+    // cannot be read says so and stays.
+    Spit(running, "not a drawing\n");
+    Reply(IDYES);
+    Form->OfferRecovery();
+    ASSERT_EQ(test::MessageBoxes.size(), 2u);
+    EXPECT_NE(test::MessageBoxes[0].Text.find("an untitled drawing"), std::string::npos);
+    EXPECT_NE(test::MessageBoxes[1].Text.find("Cannot recover"), std::string::npos);
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_EQ(Editor->Curves->Count, 0);
+}
+
+} // namespace

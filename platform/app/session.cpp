@@ -1,0 +1,214 @@
+// Ends of a session other than closing the window. A signal handler may do
+// almost nothing safely, so it only writes the signal's number to a pipe
+// that the event loop watches; the work is kept from there, on the main
+// thread. Qt's X platform ends the process with exit(1) when its display
+// connection breaks, so the exit handler registered here keeps the work
+// first when that happens while a session runs.
+
+#include "../vcl_session.h"
+#include "../internal.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int SignalPipe[2] = { -1, -1 };
+volatile std::sig_atomic_t Arrived = 0;
+std::function<std::string()> Keep;
+bool Ending = false;
+constexpr int EndSignals[] = { SIGTERM, SIGHUP, SIGINT };
+
+void OnSignal(int signal)
+{
+    if (Arrived) {
+        // The work is being kept and the user asks again: end now.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    Arrived = signal;
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t n = ::write(SignalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+const char* SignalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGINT:
+        return "SIGINT";
+    default:
+        return "a signal";
+    }
+}
+
+[[noreturn]] void EndAfterKeeping(const std::string& why, int status)
+{
+    Ending = true;
+    std::string kept;
+    if (Keep) {
+        const auto keep = std::move(Keep);
+        Keep = nullptr;
+        try {
+            kept = keep();
+        } catch (...) {
+            kept.clear();
+        }
+    }
+    if (!kept.empty())
+        std::fprintf(stderr, "curve-editor: %s; the unsaved drawing is kept in %s and the next start offers it\n", why.c_str(),
+                     kept.c_str());
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+void AtExit()
+{
+    // exit() while a session runs is the X platform giving up on a broken
+    // connection; a normal end has dropped Keep before it returns.
+    if (Keep && !Ending)
+        EndAfterKeeping("the connection to the display broke", ExitDisplayLost);
+}
+
+void Install()
+{
+    static bool installed = false;
+    if (installed || !qApp)
+        return;
+    installed = true;
+    if (::pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        unsigned char byte = 0;
+        while (::read(SignalPipe[0], &byte, 1) == 1) {
+        }
+        const int signal = Arrived;
+        EndAfterKeeping(std::string("ended by ") + SignalName(signal), ExitSignalBase + signal);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int s : EndSignals)
+        ::sigaction(s, &action, nullptr);
+    std::atexit(AtExit);
+}
+
+QTimer* Repeater = nullptr;
+
+// Set aside at start, freed to make room for a report of running out of
+// memory.
+void* Reserve = nullptr;
+constexpr std::size_t ReserveBytes = 8 << 20;
+
+} // namespace
+
+void KeepWorkOnEnd(std::function<std::string()> keep)
+{
+    Keep = std::move(keep);
+    Install();
+}
+
+void RepeatEvery(unsigned milliseconds, std::function<void()> tick)
+{
+    if (!qApp)
+        return;
+    if (!Repeater)
+        Repeater = new QTimer(qApp);
+    Repeater->stop();
+    QObject::disconnect(Repeater, nullptr, nullptr, nullptr);
+    if (milliseconds == 0 || !tick)
+        return;
+    QObject::connect(Repeater, &QTimer::timeout, [tick = std::move(tick)] { SafeCall(tick); });
+    Repeater->start(static_cast<int>(std::min(milliseconds, 0x7FFFFFFFu)));
+}
+
+void ReserveMemoryForReports()
+{
+    if (!Reserve)
+        Reserve = std::malloc(ReserveBytes);
+    // Touched, so that the pages are really there to give back.
+    if (Reserve)
+        for (std::size_t i = 0; i < ReserveBytes; i += 4096)
+            static_cast<volatile char*>(Reserve)[i] = 0;
+}
+
+void ReportOutOfMemory(const char* text) noexcept
+{
+    std::free(Reserve);
+    Reserve = nullptr;
+    // Said on standard error first, with no allocation at all, in case the
+    // box cannot be shown either.
+    [[maybe_unused]] ssize_t n = ::write(2, "curve-editor: ", 14);
+    n = ::write(2, text, std::char_traits<char>::length(text));
+    n = ::write(2, "\n", 1);
+    try {
+        if (Application)
+            Application->MessageBox(text, Application->Title, MB_OK | MB_ICONSTOP);
+    } catch (...) {
+    }
+    try {
+        ReserveMemoryForReports();
+    } catch (...) {
+    }
+}
+
+int ChooseButton(const std::string& text, const std::string& caption, const std::vector<std::string>& buttons)
+{
+    const int last = buttons.empty() ? 0 : static_cast<int>(buttons.size()) - 1;
+    if (Application && Application->MessageBoxHook) {
+        switch (Application->MessageBoxHook(text, caption, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES:
+            return 0;
+        case IDNO:
+            return std::min(1, last);
+        default:
+            return last;
+        }
+    }
+    auto* gui = qobject_cast<QApplication*>(QApplication::instance());
+    if (!gui || QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal") {
+        std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
+        return last;
+    }
+    const platform::detail::KeepActiveWindow keep;
+    QMessageBox box;
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(text));
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setIcon(QMessageBox::Question);
+    std::vector<QPushButton*> made;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const auto role = i == 0 ? QMessageBox::AcceptRole : int(i) == last ? QMessageBox::RejectRole : QMessageBox::DestructiveRole;
+        made.push_back(box.addButton(QString::fromStdString(buttons[i]), role));
+    }
+    if (!made.empty()) {
+        box.setDefaultButton(made.front());
+        box.setEscapeButton(made.back());
+    }
+    box.exec();
+    for (std::size_t i = 0; i < made.size(); ++i)
+        if (box.clickedButton() == made[i])
+            return static_cast<int>(i);
+    return last;
+}
