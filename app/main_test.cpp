@@ -135,7 +135,7 @@ TEST(ProgramOptions, AnswerWithoutAWindowOrDisplay)
     const Case cases[] = {
         { { "--help" }, 0, Usage + "\n", "" },
         { { "-h" }, 0, "--version", "" },
-        { { "--help" }, 0, "3 when the connection to the display broke, and 128 + N\nwhen ended by signal N", "" },
+        { { "--help" }, 0, "3 when the connection to the\ndisplay broke, and 128 + N when ended by signal N", "" },
         { { "--version" }, 0, "curve-editor " CURVE_EDITOR_VERSION "\n", "" },
         { { "--bogus" }, 2, "", "unknown option '--bogus'\n" + Usage },
         { { "-platform", "offscreen", "-x" }, 2, "", "unknown option '-x'\n" + Usage },
