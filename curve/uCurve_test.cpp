@@ -4,7 +4,7 @@
 
 #include "geometry/Urgn.h"
 #include "handles/uPointerForm.h"
-#include "platform/raster.h"
+#include "platform/raster/raster.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>

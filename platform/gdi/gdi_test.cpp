@@ -1,6 +1,6 @@
 // Drawing, regions, transforms and handle accounting of the layer.
 
-#include "platform/raster.h"
+#include "platform/raster/raster.h"
 #include "platform/vcl.h"
 #include "tests/TestSupport.h"
 
