@@ -1,6 +1,7 @@
 // One curve: storage, drawing, its windows, its box and the handle drags.
 
 #include "curve/uCurve.h"
+#include "platform/testing.h"
 
 #include "geometry/Urgn.h"
 #include "handles/uPointerForm.h"

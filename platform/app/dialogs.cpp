@@ -1,4 +1,6 @@
-#include "internal.h"
+#include "app/app.h"
+#include "vcl.h"
+#include "vcl_dialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,8 @@
-#include "internal.h"
+#include "gdi/handles.h"
+#include "testing.h"
+#include "vcl_files.h"
+#include "window/retained.h"
+#include "window/surface.h"
 
 #include <QBuffer>
 
@@ -217,12 +221,12 @@ bool WriteFileAtomically(const std::string& name, const std::string& data, std::
 bool SaveWindowImage(HWND window, const std::string& path, std::string& error)
 {
     TControl* control = ControlFromHandle(window);
-    if (!control || !control->Impl()->widget) {
+    if (!control || !TControlImpl::Of(control)->widget) {
         error = "the window does not exist";
         return false;
     }
-    ResolveFrame(control->Impl());
-    const QImage& surface = control->Impl()->Surface();
+    ResolveFrame(TControlImpl::Of(control));
+    const QImage& surface = TControlImpl::Of(control)->Surface();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -1,4 +1,6 @@
-#include "internal.h"
+#include "controls/forms.h"
+#include "gdi/convert.h"
+#include "window/surface.h"
 
 #include <QString>
 
@@ -430,7 +432,7 @@ void ApplyTabOrder(TWinControl* parent, QWidget*& last)
         return (a->TabOrder < 0 ? INT_MAX : a->TabOrder) < (b->TabOrder < 0 ? INT_MAX : b->TabOrder);
     });
     for (TWinControl* child : children) {
-        QWidget* w = child->Impl()->widget;
+        QWidget* w = TControlImpl::Of(child)->widget;
         if (w && w->focusPolicy() & Qt::TabFocus) {
             if (last)
                 QWidget::setTabOrder(last, w);

@@ -2,6 +2,7 @@
 // pixels of the plain walk inside it, at a cost set by the target.
 
 #include "platform/raster/raster.h"
+#include "platform/testing.h"
 #include "platform/vcl.h"
 
 #include <gtest/gtest.h>
