@@ -2,6 +2,7 @@
 // undo and redo; the title and the question on closing.
 
 #include "app/Unit1.h"
+#include "platform/testing.h"
 
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"

@@ -136,7 +136,7 @@ void FreshForm(WindowBackEnd windows)
 void Open(const std::string& path)
 {
     Editor->LoadRecords(ReadDrawing(path));
-    UntilPainted(Form1->Panel1->Impl()->widget);
+    UntilPainted(platform::WidgetOf(Form1->Panel1));
 }
 
 const char* Way(WindowBackEnd w) { return w == WindowBackEnd::Composited ? "own" : "widgets"; }
@@ -218,7 +218,7 @@ void EmptyStart(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         FreshForm(WindowBackEnd::Composited);
-        UntilPainted(Form1->Impl()->widget);
+        UntilPainted(platform::WidgetOf(Form1));
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     }
 }
@@ -263,7 +263,7 @@ void RunCommand(benchmark::State& state, WindowBackEnd windows, Command command,
     const std::string out = "/tmp/drawing_bench_" + std::to_string(getpid()) + "_out";
     if (command == Command::UndoRedoDrag)
         DragCurveZero();
-    QWidget* panel = Form1->Panel1->Impl()->widget;
+    QWidget* panel = platform::WidgetOf(Form1->Panel1);
     std::string error;
     for (auto _ : state) {
         switch (command) {
@@ -352,7 +352,7 @@ void Pile(benchmark::State& state, WindowBackEnd windows, int n)
         if (i % 100 == 99)
             Application->ProcessMessages();
     }
-    QWidget* panel = Form1->Panel1->Impl()->widget;
+    QWidget* panel = platform::WidgetOf(Form1->Panel1);
     UntilPainted(panel);
     _Curve* top = Editor->CurveAt(n - 1);
     TPointerForm* w = top->PointWindow(top->PointCount - 1);

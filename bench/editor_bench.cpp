@@ -294,7 +294,7 @@ int StartupChild(const std::string& which, int argc, char** argv)
     if (which == "editor") {
         Application->Initialize();
         Application->CreateForm(Form1);
-        window = Form1->Impl()->widget;
+        window = platform::WidgetOf(Form1);
         window->installEventFilter(&paint);
         Form1->Show();
     } else {

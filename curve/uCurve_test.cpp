@@ -1,10 +1,11 @@
 // One curve: storage, drawing, its windows, its box and the handle drags.
 
 #include "curve/uCurve.h"
+#include "platform/testing.h"
 
 #include "geometry/Urgn.h"
 #include "handles/uPointerForm.h"
-#include "platform/raster.h"
+#include "platform/raster/raster.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 // hook sees exactly as plain work on widgets does.
 
 #include "editor/uDravel.h"
+#include "platform/testing.h"
 
 #include "curve/uCurve.h"
 #include "handles/uPointerForm.h"

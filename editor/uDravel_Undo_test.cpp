@@ -2,6 +2,7 @@
 // the button-down, and loading a drawing through the editor's commands.
 
 #include "editor/uDravel.h"
+#include "platform/testing.h"
 
 #include "curve/uCurve.h"
 #include "handles/uPointerForm.h"

@@ -1,6 +1,7 @@
 // Point arithmetic, world transforms and glyph-shaped windows.
 
 #include "geometry/Urgn.h"
+#include "platform/testing.h"
 
 #include "tests/TestSupport.h"
 

@@ -535,10 +535,6 @@ public:
     void SetBounds(int left, int top, int width, int height);
     bool SetEvent(const std::string& event, TNotifyEvent handler) override;
 
-    // The layer's side of the control; not for the editor's code.
-    TControlImpl* Impl() const { return FImpl.get(); }
-    // Paints the control's own look into its window surface.
-    virtual void PaintBackground(void* painter);
     virtual void Click();
 
 protected:
@@ -605,7 +601,6 @@ public:
     TProperty<TPanel, TBevelCut, &TPanel::GetBevelOuter, &TPanel::SetBevelOuter> BevelOuter { this };
     int BevelWidth = 1;
     TRect AlignRect() const override;
-    void PaintBackground(void* painter) override;
 
 protected:
     bool WantsWidget() const override { return FParent != nullptr; }
@@ -643,7 +638,6 @@ public:
     TProperty<TShape, TShapeType, &TShape::GetShape, &TShape::SetShape> Shape { this };
     TPen* const Pen;
     TBrush* const Brush;
-    void PaintBackground(void* painter) override;
 
 protected:
     void CreateWidget() override;
@@ -696,7 +690,6 @@ public:
     void Close();
     void SetParent(TWinControl* parent) override;
     bool SetEvent(const std::string& event, TNotifyEvent handler) override;
-    void PaintBackground(void* painter) override;
 
     // Binds the form's fields and event handlers by the names that its
     // resource uses.

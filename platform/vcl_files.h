@@ -31,11 +31,5 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& d
 // with the cause behind them.
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error);
 
-// Tests make a write fail as a full disk or a folder without permission
-// would, which root cannot otherwise meet: when set, the hook is asked
-// before each step and a non-zero errno it returns fails that step.
-enum class TWriteStep { Create, Write, Rename };
-extern std::function<int(TWriteStep step)> WriteFaultHook;
-
 // Saves the window's pixels, as they are now, as a PNG image (atomically).
 bool SaveWindowImage(HWND window, const std::string& path, std::string& error);

@@ -28,7 +28,7 @@ QPoint Local(void* w, TPoint screen) { return WindowOf(w)->mapFromGlobal(QPoint(
 RealInput::RealInput(TForm* form)
 {
     form->Show();
-    QWidget* widget = form->Impl()->widget;
+    QWidget* widget = platform::WidgetOf(form);
     QWindow* window = widget ? widget->windowHandle() : nullptr;
     if (window && QTest::qWaitForWindowExposed(window))
         Window = window;
@@ -68,13 +68,13 @@ void RealInput::KeyAndRepaintAhead(char letter, TWinControl* repainted)
     const QString text(QChar::fromLatin1(letter));
     qt_handleKeyEvent(WindowOf(Window), QEvent::KeyPress, key, Qt::NoModifier, text);
     qt_handleKeyEvent(WindowOf(Window), QEvent::KeyRelease, key, Qt::NoModifier, text);
-    if (QWidget* w = repainted->Impl()->widget)
+    if (QWidget* w = platform::WidgetOf(repainted))
         w->repaint();
 }
 
 void RealInput::TypeSpace(TWinControl* focus)
 {
-    focus->Impl()->widget->setFocus();
+    platform::WidgetOf(focus)->setFocus();
     QTest::keyClick(WindowOf(Window), Qt::Key_Space);
 }
 
@@ -151,9 +151,9 @@ std::vector<TWinControl*> FocusOrder(const std::vector<TWinControl*>& controls)
     if (controls.empty())
         return order;
     auto find = [&](QWidget* w) {
-        return std::find_if(controls.begin(), controls.end(), [w](TWinControl* c) { return c->Impl()->widget == w; });
+        return std::find_if(controls.begin(), controls.end(), [w](TWinControl* c) { return platform::WidgetOf(c) == w; });
     };
-    QWidget* first = controls.front()->Impl()->widget;
+    QWidget* first = platform::WidgetOf(controls.front());
     order.push_back(controls.front());
     for (QWidget* w = first->nextInFocusChain(); w && w != first && order.size() < controls.size(); w = w->nextInFocusChain())
         if (auto it = find(w); it != controls.end())

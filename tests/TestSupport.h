@@ -2,6 +2,7 @@
 
 // Helpers shared by the headless tests.
 
+#include "platform/testing.h"
 #include "platform/vcl.h"
 #include "platform/winapi.h"
 

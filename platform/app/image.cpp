@@ -8,12 +8,12 @@ using namespace platform::detail;
 bool SaveWindowImageToFit(HWND window, const std::string& path, int maxWidth, int maxHeight, std::string& error)
 {
     TControl* control = ControlFromHandle(window);
-    if (!control || !control->Impl()->widget) {
+    if (!control || !TControlImpl::Of(control)->widget) {
         error = "the window does not exist";
         return false;
     }
-    ResolveFrame(control->Impl());
-    QImage image = control->Impl()->Surface();
+    ResolveFrame(TControlImpl::Of(control));
+    QImage image = TControlImpl::Of(control)->Surface();
     if (maxWidth > 0 && maxHeight > 0 && !image.isNull())
         image = image.scaled(maxWidth, maxHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QByteArray bytes;

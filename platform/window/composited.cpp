@@ -1,6 +1,12 @@
 #include "window/composited.h"
 
-#include "internal.h"
+#include "gdi/convert.h"
+#include "gdi/handles.h"
+#include "testing.h"
+#include "window/messages.h"
+#include "window/presentation.h"
+#include "window/retained.h"
+#include "window/surface.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -325,8 +331,8 @@ void LoseGrab(OwnWindow& w)
 
 void AttachOwn(TControl* control, TWinControl* parent, int left, int top, int width, int height, bool visible, int cursor)
 {
-    TControlImpl* impl = control->Impl();
-    TControlImpl* host = parent->Impl();
+    TControlImpl* impl = TControlImpl::Of(control);
+    TControlImpl* host = TControlImpl::Of(parent);
     OwnHost& h = HostOf(host);
     auto w = std::make_unique<OwnWindow>();
     w->impl = impl;
@@ -571,14 +577,14 @@ void CompositeChildren(TControlImpl* host, QPainter& painter, const QRect& dirty
         if (!handle || HookPaint(handle))
             continue;
         TControl* c = ControlFromHandle(handle);
-        if (c && c->Impl()->own && Paints(*c->Impl()->own))
-            PaintOne(*c->Impl()->own, painter, dirty);
+        if (c && TControlImpl::Of(c)->own && Paints(*TControlImpl::Of(c)->own))
+            PaintOne(*TControlImpl::Of(c)->own, painter, dirty);
     }
 }
 
 bool RouteMouseToOwn(TControl* hostControl, QWidget* widget, QMouseEvent* e)
 {
-    TControlImpl* host = hostControl->Impl();
+    TControlImpl* host = TControlImpl::Of(hostControl);
     if (!host->host)
         return false;
     OwnHost& h = *host->host;

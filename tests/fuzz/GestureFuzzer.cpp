@@ -187,7 +187,7 @@ public:
         Before = test::Counts::Now();
         Form = new TForm1(Application);
         Form->Show();
-        Window = Form->Impl()->widget->windowHandle();
+        Window = platform::WidgetOf(Form)->windowHandle();
         if (!QTest::qWaitForWindowExposed(Window))
             Fail("the main window never appeared");
         Application->ProcessMessages();
@@ -378,7 +378,7 @@ private:
             TButton* commands[] = { Form->Button1, Form->Button2, Form->Button3, Form->Button5, Form->Button4 };
             TButton* b = commands[std::clamp(a.A, 0, 4)];
             if (a.B) {
-                b->Impl()->widget->setFocus();
+                platform::WidgetOf(b)->setFocus();
                 QTest::keyClick(Window, Qt::Key_Space);
             } else {
                 b->Click();
@@ -386,12 +386,12 @@ private:
             break;
         }
         case 'u': Replay(a.A != 0, a.B); break;
-        case 'z': Form->Impl()->widget->resize(std::clamp(a.A, 1, 4000), std::clamp(a.B, 1, 4000)); break;
+        case 'z': platform::WidgetOf(Form)->resize(std::clamp(a.A, 1, 4000), std::clamp(a.B, 1, 4000)); break;
         case 'n':
             if (a.A)
-                Form->Impl()->widget->showNormal();
+                platform::WidgetOf(Form)->showNormal();
             else
-                Form->Impl()->widget->showMinimized();
+                platform::WidgetOf(Form)->showMinimized();
             break;
         case 'x': Raw(a); break;
         default: break;

@@ -2,6 +2,7 @@
 // fuzzer is there for), replayed on a fresh main form with every check on.
 
 #include "tests/fuzz/GestureFuzzer.h"
+#include "platform/testing.h"
 
 #include "platform/winapi.h"
 

@@ -1,4 +1,9 @@
-#include "raster.h"
+#include "gdi/bitmap.h"
+#include "gdi/convert.h"
+#include "gdi/glyphs.h"
+#include "gdi/handles.h"
+#include "gdi/lines.h"
+#include "testing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,7 @@
-#include "internal.h"
+#include "controls/forms.h"
+#include "gdi/convert.h"
+#include "testing.h"
+#include "window/surface.h"
 
 #include <QString>
 
@@ -519,7 +522,7 @@ void ApplyTabOrder(TWinControl* parent, QWidget*& last)
         return (a->TabOrder < 0 ? INT_MAX : a->TabOrder) < (b->TabOrder < 0 ? INT_MAX : b->TabOrder);
     });
     for (TWinControl* child : children) {
-        QWidget* w = child->Impl()->widget;
+        QWidget* w = TControlImpl::Of(child)->widget;
         if (w && w->focusPolicy() & Qt::TabFocus) {
             if (last)
                 QWidget::setTabOrder(last, w);

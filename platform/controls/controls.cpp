@@ -1,4 +1,13 @@
-#include "internal.h"
+#include "controls/forms.h"
+#include "gdi/convert.h"
+#include "gdi/dc.h"
+#include "gdi/handles.h"
+#include "testing.h"
+#include "window/covering.h"
+#include "window/messages.h"
+#include "window/presentation.h"
+#include "window/retained.h"
+#include "window/surface.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -78,7 +87,7 @@ protected:
         Base::resizeEvent(e);
         if (!control)
             return;
-        TControlImpl* impl = control->Impl();
+        TControlImpl* impl = TControlImpl::Of(control);
         if (impl->hasSurface)
             impl->ResizeSurface();
         if (auto* wc = dynamic_cast<TWinControl*>(control))
@@ -197,7 +206,7 @@ protected:
         if (!control)
             return;
         QPainter p(this);
-        control->PaintBackground(&p);
+        PaintLook(control, p);
     }
 };
 
@@ -216,7 +225,7 @@ TControl* WindowControl(QObject* object)
     if (!object || !object->isWidgetType() || dynamic_cast<ShapeWidget*>(object))
         return nullptr;
     auto* link = dynamic_cast<ControlLink*>(object);
-    if (!link || !link->control || !link->control->Impl()->handle)
+    if (!link || !link->control || !TControlImpl::Of(link->control)->handle)
         return nullptr;
     return link->control;
 }
@@ -243,13 +252,13 @@ void DisposeWidget(QWidget* widget)
 void PaintControl(TControl* control, QWidget* widget, QPaintEvent* event)
 {
     QPainter p(widget);
-    TControlImpl* impl = control->Impl();
+    TControlImpl* impl = TControlImpl::Of(control);
     const QRect r = event ? event->rect() : widget->rect();
     if (impl->hasSurface) {
         ResolveFrame(impl);
         p.drawImage(r.topLeft(), impl->surface, r);
     } else {
-        control->PaintBackground(&p);
+        PaintLook(control, p);
     }
     CompositeChildren(impl, p, r);
 }
@@ -331,14 +340,14 @@ void TControlImpl::ResizeSurface()
         return;
     {
         QPainter p(&surface);
-        control->PaintBackground(&p);
+        PaintLook(control, p);
     }
     if (old.isNull())
         return;
     QImage look = NewSurface(old.size());
     {
         QPainter p(&look);
-        control->PaintBackground(&p);
+        PaintLook(control, p);
     }
     const int w = std::min(old.width(), size.width()), h = std::min(old.height(), size.height());
     for (int y = 0; y < h; ++y) {
@@ -361,7 +370,7 @@ void TControlImpl::RepaintSurface()
     if (surface.isNull())
         return;
     QPainter p(&surface);
-    control->PaintBackground(&p);
+    PaintLook(control, p);
 }
 
 // ----- TComponent --------------------------------------------------------
@@ -794,12 +803,6 @@ bool TControl::SetEvent(const std::string& event, TNotifyEvent handler)
     return false;
 }
 
-void TControl::PaintBackground(void* painter)
-{
-    auto* p = static_cast<QPainter*>(painter);
-    p->fillRect(QRect(QPoint(0, 0), p->device() ? QSize(p->device()->width(), p->device()->height()) : QSize()), QColor::fromRgb(ToRgb(FColor)));
-}
-
 void TControl::Click()
 {
     if (OnClick)
@@ -922,42 +925,13 @@ TRect TPanel::AlignRect() const
     return r;
 }
 
-void TPanel::PaintBackground(void* painter)
-{
-    auto* p = static_cast<QPainter*>(painter);
-    // The look is painted at the size of what it is painted on, which is
-    // the old size when a resized surface compares against its old look.
-    QPaintDevice* device = p->device();
-    QRect all(0, 0, device ? device->width() : GetClientWidth(), device ? device->height() : GetClientHeight());
-    p->fillRect(all, QColor::fromRgb(ToRgb(FColor)));
-    auto bevel = [&](QRect r, TBevelCut cut) {
-        if (cut == bvNone)
-            return;
-        QColor light = QColor::fromRgb(ToRgb(clBtnHighlight)), dark = QColor::fromRgb(ToRgb(clBtnShadow));
-        if (cut == bvLowered)
-            std::swap(light, dark);
-        if (cut == bvSpace)
-            light = dark = QColor::fromRgb(ToRgb(FColor));
-        for (int i = 0; i < BevelWidth; ++i) {
-            QRect b = r.adjusted(i, i, -i, -i);
-            p->fillRect(QRect(b.left(), b.top(), b.width(), 1), light);
-            p->fillRect(QRect(b.left(), b.top(), 1, b.height()), light);
-            p->fillRect(QRect(b.left(), b.bottom(), b.width(), 1), dark);
-            p->fillRect(QRect(b.right(), b.top(), 1, b.height()), dark);
-        }
-    };
-    bevel(all, FBevelOuter);
-    int outer = FBevelOuter != bvNone ? BevelWidth : 0;
-    bevel(all.adjusted(outer, outer, -outer, -outer), FBevelInner);
-}
-
 // ----- TButton, TStaticText ----------------------------------------------
 
 TButton::TButton(TComponent* owner) : TWinControl(owner) {}
 
 void TButton::CreateWidget()
 {
-    auto* b = new ButtonWidget(this, FParent ? FParent->Impl()->widget.data() : nullptr);
+    auto* b = new ButtonWidget(this, FParent ? TControlImpl::Of(FParent)->widget.data() : nullptr);
     b->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(b, &QPushButton::clicked, [this] { SafeCall([this] { Click(); }); });
     FImpl->widget = b;
@@ -967,7 +941,7 @@ TStaticText::TStaticText(TComponent* owner) : TWinControl(owner) {}
 
 void TStaticText::CreateWidget()
 {
-    auto* l = new LabelWidget(this, FParent ? FParent->Impl()->widget.data() : nullptr);
+    auto* l = new LabelWidget(this, FParent ? TControlImpl::Of(FParent)->widget.data() : nullptr);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FImpl->widget = l;
 }
@@ -996,81 +970,7 @@ void TShape::SetShape(TShapeType v)
 
 void TShape::CreateWidget()
 {
-    FImpl->widget = new ShapeWidget(this, FParent ? FParent->Impl()->widget.data() : nullptr);
-}
-
-void TShape::PaintBackground(void* painter)
-{
-    auto* out = static_cast<QPainter*>(painter);
-    int w = GetClientWidth(), h = GetClientHeight();
-    if (w <= 0 || h <= 0)
-        return;
-    // Drawn off-screen over the parent's colour so that the pen's raster
-    // operation has pixels to work on.
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(ToRgb(FParent ? FParent->Color : clBtnFace));
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    QRect r(0, 0, w, h);
-    if (FShape == stCircle || FShape == stSquare || FShape == stRoundSquare) {
-        int d = std::min(w, h);
-        r = QRect((w - d) / 2, (h - d) / 2, d, d);
-    }
-    int pw = std::max(1, Pen->Width());
-    QRect inner = r.adjusted(pw / 2, pw / 2, -(pw + 1) / 2, -(pw + 1) / 2);
-    bool ellipse = FShape == stCircle || FShape == stEllipse;
-    if (Brush->Style() == bsSolid) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgb(ToRgb(Brush->Color)));
-        if (ellipse)
-            p.drawEllipse(inner);
-        else
-            p.drawRect(inner);
-    }
-    if (Pen->Style() != psClear) {
-        QPen pen(QColor::fromRgb(ToRgb(Pen->Color)));
-        pen.setWidth(pw);
-        switch (Pen->Style()) {
-        case psDash:
-            pen.setDashPattern({ 6, 2 });
-            break;
-        case psDot:
-            pen.setDashPattern({ 1, 1 });
-            break;
-        case psDashDot:
-            pen.setDashPattern({ 3, 2, 1, 2 });
-            break;
-        case psDashDotDot:
-            pen.setDashPattern({ 3, 1, 1, 1, 1, 1 });
-            break;
-        default:
-            break;
-        }
-        switch (Pen->Mode()) {
-        case pmMergePenNot:
-            p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
-            break;
-        case pmMask:
-            p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-            break;
-        case pmXor:
-            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            break;
-        case pmNot:
-            p.setCompositionMode(QPainter::RasterOp_NotDestination);
-            break;
-        default:
-            break;
-        }
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        if (ellipse)
-            p.drawEllipse(inner);
-        else
-            p.drawRect(inner);
-    }
-    p.end();
-    out->drawImage(0, 0, img);
+    FImpl->widget = new ShapeWidget(this, FParent ? TControlImpl::Of(FParent)->widget.data() : nullptr);
 }
 
 // ----- TForm -------------------------------------------------------------
@@ -1110,7 +1010,7 @@ bool TForm::HasFrame() const
 
 void TForm::CreateWidget()
 {
-    QWidget* parent = FParent ? FParent->Impl()->widget.data() : nullptr;
+    QWidget* parent = FParent ? TControlImpl::Of(FParent)->widget.data() : nullptr;
     FImpl->widget = new SurfaceWidget(this, parent);
     // A form that stood without a widget takes what was set on it meanwhile.
     if (!parent && FBorderStyle == bsNone)
@@ -1200,15 +1100,6 @@ void TForm::SetAlphaBlendValue(BYTE v)
     SetAlphaBlend(FAlphaBlend);
 }
 
-void TForm::PaintBackground(void* painter)
-{
-    // With the colour key on, pixels of the key colour are see-through: a
-    // form of that colour paints nothing and its parent shows instead.
-    if (FTransparentColor && ColorToRGB(FColor) == ColorToRGB(FTransparentColorValue) && FParent)
-        return;
-    TControl::PaintBackground(painter);
-}
-
 bool TForm::CloseQuery()
 {
     bool canClose = true;
@@ -1239,3 +1130,134 @@ bool TForm::SetEvent(const std::string& event, TNotifyEvent handler)
     }
     return TControl::SetEvent(event, handler);
 }
+
+// ----- the controls' own look --------------------------------------------
+
+namespace {
+
+void PaintPlainLook(const TControl& control, QPainter* p)
+{
+    p->fillRect(QRect(QPoint(0, 0), p->device() ? QSize(p->device()->width(), p->device()->height()) : QSize()), QColor::fromRgb(ToRgb(control.GetColor())));
+}
+
+void PaintPanelLook(const TPanel& panel, QPainter* p)
+{
+    // The look is painted at the size of what it is painted on, which is
+    // the old size when a resized surface compares against its old look.
+    QPaintDevice* device = p->device();
+    QRect all(0, 0, device ? device->width() : panel.GetClientWidth(), device ? device->height() : panel.GetClientHeight());
+    p->fillRect(all, QColor::fromRgb(ToRgb(panel.GetColor())));
+    auto bevel = [&](QRect r, TBevelCut cut) {
+        if (cut == bvNone)
+            return;
+        QColor light = QColor::fromRgb(ToRgb(clBtnHighlight)), dark = QColor::fromRgb(ToRgb(clBtnShadow));
+        if (cut == bvLowered)
+            std::swap(light, dark);
+        if (cut == bvSpace)
+            light = dark = QColor::fromRgb(ToRgb(panel.GetColor()));
+        for (int i = 0; i < panel.BevelWidth; ++i) {
+            QRect b = r.adjusted(i, i, -i, -i);
+            p->fillRect(QRect(b.left(), b.top(), b.width(), 1), light);
+            p->fillRect(QRect(b.left(), b.top(), 1, b.height()), light);
+            p->fillRect(QRect(b.left(), b.bottom(), b.width(), 1), dark);
+            p->fillRect(QRect(b.right(), b.top(), 1, b.height()), dark);
+        }
+    };
+    bevel(all, panel.GetBevelOuter());
+    int outer = panel.GetBevelOuter() != bvNone ? panel.BevelWidth : 0;
+    bevel(all.adjusted(outer, outer, -outer, -outer), panel.GetBevelInner());
+}
+
+void PaintShapeLook(const TShape& shape, QPainter* out)
+{
+    int w = shape.GetClientWidth(), h = shape.GetClientHeight();
+    if (w <= 0 || h <= 0)
+        return;
+    // Drawn off-screen over the parent's colour so that the pen's raster
+    // operation has pixels to work on.
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(ToRgb(shape.GetParent() ? shape.GetParent()->GetColor() : clBtnFace));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QRect r(0, 0, w, h);
+    if (shape.GetShape() == stCircle || shape.GetShape() == stSquare || shape.GetShape() == stRoundSquare) {
+        int d = std::min(w, h);
+        r = QRect((w - d) / 2, (h - d) / 2, d, d);
+    }
+    int pw = std::max(1, shape.Pen->Width());
+    QRect inner = r.adjusted(pw / 2, pw / 2, -(pw + 1) / 2, -(pw + 1) / 2);
+    bool ellipse = shape.GetShape() == stCircle || shape.GetShape() == stEllipse;
+    if (shape.Brush->Style() == bsSolid) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgb(ToRgb(shape.Brush->Color)));
+        if (ellipse)
+            p.drawEllipse(inner);
+        else
+            p.drawRect(inner);
+    }
+    if (shape.Pen->Style() != psClear) {
+        QPen pen(QColor::fromRgb(ToRgb(shape.Pen->Color)));
+        pen.setWidth(pw);
+        switch (shape.Pen->Style()) {
+        case psDash:
+            pen.setDashPattern({ 6, 2 });
+            break;
+        case psDot:
+            pen.setDashPattern({ 1, 1 });
+            break;
+        case psDashDot:
+            pen.setDashPattern({ 3, 2, 1, 2 });
+            break;
+        case psDashDotDot:
+            pen.setDashPattern({ 3, 1, 1, 1, 1, 1 });
+            break;
+        default:
+            break;
+        }
+        switch (shape.Pen->Mode()) {
+        case pmMergePenNot:
+            p.setCompositionMode(QPainter::RasterOp_SourceOrNotDestination);
+            break;
+        case pmMask:
+            p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+            break;
+        case pmXor:
+            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            break;
+        case pmNot:
+            p.setCompositionMode(QPainter::RasterOp_NotDestination);
+            break;
+        default:
+            break;
+        }
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        if (ellipse)
+            p.drawEllipse(inner);
+        else
+            p.drawRect(inner);
+    }
+    p.end();
+    out->drawImage(0, 0, img);
+}
+
+} // namespace
+
+void platform::detail::PaintLook(TControl* control, QPainter& painter)
+{
+    if (auto* form = dynamic_cast<TForm*>(control)) {
+        // With the colour key on, pixels of the key colour are see-through: a
+        // form of that colour paints nothing and its parent shows instead.
+        if (form->GetTransparentColor() && ColorToRGB(form->GetColor()) == ColorToRGB(form->GetTransparentColorValue()) && form->GetParent())
+            return;
+        PaintPlainLook(*form, &painter);
+    } else if (auto* panel = dynamic_cast<TPanel*>(control)) {
+        PaintPanelLook(*panel, &painter);
+    } else if (auto* shape = dynamic_cast<TShape*>(control)) {
+        PaintShapeLook(*shape, &painter);
+    } else {
+        PaintPlainLook(*control, &painter);
+    }
+}
+
+QWidget* platform::WidgetOf(const TControl* control) { return TControlImpl::Of(control)->widget; }

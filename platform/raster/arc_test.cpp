@@ -3,7 +3,7 @@
 // the one the angles gave, pixel for pixel and in the same order: a one-pixel pen's dash phase is a pixel's place in it, and
 // wide pens join neighbours in it into paths.
 
-#include "platform/raster.h"
+#include "platform/raster/raster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,9 @@
-#include "internal.h"
+#include "window/presentation.h"
+
+#include "testing.h"
+#include "window/covering.h"
+#include "window/retained.h"
+#include "window/surface.h"
 
 #include <QApplication>
 #include <QEvent>

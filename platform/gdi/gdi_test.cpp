@@ -1,6 +1,7 @@
 // Drawing, regions, transforms and handle accounting of the layer.
 
-#include "platform/raster.h"
+#include "platform/raster/raster.h"
+#include "platform/testing.h"
 #include "platform/vcl.h"
 #include "tests/TestSupport.h"
 

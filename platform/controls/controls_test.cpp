@@ -60,7 +60,7 @@ protected:
         panel->Align = alClient;
         panel->Color = clMedGray;
         form->Show();
-        window = form->Impl()->widget->windowHandle();
+        window = platform::WidgetOf(form)->windowHandle();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
@@ -244,7 +244,7 @@ TEST_F(Messages, KeysAndRepaintsReachTheHookOnceEachWithTheLastMousePosition)
     QTest::mouseMove(window, QPoint(150, 120));
     TPoint last(150, 120);
     ClientToScreen(form->Handle, &last);
-    button->Impl()->widget->setFocus();
+    platform::WidgetOf(button)->setFocus();
     rec.Everything = true;
     rec.Seen.clear();
 
@@ -599,14 +599,14 @@ TEST_F(Windows, AFormThatRefusesToCloseStaysOpenWhicheverWayItIsClosed)
     dialog->OnCloseQuery = MakeMethod(&answer, &CloseAnswer::Query);
     dialog->Show();
     Application->ProcessMessages();
-    dialog->Impl()->widget->close();
+    platform::WidgetOf(dialog)->close();
     dialog->Close();
     EXPECT_EQ(answer.Asked, 2);
     EXPECT_TRUE(dialog->Visible);
-    EXPECT_TRUE(dialog->Impl()->widget->isVisible());
+    EXPECT_TRUE(platform::WidgetOf(dialog)->isVisible());
     answer.Allow = true;
-    dialog->Impl()->widget->close();
-    EXPECT_FALSE(dialog->Impl()->widget->isVisible());
+    platform::WidgetOf(dialog)->close();
+    EXPECT_FALSE(platform::WidgetOf(dialog)->isVisible());
     delete dialog;
 }
 
@@ -728,7 +728,7 @@ TEST(FileDialogs, EachFilterShowsItsDescriptionWithItsPatternsOnce)
 TEST(Dialogs, TheWindowActiveWhenADialogOpenedGetsTheKeyboardBackWhenItCloses)
 {
     auto activate = [](TForm* f) {
-        QWidget* w = f->Impl()->widget;
+        QWidget* w = platform::WidgetOf(f);
         w->activateWindow();
         for (int i = 0; i < 50 && QApplication::activeWindow() != w; ++i)
             QTest::qWait(10);
@@ -743,9 +743,9 @@ TEST(Dialogs, TheWindowActiveWhenADialogOpenedGetsTheKeyboardBackWhenItCloses)
         const platform::detail::KeepActiveWindow keep;
         ASSERT_TRUE(activate(dialog));
     }
-    for (int i = 0; i < 50 && QApplication::activeWindow() != editor->Impl()->widget; ++i)
+    for (int i = 0; i < 50 && QApplication::activeWindow() != platform::WidgetOf(editor); ++i)
         QTest::qWait(10);
-    EXPECT_EQ(QApplication::activeWindow(), editor->Impl()->widget);
+    EXPECT_EQ(QApplication::activeWindow(), platform::WidgetOf(editor));
     // A window that went while the dialog was open is left alone.
     {
         const platform::detail::KeepActiveWindow keep;

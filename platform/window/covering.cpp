@@ -14,7 +14,12 @@
 // stacking, is hidden, gets children or another parent) takes the mark off
 // at once, before anything can paint, and asks the window to be painted.
 
-#include "internal.h"
+#include "window/covering.h"
+
+#include "testing.h"
+#include "window/presentation.h"
+#include "window/retained.h"
+#include "window/surface.h"
 
 #include <QApplication>
 #include <QEvent>

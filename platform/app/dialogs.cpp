@@ -1,5 +1,7 @@
-#include "internal.h"
+#include "app/app.h"
 #include "app/filedialog.h"
+#include "vcl.h"
+#include "vcl_dialogs.h"
 
 #include <QApplication>
 #include <QGuiApplication>

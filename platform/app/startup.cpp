@@ -3,7 +3,8 @@
 // cannot be opened, so the display is tried here first, where a failure
 // can still be reported as one line and an exit status.
 
-#include "internal.h"
+#include "app/app.h"
+#include "vcl.h"
 
 #include <xcb/xcb.h>
 

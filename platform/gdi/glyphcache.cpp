@@ -5,7 +5,8 @@
 // is kept and copied for every later path with the same font, text and
 // place. A path with anything else in it is filled afresh as before.
 
-#include "internal.h"
+#include "gdi/glyphs.h"
+#include "testing.h"
 
 #include <QFontInfo>
 #include <QHash>

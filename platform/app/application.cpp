@@ -1,6 +1,12 @@
-#include "internal.h"
+#include "app/app.h"
 #include "app/messagebox.h"
+#include "gdi/convert.h"
+#include "gdi/handles.h"
+#include "testing.h"
 #include "vcl_session.h"
+#include "window/messages.h"
+#include "window/presentation.h"
+#include "window/surface.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -223,7 +229,7 @@ public:
         const QEvent::Type type = e->type();
         if (type == QEvent::Paint && HandlingDepth == 0 && Application) {
             if (TControl* c = WindowControl(receiver)) {
-                TMsg paint = StreamMessage(c->Impl()->handle, WM_PAINT, 0, 0);
+                TMsg paint = StreamMessage(TControlImpl::Of(c)->handle, WM_PAINT, 0, 0);
                 if (Application->DispatchMessage(paint))
                     return true;
             }
@@ -251,7 +257,7 @@ public:
                     return true;
                 return QApplication::notify(receiver, e);
             }
-            const bool handled = HookKey(c->Impl()->handle, key);
+            const bool handled = HookKey(TControlImpl::Of(c)->handle, key);
             if (type == QEvent::ShortcutOverride) {
                 Offered = { true, key->timestamp(), key->key(), key->modifiers(), handled };
                 // Taken by the hook, the press goes to no shortcut and is
@@ -323,7 +329,7 @@ void TApplication::Run()
     FTerminated = false;
     if (FMainForm) {
         FMainForm->Show();
-        if (QWidget* w = FMainForm->Impl()->widget) {
+        if (QWidget* w = TControlImpl::Of(FMainForm)->widget) {
             RaiseWidget(w);
             w->activateWindow();
         }
@@ -446,10 +452,10 @@ namespace platform::detail {
 
 bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* e, QPoint origin)
 {
-    if (!Application || !control->Impl()->handle)
+    if (!Application || !TControlImpl::Of(control)->handle)
         return false;
     TMsg msg;
-    msg.hwnd = control->Impl()->handle;
+    msg.hwnd = TControlImpl::Of(control)->handle;
     const Qt::MouseButton button = e->button();
     auto pick = [&](UINT left, UINT right, UINT middle) -> UINT {
         switch (button) {

@@ -1,4 +1,6 @@
-#include "internal.h"
+#include "gdi/dc.h"
+#include "gdi/handles.h"
+#include "testing.h"
 
 #include <unordered_map>
 
@@ -70,17 +72,6 @@ TControl* ControlFromHandle(HWND wnd)
         return nullptr;
     }
     return *c;
-}
-
-QWidget* WidgetFromHandle(HWND wnd)
-{
-    TControl* c = ControlFromHandle(wnd);
-    // A form that has stood without a widget gets one when it is asked for.
-    if (!c || !c->Impl() || !c->Impl()->Materialise()) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    return c->Impl()->widget;
 }
 
 HDC RegisterDC(std::unique_ptr<DCObject> dc) { return reinterpret_cast<HDC>(static_cast<std::uintptr_t>(DCs().Add(std::move(dc)))); }

@@ -1,5 +1,9 @@
-#include "internal.h"
 #include "app/savefile.h"
+#include "gdi/handles.h"
+#include "testing.h"
+#include "vcl_files.h"
+#include "window/retained.h"
+#include "window/surface.h"
 
 #include <QBuffer>
 
@@ -102,12 +106,12 @@ bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::string& d
 bool SaveWindowImage(HWND window, const std::string& path, std::string& error)
 {
     TControl* control = ControlFromHandle(window);
-    if (!control || !control->Impl()->widget) {
+    if (!control || !TControlImpl::Of(control)->widget) {
         error = "the window does not exist";
         return false;
     }
-    ResolveFrame(control->Impl());
-    const QImage& surface = control->Impl()->Surface();
+    ResolveFrame(TControlImpl::Of(control));
+    const QImage& surface = TControlImpl::Of(control)->Surface();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -1,7 +1,8 @@
 // Bounded drawing: lines and curves far off the target draw exactly the
 // pixels of the plain walk inside it, at a cost set by the target.
 
-#include "platform/raster.h"
+#include "platform/raster/raster.h"
+#include "platform/testing.h"
 #include "platform/vcl.h"
 
 #include <gtest/gtest.h>

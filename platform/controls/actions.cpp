@@ -1,4 +1,5 @@
-#include "internal.h"
+#include "vcl.h"
+#include "window/surface.h"
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -51,7 +52,7 @@ void TAction::SetShortCut(TShortCut v)
     if (!form || v == 0)
         return;
     form->HandleNeeded();
-    QWidget* window = form->Impl()->Materialise();
+    QWidget* window = TControlImpl::Of(form)->Materialise();
     if (!window)
         return;
     int key = QtKey(v & 0xFF);

@@ -1,4 +1,4 @@
-#include "raster.h"
+#include "raster/raster.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -336,29 +336,6 @@ RasterCounters& Counters()
     return counters;
 }
 
-namespace {
-
-// The target's extent in the context's coordinates, without making a bitmap
-// store anything.
-QRect TargetBounds(DCObject& dc)
-{
-    if (dc.kind == DCObject::Bitmap)
-        return dc.bitmap ? dc.bitmap->Bounds() : QRect();
-    const Target t = TargetFor(dc, QRect(), Access::Bounds);
-    return t.image ? t.image->rect().translated(t.origin) : QRect();
-}
-
-} // namespace
-
-std::optional<QRectF> PenReach(DCObject& dc, int penWidth)
-{
-    const QRect bounds = TargetBounds(dc);
-    if (bounds.isEmpty())
-        return std::nullopt;
-    const int m = std::max(penWidth, 1) + 2;
-    return QRectF(bounds.adjusted(-m, -m, m, m));
-}
-
 int PhaseAfter(const FlatPath& path, int phase)
 {
     // Each span moves the phase on by its length modulo the cycle, so the
@@ -375,45 +352,29 @@ int PhaseAfter(const FlatPath& path, int phase)
     return (phase + path.phaseAdvance) % DashCycle;
 }
 
-void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenParams& pen, bool continueFromPen)
+void AdvancePhase(const std::vector<QPointF>& points, int& phase)
 {
-    if (points.size() < 2 || pen.style == psClear)
-        return;
-    if (!continueFromPen)
-        dc.dashPhase = 0;
-    const std::optional<QRectF> reach = PenReach(dc, pen.width);
-    // Only the part of the run that the pen can reach asks for storage.
-    double l = points.front().x(), r = l, t = points.front().y(), b = t;
-    for (const QPointF& p : points) {
-        l = std::min(l, p.x());
-        r = std::max(r, p.x());
-        t = std::min(t, p.y());
-        b = std::max(b, p.y());
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const Span s { ToPixel(points[i - 1].x()), ToPixel(points[i - 1].y()), ToPixel(points[i].x()), ToPixel(points[i].y()) };
+        phase = static_cast<int>((phase + SpanLength(s) % DashCycle) % DashCycle);
     }
-    const int m = pen.width + 2;
-    const QRectF extent = reach ? QRectF(QPointF(l - m, t - m), QPointF(r + 1 + m, b + 1 + m)) & *reach : QRectF();
-    const Target target = extent.isEmpty() ? Target {} : TargetFor(dc, extent.toAlignedRect());
-    QImage* img = target.image;
+}
+
+QRect StrokeRun(QImage& image, QPoint origin, const std::vector<QPointF>& points, const PenParams& pen, std::optional<QRgb> gap, int& phase)
+{
+    QImage* img = &image;
     std::vector<Span> spans;
     spans.reserve(points.size());
     // Work in the image's own pixels from here on.
-    const i64 ox = target.origin.x(), oy = target.origin.y();
+    const i64 ox = origin.x(), oy = origin.y();
     for (std::size_t i = 1; i < points.size(); ++i)
         spans.push_back({ ToPixel(points[i - 1].x()) - ox, ToPixel(points[i - 1].y()) - oy, ToPixel(points[i].x()) - ox, ToPixel(points[i].y()) - oy });
-    if (!img) {
-        // Nothing to draw on, but joined lines keep their dash phase.
-        for (const Span& s : spans)
-            dc.dashPhase = static_cast<int>((dc.dashPhase + SpanLength(s) % DashCycle) % DashCycle);
-        return;
-    }
     const QRect imageRect = img->rect();
     Touched touched;
     i64 grow = 0;
     if (pen.width <= 1) {
-        // An opaque background fills the gaps of a styled pen.
-        const std::optional<QRgb> gap = dc.bkMode == OPAQUE ? std::optional<QRgb>(ToRgb(static_cast<TColor>(dc.bkColour))) : std::nullopt;
         for (const Span& s : spans)
-            PlotLine(*img, s, pen, gap, dc.dashPhase, touched);
+            PlotLine(*img, s, pen, gap, phase, touched);
     } else if (pen.mode == pmCopy) {
         // Wide copy pens stamp a disc of the pen's width on every pixel of
         // the one-pixel path: round ends and joins, pure colour, and far
@@ -492,7 +453,7 @@ void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenPar
         }
         grow = pen.width / 2 + 2;
     }
-    TargetChanged(dc, touched.Rect(grow, imageRect).translated(target.origin));
+    return touched.Rect(grow, imageRect);
 }
 
 namespace {
@@ -768,27 +729,10 @@ std::vector<ArcPixel> ArcPixels(const ArcShape& e, i64 left, i64 top, i64 right,
     return out;
 }
 
-void DrawArc(DCObject& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, const PenParams& pen)
+QRect StrokeArc(QImage& image, QPoint origin, const std::vector<ArcPixel>& pixels, const PenParams& pen, std::optional<QRgb> gap)
 {
-    if (pen.style == psClear)
-        return;
-    const std::optional<QRectF> reach = PenReach(dc, pen.width);
-    if (!reach)
-        return;
-    const ArcShape e(x1, y1, x2, y2, x3, y3, x4, y4);
-    const double m = pen.width + 2;
-    const QRectF box = QRectF(QPointF(double(e.cx - e.rx) - m, double(e.cy - e.ry) - m), QPointF(double(e.cx + e.rx) + 1 + m, double(e.cy + e.ry) + 1 + m)) & *reach;
-    if (box.isEmpty())
-        return;
-    const QRect need = box.toAlignedRect();
-    const Target target = TargetFor(dc, need);
-    QImage* img = target.image;
-    if (!img)
-        return;
-    const std::vector<ArcPixel> pixels = ArcPixels(e, need.left(), need.top(), need.right(), need.bottom());
-    if (pixels.empty())
-        return;
-    const i64 ox = target.origin.x(), oy = target.origin.y();
+    QImage* img = &image;
+    const i64 ox = origin.x(), oy = origin.y();
     const int iw = img->width(), ih = img->height();
     uchar* const bits = img->bits();
     const qsizetype stride = img->bytesPerLine();
@@ -803,16 +747,14 @@ void DrawArc(DCObject& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x
         // The arc has its own dash phase, counted from its first pixel.
         const auto& pattern = DashPattern(pen.style);
         const int total = PatternLength(pattern);
-        const bool opaque = dc.bkMode == OPAQUE;
-        const QRgb gap = ToRgb(static_cast<TColor>(dc.bkColour));
         for (std::size_t i = 0; i < pixels.size(); ++i) {
             QRgb* p = pixel(pixels[i].x - ox, pixels[i].y - oy);
             if (!p)
                 continue;
             const bool on = !total || DashOn(pattern, static_cast<int>(i % total));
-            if (!on && !opaque)
+            if (!on && !gap)
                 continue;
-            *p = Rop(pen.mode, on ? pen.colour : gap, *p);
+            *p = Rop(pen.mode, on ? pen.colour : *gap, *p);
             touched.Add(pixels[i].x - ox, pixels[i].y - oy);
         }
     } else if (pen.mode == pmCopy) {
@@ -853,7 +795,7 @@ void DrawArc(DCObject& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x
         p.drawPath(path);
         grow = pen.width / 2 + 2;
     }
-    TargetChanged(dc, touched.Rect(grow, img->rect()).translated(target.origin));
+    return touched.Rect(grow, img->rect());
 }
 
 std::vector<QPointF> FlattenArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)

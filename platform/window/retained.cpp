@@ -1,4 +1,12 @@
-#include "raster.h"
+#include "window/retained.h"
+
+#include "gdi/convert.h"
+#include "gdi/handles.h"
+#include "gdi/lines.h"
+#include "testing.h"
+#include "window/covering.h"
+#include "window/presentation.h"
+#include "window/surface.h"
 
 #include <QPainter>
 
@@ -68,7 +76,7 @@ TControlImpl* SurfaceOf(const DCObject& dc)
     if (dc.kind != DCObject::Window)
         return nullptr;
     TControl* c = ControlFromHandle(dc.wnd);
-    return c && c->Impl()->hasSurface ? c->Impl() : nullptr;
+    return c && TControlImpl::Of(c)->hasSurface ? TControlImpl::Of(c) : nullptr;
 }
 
 void Draw(const RetainedOp& op, HWND wnd)
@@ -167,7 +175,7 @@ void Repaint(TControlImpl* impl, const QRect& area)
     {
         QPainter p(&impl->surface);
         p.setClipRect(area);
-        impl->control->PaintBackground(&p);
+        PaintLook(impl->control, p);
     }
     ReplayingRetained = true;
     DrawingRetained = true;

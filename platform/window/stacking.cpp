@@ -1,6 +1,9 @@
 // Reading back what a window is: its region and the order of its children.
 
-#include "internal.h"
+#include "gdi/handles.h"
+#include "testing.h"
+#include "window/presentation.h"
+#include "window/surface.h"
 
 using namespace platform::detail;
 
@@ -10,7 +13,7 @@ int GetWindowRgn(HWND wnd, HRGN rgn)
     RegionObject* out = RegionFromHandle(rgn);
     if (!c || !out)
         return ERROR;
-    const HRGN own = c->Impl()->region;
+    const HRGN own = TControlImpl::Of(c)->region;
     RegionObject* r = own ? RegionFromHandle(own) : nullptr;
     if (!r)
         return ERROR;
@@ -23,17 +26,17 @@ int GetWindowRgn(HWND wnd, HRGN rgn)
 HWND GetWindow(HWND wnd, UINT cmd)
 {
     TControl* c = ControlFromHandle(wnd);
-    if (c && c->Impl()->own) {
+    if (c && TControlImpl::Of(c)->own) {
         if (cmd != GW_HWNDNEXT && cmd != GW_HWNDPREV) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
         // The parent's own windows stand below its widgets.
         SettleStackingNow();
-        TControlImpl* next = OwnNeighbour(c->Impl(), cmd == GW_HWNDPREV);
+        TControlImpl* next = OwnNeighbour(TControlImpl::Of(c), cmd == GW_HWNDPREV);
         return next ? next->handle : nullptr;
     }
-    QWidget* w = c ? c->Impl()->widget : nullptr;
+    QWidget* w = c ? TControlImpl::Of(c)->widget : nullptr;
     if (!w)
         return nullptr;
     if (cmd != GW_HWNDNEXT && cmd != GW_HWNDPREV) {
@@ -49,7 +52,7 @@ HWND GetWindow(HWND wnd, UINT cmd)
     const qsizetype step = cmd == GW_HWNDPREV ? 1 : -1;
     for (qsizetype i = siblings.indexOf(w) + step; i >= 0 && i < siblings.size(); i += step)
         if (TControl* s = WindowControl(siblings[i]))
-            return s->Impl()->handle;
+            return TControlImpl::Of(s)->handle;
     return nullptr;
 }
 
@@ -60,8 +63,8 @@ std::vector<HWND> ChildWindows(HWND parent)
     std::vector<HWND> order;
     // A window of its parent's own holds no widgets: asking must not make
     // it one.
-    if (TControl* c = detail::ControlFromHandle(parent); c && c->Impl()->own)
-        return detail::OwnChildren(c->Impl());
+    if (TControl* c = detail::ControlFromHandle(parent); c && TControlImpl::Of(c)->own)
+        return detail::OwnChildren(TControlImpl::Of(c));
     QWidget* w = WidgetFromHandle(parent);
     if (!w)
         return order;
@@ -69,10 +72,10 @@ std::vector<HWND> ChildWindows(HWND parent)
     // widget's children in stacking order, the lowest first; the windows
     // the parent paints itself stand below them all.
     detail::SettleStackingNow();
-    order = detail::OwnChildren(detail::ControlFromHandle(parent)->Impl());
+    order = detail::OwnChildren(TControlImpl::Of(detail::ControlFromHandle(parent)));
     for (QObject* o : w->children()) {
         if (TControl* c = WindowControl(o))
-            order.push_back(c->Impl()->handle);
+            order.push_back(TControlImpl::Of(c)->handle);
     }
     return order;
 }

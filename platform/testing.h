@@ -1,0 +1,81 @@
+#pragma once
+
+// The switches and counters that tests and benchmarks use to look inside
+// the layer and to compare its savings with plain work. The program itself
+// never includes this: a user gets the layer with every saving on, the
+// window back end that the environment asks for, and no faults made up.
+
+#include "winapi.h"
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+class TControl;
+
+// Tests make a write fail as a full disk or a folder without permission
+// would, which root cannot otherwise meet: when set, the hook is asked
+// before each step and a non-zero errno it returns fails that step.
+enum class TWriteStep { Create, Write, Rename };
+extern std::function<int(TWriteStep step)> WriteFaultHook;
+
+namespace platform {
+
+// The layer's own accounting of what is alive, so that tests can show that
+// an object frees everything it made.
+int LiveWindows();
+int LiveDCs();
+int LiveRegions();
+// Canvases of the class library, which a drawing routine makes and must free.
+int LiveCanvases();
+// Regions of one text that PathToRegion copied from those it made before.
+int GlyphRegionsReused();
+
+// How the layer saves work while drawing and presenting, each of which
+// leaves every pixel, window and stacking exactly as plain work would. All
+// are on by default; tests and benchmarks switch them off to compare.
+enum Optimisation : unsigned {
+    // A panel refresh hands the screen only the pixels that differ.
+    PartialPresentation = 1u << 0,
+    // Raising windows that end up where they stood and refreshing windows
+    // whose look did not change cost nothing.
+    QuietRestack = 1u << 1,
+    // A curve is flattened once per change of its points.
+    FlattenOnce = 1u << 2,
+    // A bitmap keeps what was drawn on it and rasterises on the first read.
+    LazyBitmaps = 1u << 3,
+    // A window's surface keeps the lines drawn since its last refresh, and
+    // the next refresh redraws only where they differ.
+    RetainedDrawing = 1u << 4,
+    // A window that lies exactly under another of the same shape, which
+    // paints all of it, is not painted.
+    SkipCoveredWindows = 1u << 5,
+    // The region of a path that holds one text alone is rasterised once per
+    // font, text and place, and copied after that.
+    CachedGlyphs = 1u << 6,
+    // A form resource's text is read once; every later form of it is made
+    // from what was read.
+    CachedForms = 1u << 7,
+    AllOptimisations = 0xFFu,
+};
+void SetOptimisations(unsigned which);
+void SetOptimisations(bool on);
+unsigned Optimisations();
+bool Optimised(Optimisation which);
+// Makes the next count regions fail to be made, with
+// ERROR_NOT_ENOUGH_MEMORY, as when the system runs out of them.
+void FailRegions(int count);
+// The child windows of a window in their stacking order, the lowest first.
+std::vector<HWND> ChildWindows(HWND parent);
+// What a child form stands on: a window of the layer's own, which its
+// parent paints and hands the mouse (the default), or a Qt widget, the
+// reference the first must match in every pixel, message and state. Forms
+// made after the call take it; the environment variable
+// CURVE_EDITOR_WINDOWS=widgets starts the program with the reference.
+enum class WindowBackEnd { Composited, QtWidgets };
+void SetWindowBackEnd(WindowBackEnd which);
+WindowBackEnd CurrentWindowBackEnd();
+// The Qt widget behind a control, for tests that drive it with real input;
+// null while the control has none.
+QWidget* WidgetOf(const TControl* control);
+} // namespace platform
