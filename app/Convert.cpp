@@ -10,19 +10,16 @@
 #include <cctype>
 #include <cstdio>
 
-namespace {
-
-std::string Lower(std::string s)
+std::string ExportType(const std::string& Path)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
+    std::string ext = ExtractFileExt(Path);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
 }
-
-} // namespace
 
 bool ExportWithoutWindow(const std::string& In, const std::string& Out, int Width, int Height, const char* Program, std::string& Problem)
 {
-    const std::string ext = Lower(ExtractFileExt(Out));
+    const std::string ext = ExportType(Out);
     if (ext != ".svg" && ext != ".png") {
         Problem = "cannot export to \"" + Out + "\": the name must end in .svg or .png";
         return false;

@@ -1,3 +1,4 @@
+#include "app/Convert.h"
 #include "app/Unit1.h"
 
 #include "editor/uDravel.h"
@@ -44,12 +45,6 @@ std::string Quoted(const std::string& path) { return "\"" + DrawingFile::Excerpt
 std::string WithExtension(const std::string& path, const std::string& ext)
 {
     return path.substr(0, path.size() - ExtractFileExt(path).size()) + ext;
-}
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
 }
 
 } // namespace
@@ -280,7 +275,7 @@ bool TForm1::SaveFile(const std::string& Path)
 
 bool TForm1::ExportFile(const std::string& Path)
 {
-    const std::string ext = Lower(ExtractFileExt(Path));
+    const std::string ext = ExportType(Path);
     std::string error;
     bool ok;
     if (ext == ".svg")

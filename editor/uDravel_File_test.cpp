@@ -103,7 +103,7 @@ TEST(DrawingFile, ExcerptsCutBetweenCharactersAndNamesKeepTheirEnd)
     const Case cases[] = {
         { "", "", "" },
         { sixty, sixty, sixty },
-        { sixty + "b", std::string(59, 'a') + "\u2026", "\u2026" + std::string(58, 'a') + "b" },
+        { sixty + "b", std::string(59, 'a').append("\u2026"), std::string("\u2026").append(58, 'a').append("b") },
         { accents, accents.substr(0, 59 * 2) + "\u2026", "\u2026" + accents.substr(0, 59 * 2) },
         { euros, euros.substr(0, 59 * 3) + "\u2026", "\u2026" + euros.substr(0, 59 * 3) },
     };

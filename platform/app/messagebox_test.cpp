@@ -50,7 +50,9 @@ TEST(MessageBoxes, AVeryLongTextIsCutSoItIsLaidOutAtOnce)
     // character of two UTF-16 units, keep every whole character.
     platform::detail::SetUpMessageBox(box, std::string(2000, 'y'), "Form1", MB_OK);
     EXPECT_EQ(label->text(), QString(2000, 'y'));
-    platform::detail::SetUpMessageBox(box, std::string(1998, 'z') + "\U0001F600\U0001F600", "Form1", MB_OK);
+    std::string split(1998, 'z');
+    split.append("\U0001F600\U0001F600");
+    platform::detail::SetUpMessageBox(box, split, "Form1", MB_OK);
     EXPECT_EQ(label->text(), QString(1998, 'z') + QChar(0x2026));
 }
 
