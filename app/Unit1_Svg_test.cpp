@@ -17,13 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::Slurp;
 
 const char* const Image = "<svg xmlns='http://www.w3.org/2000/svg' width='700' height='488'>\n"
                           "<text x='5' y='5'>label</text>\n"

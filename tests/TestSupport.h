@@ -6,10 +6,24 @@
 #include "platform/vcl.h"
 #include "platform/winapi.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace test {
+
+// A file's bytes, and a file made of the given bytes.
+inline std::string Slurp(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void Spit(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 struct RecordedBox {
     std::string Text;

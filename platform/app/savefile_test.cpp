@@ -4,6 +4,7 @@
 #include "platform/app/savefile.h"
 #include "platform/vcl.h"
 #include "platform/vcl_savefile.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::Slurp;
+using test::Spit;
 
-void Spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 struct stat Stat(const fs::path& p)
 {
