@@ -10,12 +10,15 @@ struct TLine {
     const char* Does;
 };
 
-std::string Lines(const TLine* first, const TLine* last)
+std::string Lines(const TLine* first, const TLine* last, bool columns)
 {
     std::string out;
     for (const TLine* l = first; l != last; ++l) {
         std::string what = l->What;
-        what.resize(std::max<std::size_t>(what.size() + 2, 22), ' ');
+        if (columns)
+            what.resize(std::max<std::size_t>(what.size() + 2, 22), ' ');
+        else
+            what += ": ";
         out += "  " + what + l->Does + "\n";
     }
     return out;
@@ -48,6 +51,6 @@ const TLine Gestures[] = {
 
 } // namespace
 
-std::string ShortcutsText() { return Lines(std::begin(Keys), std::end(Keys)); }
+std::string ShortcutsText(bool Columns) { return Lines(std::begin(Keys), std::end(Keys), Columns); }
 
-std::string GesturesText() { return Lines(std::begin(Gestures), std::end(Gestures)); }
+std::string GesturesText(bool Columns) { return Lines(std::begin(Gestures), std::end(Gestures), Columns); }

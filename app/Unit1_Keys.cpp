@@ -202,7 +202,7 @@ bool TForm1::HelpCommand()
 {
     // The help takes the release of a drag under way, as any window does.
     Editor->EndGesture();
-    Application->MessageBox("The mouse:\n" + GesturesText() + "\nThe keys:\n" + ShortcutsText(), "Keys and mouse", MB_OK);
+    Application->MessageBox("The mouse:\n" + GesturesText(false) + "\nThe keys:\n" + ShortcutsText(false), "Keys and mouse", MB_OK);
     return true;
 }
 

@@ -230,8 +230,9 @@ TEST_F(KeysTest, TheHelpListsTheGesturesAndEveryShortcutAndSoDoesTheCommandLine)
     Input->Type("F1");
     ASSERT_EQ(test::MessageBoxes.size(), 1u);
     const std::string shown = test::MessageBoxes[0].Text;
-    EXPECT_NE(shown.find(GesturesText()), std::string::npos);
-    EXPECT_NE(shown.find(ShortcutsText()), std::string::npos);
+    EXPECT_NE(shown.find(GesturesText(false)), std::string::npos);
+    EXPECT_NE(shown.find(ShortcutsText(false)), std::string::npos);
+    EXPECT_NE(shown.find("  Ctrl+O: open a drawing\n"), std::string::npos) << "no columns of spaces in a window";
     EXPECT_NE(HelpText().find(ShortcutsText()), std::string::npos);
     EXPECT_TRUE(Editor->History.Done.empty());
     for (const char* keys : { "Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+E", "Ctrl+Z", "Ctrl+Y", "Delete", "Backspace", "Escape",
