@@ -1,10 +1,12 @@
 #pragma once
 
 // What both benchmarks do to the editor: hand its hook a message as the
-// window system would, place a panel point on the screen, read the
-// process's resident memory.
+// window system would, place a panel point on the screen, time the steps of
+// a drag, read the process's resident memory.
 
 #include "editor/uDravel.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +29,21 @@ inline TPoint OnScreen(TPoint client)
 {
     ClientToScreen(Editor->Panel->Handle, &client);
     return client;
+}
+
+// The timed steps of a drag held at `at` on wnd: moves back and forth over
+// 20 pixels, each followed by the event loop, then the release.
+inline void TimedSteps(benchmark::State& state, HWND wnd, TPoint at)
+{
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 1) % 40;
+        const int d = i < 20 ? i + 1 : 40 - i;
+        Send(WM_MOUSEMOVE, wnd, TPoint(at.x + d, at.y + d / 2), MK_LBUTTON);
+        Application->ProcessMessages();
+    }
+    Send(WM_LBUTTONUP, wnd, at, 0);
+    Application->ProcessMessages();
 }
 
 inline double ResidentMiB()

@@ -43,6 +43,7 @@ namespace {
 using bench::OnScreen;
 using bench::ResidentMiB;
 using bench::Send;
+using bench::TimedSteps;
 
 using platform::WindowBackEnd;
 
@@ -331,15 +332,7 @@ void StepAfterOpening(benchmark::State& state, WindowBackEnd windows, int n)
     const HWND wnd = c->PointWindow(0)->Handle;
     Send(WM_LBUTTONDOWN, wnd, at, MK_LBUTTON);
     Application->ProcessMessages();
-    int i = 0;
-    for (auto _ : state) {
-        i = (i + 1) % 40;
-        const int d = i < 20 ? i + 1 : 40 - i;
-        Send(WM_MOUSEMOVE, wnd, TPoint(at.x + d, at.y + d / 2), MK_LBUTTON);
-        Application->ProcessMessages();
-    }
-    Send(WM_LBUTTONUP, wnd, at, 0);
-    Application->ProcessMessages();
+    TimedSteps(state, wnd, at);
 }
 
 // The pile: n new Bz3 curves, then the press on the window on top of their

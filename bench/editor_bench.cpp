@@ -38,6 +38,7 @@ namespace {
 using bench::OnScreen;
 using bench::ResidentMiB;
 using bench::Send;
+using bench::TimedSteps;
 
 // ----- the scene ------------------------------------------------------------
 
@@ -147,15 +148,7 @@ void StepLoop(benchmark::State& state, Gesture g)
     // for, once; the steps timed are the ones that follow.
     Send(WM_MOUSEMOVE, wnd, TPoint(at.x + 1, at.y), MK_LBUTTON);
     Application->ProcessMessages();
-    int i = 0;
-    for (auto _ : state) {
-        i = (i + 1) % 40;
-        const int d = i < 20 ? i + 1 : 40 - i;
-        Send(WM_MOUSEMOVE, wnd, TPoint(at.x + d, at.y + d / 2), MK_LBUTTON);
-        Application->ProcessMessages();
-    }
-    Send(WM_LBUTTONUP, wnd, at, 0);
-    Application->ProcessMessages();
+    TimedSteps(state, wnd, at);
 }
 
 void Step(benchmark::State& state, Gesture g, Worked worked, int n, int scale, unsigned optimisations)
