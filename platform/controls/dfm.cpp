@@ -37,53 +37,55 @@ struct Item {
 };
 
 struct ParsedForm {
+    // Set once the form's own name and class were read.
+    bool Named = false;
     std::string Name;
     std::vector<Item> Items;
+    // Where the text stops being well formed, told as a refusal; empty when
+    // it is. What comes before it is still made, as a reader that makes
+    // while it reads would, so that the same fault is met first.
+    std::string Refusal;
 };
 
 class Reader {
 public:
     explicit Reader(const char* text) : Src(text) {}
 
-    // Reads the text alone, making nothing; throws as ReadForm would on a
-    // text that is not well formed.
+    // Reads the text alone, making nothing.
     ParsedForm Parse()
     {
         ParsedForm parsed;
-        SkipSpace();
-        Expect("object");
-        parsed.Name = Identifier();
-        Expect(":");
-        Identifier();
-        ParseBody(parsed.Items);
-        SkipSpace();
-        if (Pos < Src.size())
-            Fail("text after the end of the form");
+        try {
+            SkipSpace();
+            Expect("object");
+            std::string name = Identifier();
+            Expect(":");
+            Identifier(); // the form's class: the caller already constructed it
+            parsed.Name = std::move(name);
+            parsed.Named = true;
+            ParseBody(parsed.Items);
+            SkipSpace();
+            if (Pos < Src.size())
+                Fail("text after the end of the form");
+        } catch (const EReadError& e) {
+            parsed.Refusal = e.what();
+        }
         return parsed;
     }
 
-    // Applies a text read before to a new form, as ReadForm does.
+    // Makes what a read text holds on a new form, in the order written.
     void Replay(const ParsedForm& parsed, TForm* form)
     {
-        form->Name = parsed.Name;
+        if (parsed.Named)
+            form->Name = parsed.Name;
         ReplayBody(parsed.Items, form, form);
-    }
-
-    void ReadForm(TForm* form)
-    {
-        SkipSpace();
-        Expect("object");
-        std::string name = Identifier();
-        Expect(":");
-        Identifier(); // the form's class: the caller already constructed it
-        form->Name = name;
-        ReadBody(form, form);
-        SkipSpace();
-        if (Pos < Src.size())
-            Fail("text after the end of the form");
+        if (!parsed.Refusal.empty())
+            throw EReadError(parsed.Refusal);
     }
 
 private:
+    // An object goes in before what it holds is read, so that a text cut
+    // short inside it still makes it.
     void ParseBody(std::vector<Item>& items)
     {
         while (true) {
@@ -102,14 +104,15 @@ private:
                 Expect(":");
                 item.Class = Identifier();
                 item.Pos = Pos;
-                ParseBody(item.Items);
+                items.push_back(std::move(item));
+                ParseBody(items.back().Items);
             } else {
                 item.Name = DottedName();
                 Expect("=");
                 item.Val = ReadValue();
                 item.Pos = Pos;
+                items.push_back(std::move(item));
             }
-            items.push_back(std::move(item));
         }
     }
 
@@ -128,38 +131,6 @@ private:
             } else {
                 Apply(target, root, item.Name, item.Val);
             }
-        }
-    }
-
-    void ReadBody(TComponent* target, TForm* root)
-    {
-        while (true) {
-            SkipSpace();
-            if (Pos >= Src.size())
-                Fail("missing 'end'");
-            std::string word = PeekWord();
-            if (word == "end") {
-                Pos += 3;
-                return;
-            }
-            if (word == "object") {
-                Pos += 6;
-                std::string name = Identifier();
-                Expect(":");
-                std::string cls = Identifier();
-                TComponent* child = Create(cls, root);
-                child->Name = name;
-                if (auto* control = dynamic_cast<TControl*>(child)) {
-                    if (auto* parent = dynamic_cast<TWinControl*>(target))
-                        control->Parent = parent;
-                }
-                ReadBody(child, root);
-                continue;
-            }
-            std::string prop = DottedName();
-            Expect("=");
-            Value v = ReadValue();
-            Apply(target, root, prop, v);
         }
     }
 
@@ -537,25 +508,18 @@ void ApplyTabOrder(TWinControl* parent, QWidget*& last)
 void ReadFormResource(TForm* form, const char* text)
 {
     // Every point window and handle reads the same resource, so its text is
-    // read once. A resource that does not read is read each time the old
-    // way, which refuses it at the same place.
+    // read once.
     static std::map<std::string, std::shared_ptr<const ParsedForm>, std::less<>> parsed;
     std::shared_ptr<const ParsedForm> known;
     if (platform::Optimised(platform::CachedForms)) {
-        if (auto found = parsed.find(std::string_view(text)); found != parsed.end()) {
+        if (auto found = parsed.find(std::string_view(text)); found != parsed.end())
             known = found->second;
-        } else {
-            try {
-                known = std::make_shared<const ParsedForm>(Reader(text).Parse());
-                parsed.emplace(std::string(text), known);
-            } catch (const EReadError&) {
-            }
-        }
+        else
+            known = parsed.emplace(std::string(text), std::make_shared<const ParsedForm>(Reader(text).Parse())).first->second;
+    } else {
+        known = std::make_shared<const ParsedForm>(Reader(text).Parse());
     }
-    if (known)
-        Reader(text).Replay(*known, form);
-    else
-        Reader(text).ReadForm(form);
+    Reader(text).Replay(*known, form);
     QWidget* last = nullptr;
     ApplyTabOrder(form, last);
 }
