@@ -116,20 +116,41 @@ private:
         }
     }
 
+    // What a component is, asked once for all its properties: a form
+    // resource sets a score of them on every form it makes.
+    struct Kinds {
+        explicit Kinds(TComponent* target)
+            : control(dynamic_cast<TControl*>(target))
+            , form(dynamic_cast<TForm*>(target))
+            , panel(dynamic_cast<TPanel*>(target))
+            , shape(dynamic_cast<TShape*>(target))
+            , staticText(dynamic_cast<TStaticText*>(target))
+            , winControl(dynamic_cast<TWinControl*>(target))
+        {
+        }
+        TControl* control;
+        TForm* form;
+        TPanel* panel;
+        TShape* shape;
+        TStaticText* staticText;
+        TWinControl* winControl;
+    };
+
     void ReplayBody(const std::vector<Item>& items, TComponent* target, TForm* root)
     {
+        const Kinds kinds(target);
         for (const Item& item : items) {
             Pos = item.Pos;
             if (!item.Class.empty()) {
                 TComponent* child = Create(item.Class, root);
                 child->Name = item.Name;
                 if (auto* control = dynamic_cast<TControl*>(child)) {
-                    if (auto* parent = dynamic_cast<TWinControl*>(target))
-                        control->Parent = parent;
+                    if (kinds.winControl)
+                        control->Parent = kinds.winControl;
                 }
                 ReplayBody(item.Items, child, root);
             } else {
-                Apply(target, root, item.Name, item.Val);
+                Apply(target, kinds, root, item.Name, item.Val);
             }
         }
     }
@@ -200,7 +221,7 @@ private:
         return v.text;
     }
 
-    void Apply(TComponent* target, TForm* root, const std::string& prop, const Value& v)
+    void Apply(TComponent* target, const Kinds& kinds, TForm* root, const std::string& prop, const Value& v)
     {
         static const std::map<std::string, int> aligns = { { "alNone", alNone }, { "alTop", alTop }, { "alBottom", alBottom },
             { "alLeft", alLeft }, { "alRight", alRight }, { "alClient", alClient } };
@@ -219,10 +240,10 @@ private:
             { "bsDialog", bsDialog }, { "bsToolWindow", bsToolWindow }, { "bsSizeToolWin", bsSizeToolWin } };
         static const std::map<std::string, int> formStyles = { { "fsNormal", fsNormal }, { "fsStayOnTop", fsStayOnTop } };
 
-        auto* control = dynamic_cast<TControl*>(target);
-        auto* form = dynamic_cast<TForm*>(target);
-        auto* panel = dynamic_cast<TPanel*>(target);
-        auto* shape = dynamic_cast<TShape*>(target);
+        TControl* control = kinds.control;
+        TForm* form = kinds.form;
+        TPanel* panel = kinds.panel;
+        TShape* shape = kinds.shape;
 
         if (prop.size() > 2 && prop.compare(0, 2, "On") == 0 && v.kind == Value::Identifier) {
             root->AddPendingEvent(target, prop, v.text);
@@ -252,8 +273,8 @@ private:
             if (prop == "Align")
                 return void(control->Align = static_cast<TAlign>(Enum(v, aligns, prop)));
             if (prop == "TabOrder") {
-                if (auto* w = dynamic_cast<TWinControl*>(target))
-                    w->TabOrder = Int(v, prop);
+                if (kinds.winControl)
+                    kinds.winControl->TabOrder = Int(v, prop);
                 return;
             }
             if (prop == "Font.Name")
@@ -323,8 +344,8 @@ private:
             if (prop == "Brush.Color")
                 return void(shape->Brush->Color = Int(v, prop));
         }
-        if (auto* st = dynamic_cast<TStaticText*>(target); st && prop == "AutoSize")
-            return void(st->AutoSize = Bool(v, prop));
+        if (kinds.staticText && prop == "AutoSize")
+            return void(kinds.staticText->AutoSize = Bool(v, prop));
         Fail("property " + prop + " does not exist");
     }
 

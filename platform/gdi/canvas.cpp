@@ -375,14 +375,15 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
     DCObject* d = DCFromHandle(FHandle);
     if (!d)
         return;
-    QFont font = ToQFont(*Font);
+    const FontFace face = FaceOf(*Font);
+    QFont font = face.font;
     QString s = QString::fromStdString(text);
-    QFontMetricsF m(font);
     if (d->inPath) {
         // The outlines of the text, with the top-left of its cell at (x, y).
-        AddTextToPath(*d, font, s, QPoint(x, y), m.ascent());
+        AddTextToPath(*d, font, s, QPoint(x, y), face.ascent);
         return;
     }
+    QFontMetricsF m(font);
     const QRect cell(x, y, static_cast<int>(std::ceil(m.horizontalAdvance(s))), static_cast<int>(std::ceil(m.height())));
     const Target t = TargetFor(*d, cell);
     if (!t.image)

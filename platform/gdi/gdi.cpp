@@ -12,10 +12,10 @@
 #include <QTransform>
 
 #include <algorithm>
-#include <array>
 #include <unordered_map>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <limits>
 
 using namespace platform::detail;
@@ -119,6 +119,35 @@ QFont ToQFont(const TFont& font)
     f.setUnderline(font.GetStyle() & fsUnderline);
     f.setStrikeOut(font.GetStyle() & fsStrikeOut);
     return f;
+}
+
+FontFace FaceOf(const TFont& font)
+{
+    struct Kept {
+        std::string name;
+        int height;
+        int style;
+        FontFace face;
+    };
+    static std::vector<Kept> kept;
+    const bool keep = platform::Optimised(platform::CachedGlyphs);
+    if (keep) {
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            if (kept[i].height == font.GetHeight() && kept[i].style == font.GetStyle() && kept[i].name == font.GetName()) {
+                std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                return kept.front().face;
+            }
+        }
+    }
+    FontFace face;
+    face.font = ToQFont(font);
+    face.ascent = QFontMetricsF(face.font).ascent();
+    if (keep) {
+        if (kept.size() >= 8)
+            kept.pop_back();
+        kept.insert(kept.begin(), Kept { font.GetName(), font.GetHeight(), static_cast<int>(font.GetStyle()), face });
+    }
+    return face;
 }
 
 Qt::CursorShape ToCursorShape(TCursor cursor)
@@ -446,43 +475,24 @@ DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* data)
 
 namespace {
 
-// Turning a region is costly, and every transform handle of every curve
-// turns the same few glyph regions by the same few transforms: each result
-// is kept, by the transform's numbers and the region's rectangles.
-struct MapKey {
-    std::array<float, 6> xform;
-    std::vector<QRect> rects;
-    bool operator==(const MapKey& o) const { return std::memcmp(xform.data(), o.xform.data(), sizeof xform) == 0 && rects == o.rects; }
-};
-struct MapKeyHash {
-    std::size_t operator()(const MapKey& k) const
-    {
-        std::size_t h = 0;
-        for (float f : k.xform) {
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, &f, sizeof bits);
-            h = h * 1'000'003u ^ bits;
-        }
-        for (const QRect& r : k.rects)
-            for (int v : { r.x(), r.y(), r.width(), r.height() })
-                h = h * 1'000'003u ^ static_cast<std::size_t>(static_cast<unsigned>(v));
-        return h;
-    }
-};
-
-QRegion MappedRegion(const QRegion& region, const XFORM& x, const QTransform& t)
+// Building a region rectangle by rectangle and turning it are costly, and
+// every point window and transform handle of every curve makes one of the
+// same few glyph regions by one of the same few transforms: each result is
+// kept, by the transform's numbers and the rectangles as given.
+std::string RegionKey(const XFORM* x, const char* rects, std::size_t bytes)
 {
-    if (!platform::Optimised(platform::CachedGlyphs))
-        return t.map(region);
-    static std::unordered_map<MapKey, QRegion, MapKeyHash> kept;
-    MapKey key { { x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy }, std::vector<QRect>(region.begin(), region.end()) };
-    if (auto at = kept.find(key); at != kept.end())
-        return at->second;
-    if (kept.size() >= 256)
-        kept.clear();
-    QRegion mapped = t.map(region);
-    kept.emplace(std::move(key), mapped);
-    return mapped;
+    std::string key(1 + sizeof(XFORM) + bytes, '\0');
+    key[0] = x ? 1 : 0;
+    if (x)
+        std::memcpy(key.data() + 1, x, sizeof(XFORM));
+    std::memcpy(key.data() + 1 + sizeof(XFORM), rects, bytes);
+    return key;
+}
+
+std::unordered_map<std::string, QRegion>& KeptRegions()
+{
+    static std::unordered_map<std::string, QRegion> kept;
+    return kept;
 }
 
 } // namespace
@@ -493,6 +503,13 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data)
         || data->rdh.nCount > (count - sizeof(RGNDATAHEADER)) / sizeof(RECT)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
+    }
+    const bool keep = platform::Optimised(platform::CachedGlyphs);
+    std::string key;
+    if (keep) {
+        key = RegionKey(xform, data->Buffer, data->rdh.nCount * sizeof(RECT));
+        if (auto at = KeptRegions().find(key); at != KeptRegions().end())
+            return RegisterRegion(at->second);
     }
     QRegion region;
     const char* in = data->Buffer;
@@ -513,7 +530,12 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data)
         }
         QTransform t(x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy);
         if (!t.isIdentity())
-            region = MappedRegion(region, x, t);
+            region = t.map(region);
+    }
+    if (keep) {
+        if (KeptRegions().size() >= 256)
+            KeptRegions().clear();
+        KeptRegions().emplace(std::move(key), region);
     }
     return RegisterRegion(std::move(region));
 }
