@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -374,6 +375,102 @@ void Memory(benchmark::State& state, int n)
     state.counters["resident_MiB"] = ResidentMiB();
 }
 
+// ----- the closing table ---------------------------------------------------------
+
+// Passes everything to the console, then writes one table: each row at 100,
+// 1000 and 10,000 curves in wall milliseconds (an undo or a redo as half of
+// the pair timed), beside what it is aimed at and whether it got there.
+class TargetReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            const std::string name = r.run_name.function_name;
+            if (r.counters.count("resident_MiB"))
+                Times[name] = r.counters.at("resident_MiB");
+            else
+                Times[name] = r.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::vector<std::string> rows;
+        std::map<std::string, std::map<int, double>> cells;
+        for (const auto& [name, value] : Times) {
+            const std::size_t slash = name.rfind('/');
+            const int n = slash == std::string::npos ? 0 : std::atoi(name.c_str() + slash + 1);
+            const std::string row = n > 0 ? name.substr(0, slash) : name;
+            if (!cells.count(row))
+                rows.push_back(row);
+            cells[row][n] = Halved(row) ? value / 2 : value;
+        }
+        std::printf("\n%-40s %24s %24s %24s\n", "row (wall ms; memory MiB)", "100 (50 for a pile)", "1000", "10,000");
+        for (const std::string& row : rows) {
+            std::printf("%-40s", row.c_str());
+            for (int n : { 100, 1000, 10000 }) {
+                const int size = row.rfind("pile", 0) == 0 && n == 100 ? 50 : n;
+                auto at = cells[row].find(size);
+                // A row without sizes, the empty start, stands in the first column.
+                if (n == 100 && cells[row].count(0))
+                    at = cells[row].find(0);
+                if (at == cells[row].end()) {
+                    std::printf(" %24s", "");
+                    continue;
+                }
+                const double target = Target(row, size);
+                char cell[64];
+                if (target > 0)
+                    std::snprintf(cell, sizeof cell, "%.2f (%s %.4g)", at->second, at->second <= target ? "<=" : "MISS >", target);
+                else
+                    std::snprintf(cell, sizeof cell, "%.2f", at->second);
+                std::printf(" %24s", cell);
+            }
+            std::printf("\n");
+        }
+    }
+
+private:
+    static bool Halved(const std::string& row) { return row.rfind("undo_redo", 0) == 0; }
+
+    double Lookup(const std::string& name) const
+    {
+        auto at = Times.find(name);
+        return at == Times.end() ? 0 : at->second;
+    }
+
+    // What each row is aimed at, in the row's unit; 0 where nothing is.
+    double Target(const std::string& row, int n) const
+    {
+        const int i = n <= 100 ? 0 : n <= 1000 ? 1 : 2;
+        if (row == "open/own") {
+            if (i == 0)
+                return 2 * Lookup("open/empty_start");
+            if (i == 1)
+                return 3 * Lookup("open/qpainter_peer/1000");
+            return 1000;
+        }
+        for (const char* write : { "save/", "export_svg/", "export_png/" })
+            if (row.rfind(write, 0) == 0)
+                return std::array { 20.0, 100.0, 1000.0 }[i];
+        for (const char* command : { "add/", "delete/", "double_click/", "undo_redo" })
+            if (row.rfind(command, 0) == 0)
+                return std::array { 2.0, 16.7, 100.0 }[i];
+        if (row.rfind("step", 0) == 0)
+            return std::array { 2.0, 8.0, 50.0 }[i];
+        if (row.rfind("pile", 0) == 0)
+            return std::array { 16.7, 16.7, 100.0 }[i];
+        if (row == "memory")
+            return std::array { 0.0, 100.0, 500.0 }[i];
+        return 0;
+    }
+
+    std::map<std::string, double> Times;
+};
+
 void Register()
 {
     using benchmark::RegisterBenchmark;
@@ -423,7 +520,8 @@ int main(int argc, char** argv)
     Application->Initialize();
     Register();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TargetReporter table;
+    benchmark::RunSpecifiedBenchmarks(&table);
     benchmark::Shutdown();
     if (Form1)
         DestroyComponent(Form1);

@@ -51,7 +51,8 @@ enum Optimisation : unsigned {
     // paints all of it, is not painted.
     SkipCoveredWindows = 1u << 5,
     // The region of a path that holds one text alone is rasterised once per
-    // font, text and place, and copied after that.
+    // font, text and place, and copied after that; so is a region made of the
+    // same rectangles by the same transform, and a font's Qt face.
     CachedGlyphs = 1u << 6,
     // A form resource's text is read once; every later form of it is made
     // from what was read.
