@@ -59,8 +59,8 @@ protected:
         if (Form)
             DestroyComponent(Form);
         Application->OnMessage = nullptr;
-        TCommonDialog::ExecuteHook = SavedHook;
-        Application->MessageBoxHook = SavedBoxHook;
+        FileDialogHook = SavedHook;
+        MessageBoxHook = SavedBoxHook;
         WriteFaultHook = nullptr;
         AskChoiceHook = nullptr;
         fs::remove_all(Dir);
@@ -87,7 +87,7 @@ protected:
     void Answer(std::vector<std::string> names)
     {
         Answers = std::move(names);
-        TCommonDialog::ExecuteHook = [this](TCommonDialog& d) {
+        FileDialogHook = [this](TCommonDialog& d) {
             test::FileDialogs.push_back(d.Title);
             if (Answers.empty())
                 return false;
@@ -99,7 +99,7 @@ protected:
     // The next question is answered with this.
     void Reply(int answer)
     {
-        Application->MessageBoxHook = [answer](const std::string& text, const std::string& caption, UINT flags) {
+        MessageBoxHook = [answer](const std::string& text, const std::string& caption, UINT flags) {
             test::MessageBoxes.push_back({ text, caption, flags });
             return (flags & 0xF) == MB_YESNOCANCEL ? answer : IDOK;
         };
@@ -136,8 +136,8 @@ protected:
     fs::path Dir;
     TForm1* Form = nullptr;
     std::vector<std::string> Answers;
-    std::function<bool(TCommonDialog&)> SavedHook = TCommonDialog::ExecuteHook;
-    std::function<int(const std::string&, const std::string&, UINT)> SavedBoxHook = Application->MessageBoxHook;
+    std::function<bool(TCommonDialog&)> SavedHook = FileDialogHook;
+    std::function<int(const std::string&, const std::string&, UINT)> SavedBoxHook = MessageBoxHook;
 };
 
 TEST_F(CommandsTest, WithoutTheCommandsTheWindowIsAsDesigned)
@@ -652,7 +652,7 @@ TEST_F(CommandsTest, RefusalsQuoteShortPiecesOfLongWordsAndNames)
 TEST_F(CommandsTest, TheExportDialogStartsWithTheDrawingsNameAndTheTypesExtension)
 {
     std::vector<std::string> offered;
-    TCommonDialog::ExecuteHook = [&](TCommonDialog& d) {
+    FileDialogHook = [&](TCommonDialog& d) {
         offered.push_back(d.FileName + " " + std::to_string(d.FilterIndex));
         return false;
     };

@@ -57,7 +57,7 @@ protected:
     {
         DestroyComponent(Form);
         unsetenv("CURVE_EDITOR_AUTOSAVE_MS");
-        Application->MessageBoxHook = SavedBoxHook;
+        MessageBoxHook = SavedBoxHook;
         fs::remove_all(Dir);
         fs::remove_all(RecoveryFolder());
     }
@@ -65,7 +65,7 @@ protected:
     // button, IDNO for the second, IDCANCEL for the last.
     void Reply(int answer)
     {
-        Application->MessageBoxHook = [answer](const std::string& text, const std::string& caption, UINT flags) {
+        MessageBoxHook = [answer](const std::string& text, const std::string& caption, UINT flags) {
             test::MessageBoxes.push_back({ text, caption, flags });
             return answer;
         };
@@ -87,7 +87,7 @@ protected:
 
     fs::path Dir;
     TForm1* Form = nullptr;
-    std::function<int(const std::string&, const std::string&, UINT)> SavedBoxHook = Application->MessageBoxHook;
+    std::function<int(const std::string&, const std::string&, UINT)> SavedBoxHook = MessageBoxHook;
 };
 
 const std::string Arc = "curve-drawing 1\narc 0 0 0 0 0 0 0 0\nend 1\n";

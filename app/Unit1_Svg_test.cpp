@@ -43,14 +43,14 @@ protected:
     void TearDown() override
     {
         DestroyComponent(Form);
-        TCommonDialog::ExecuteHook = SavedHook;
+        FileDialogHook = SavedHook;
         fs::remove_all(Dir);
     }
     // The next file dialog answers with this name, and records what it was
     // offered.
     void Answer(const std::string& name)
     {
-        TCommonDialog::ExecuteHook = [this, name](TCommonDialog& d) {
+        FileDialogHook = [this, name](TCommonDialog& d) {
             test::FileDialogs.push_back(d.Title);
             Offered = d.FileName;
             d.FileName = name;
@@ -61,7 +61,7 @@ protected:
     fs::path Dir, Svg;
     TForm1* Form = nullptr;
     std::string Offered;
-    std::function<bool(TCommonDialog&)> SavedHook = TCommonDialog::ExecuteHook;
+    std::function<bool(TCommonDialog&)> SavedHook = FileDialogHook;
 };
 
 TEST_F(SvgOpenTest, OpensAsAnUnsavedDrawingAndTellsOnceWhatWasLeftOut)

@@ -8,6 +8,7 @@
 #include "winapi.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -18,6 +19,16 @@ class TControl;
 // before each step and a non-zero errno it returns fails that step.
 enum class TWriteStep { Create, Write, Rename };
 extern std::function<int(TWriteStep step)> WriteFaultHook;
+
+// Tests answer the layer's questions instead of the user. A message box
+// hook sees the text, caption and flags and returns the button's answer;
+// a choice hook sees the question and returns the index AskChoice returns;
+// a file dialog hook sees the dialog, may set its FileName and returns
+// what Execute returns.
+extern std::function<int(const std::string& text, const std::string& caption, UINT flags)> MessageBoxHook;
+extern std::function<int(const std::string& text, const std::vector<std::string>& answers)> AskChoiceHook;
+class TCommonDialog;
+extern std::function<bool(TCommonDialog& dialog)> FileDialogHook;
 
 namespace platform {
 

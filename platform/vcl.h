@@ -856,9 +856,6 @@ public:
     void HandleException(TObject* sender);
     int MessageBox(const std::string& text, const std::string& caption, UINT flags);
 
-    // Tests replace the modal dialog with a recorder.
-    std::function<int(const std::string& text, const std::string& caption, UINT flags)> MessageBoxHook;
-
     std::string Title = "Curve editor";
 
     // Hands a mouse message of one of the layer's windows to OnMessage;

@@ -11,7 +11,3 @@
 // returns the index of the one pressed; Escape, closing the box, or a
 // screen on which nobody can answer gives cancel.
 int AskChoice(const std::string& text, const std::string& caption, const std::vector<std::string>& answers, int cancel);
-
-// Tests answer instead of the user: the hook sees the question and returns
-// the index AskChoice returns.
-extern std::function<int(const std::string& text, const std::vector<std::string>& answers)> AskChoiceHook;

@@ -31,10 +31,6 @@ public:
     // read after Execute for the one the user chose. A filter whose first
     // pattern is "*.ext" adds ".ext" to a name typed without an extension.
     int FilterIndex = 1;
-
-    // Tests answer the dialog instead of the user: the hook sees the dialog,
-    // may set FileName and returns what Execute returns.
-    static std::function<bool(TCommonDialog& dialog)> ExecuteHook;
 };
 
 class TOpenDialog : public TCommonDialog {

@@ -42,7 +42,7 @@ void ReportOutOfMemory(const char* Text) noexcept;
 // A question with its own button captions, the first the default and the
 // last the one Escape and the window's close button choose. Returns the
 // index of the button chosen. Tests that answer message boxes through
-// Application->MessageBoxHook see it as a Yes/No/Cancel question, whose
+// MessageBoxHook see it as a Yes/No/Cancel question, whose
 // answers stand for the first, second and last button. Without a screen
 // to ask on, the text goes to standard error and the last button is
 // chosen.

@@ -21,11 +21,11 @@ int main(int argc, char** argv)
         setenv("XDG_STATE_HOME", state, 1);
     testing::InitGoogleTest(&argc, argv);
     Application->Initialize();
-    Application->MessageBoxHook = [](const std::string& text, const std::string& caption, UINT flags) {
+    MessageBoxHook = [](const std::string& text, const std::string& caption, UINT flags) {
         test::MessageBoxes.push_back({ text, caption, flags });
         return IDOK;
     };
-    TCommonDialog::ExecuteHook = [](TCommonDialog& dialog) {
+    FileDialogHook = [](TCommonDialog& dialog) {
         test::FileDialogs.push_back(dialog.Title);
         return false;
     };

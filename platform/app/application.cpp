@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <new>
 
+std::function<int(const std::string&, const std::string&, UINT)> MessageBoxHook;
+
 using namespace platform::detail;
 
 namespace {
@@ -409,8 +411,8 @@ platform::detail::KeepActiveWindow::~KeepActiveWindow()
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags)
 {
-    if (MessageBoxHook)
-        return MessageBoxHook(text, caption, flags);
+    if (::MessageBoxHook)
+        return ::MessageBoxHook(text, caption, flags);
     // Without a screen to show a dialog on, the report goes to the error
     // stream instead of blocking on a window nobody can see.
     auto* gui = qobject_cast<QApplication*>(QApplication::instance());

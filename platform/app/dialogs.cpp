@@ -1,13 +1,14 @@
 #include "app/app.h"
 #include "app/filedialog.h"
 #include "vcl.h"
+#include "testing.h"
 #include "vcl_dialogs.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QStringList>
 
-std::function<bool(TCommonDialog& dialog)> TCommonDialog::ExecuteHook;
+std::function<bool(TCommonDialog& dialog)> FileDialogHook;
 
 namespace platform::detail {
 
@@ -37,8 +38,8 @@ QStringList NameFilters(const std::string& filter)
 
 bool TCommonDialog::Execute()
 {
-    if (ExecuteHook)
-        return ExecuteHook(*this);
+    if (FileDialogHook)
+        return FileDialogHook(*this);
     // With no screen nobody could answer; the dialog counts as cancelled.
     auto* gui = qobject_cast<QApplication*>(QApplication::instance());
     if (!gui || QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal")

@@ -1,6 +1,7 @@
 #include "app/messagebox.h"
 
 #include "internal.h"
+#include "testing.h"
 #include "vcl_choice.h"
 
 #include <QApplication>

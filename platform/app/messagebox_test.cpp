@@ -3,6 +3,7 @@
 
 #include "platform/app/messagebox.h"
 #include "platform/vcl.h"
+#include "platform/testing.h"
 #include "platform/vcl_choice.h"
 
 #include <gtest/gtest.h>

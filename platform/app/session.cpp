@@ -7,6 +7,7 @@
 
 #include "../vcl_session.h"
 #include "../internal.h"
+#include "../testing.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -176,8 +177,8 @@ void ReportOutOfMemory(const char* text) noexcept
 int ChooseButton(const std::string& text, const std::string& caption, const std::vector<std::string>& buttons)
 {
     const int last = buttons.empty() ? 0 : static_cast<int>(buttons.size()) - 1;
-    if (Application && Application->MessageBoxHook) {
-        switch (Application->MessageBoxHook(text, caption, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    if (Application && MessageBoxHook) {
+        switch (MessageBoxHook(text, caption, MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDYES:
             return 0;
         case IDNO:

@@ -26,12 +26,12 @@ void StartApplication()
         std::fprintf(stderr, "%s\n", qPrintable(text));
     });
     Application->Initialize();
-    Application->MessageBoxHook = [](const std::string& text, const std::string& caption, UINT flags) {
+    MessageBoxHook = [](const std::string& text, const std::string& caption, UINT flags) {
         test::MessageBoxes.push_back({ text, caption, flags });
         return IDOK;
     };
     // A file dialog would wait for a person; it is cancelled.
-    TCommonDialog::ExecuteHook = [](TCommonDialog& dialog) {
+    FileDialogHook = [](TCommonDialog& dialog) {
         test::FileDialogs.push_back(dialog.Title);
         return false;
     };
