@@ -761,8 +761,9 @@ struct Seen {
 
 // Cancel, pressed once the dialog shows (steps slowed down so that any
 // machine reaches it), leaves everything as it was and frees every window
-// the job made: for an open with Ctrl+O, of a drawing or an SVG image, and
-// for a paste. At start-up it leaves the empty drawing and says nothing.
+// the job made: for an open with Ctrl+O, of a drawing or an SVG image, for
+// the recovery of a kept copy and for a paste. At start-up it leaves the
+// empty drawing and says nothing.
 TEST_F(CommandsTest, ACancelledOpenOrPasteLeavesTheDrawingAsItWasAndFreesWhatItMade)
 {
     const std::string path = (Dir / "before.curves").string();
@@ -778,6 +779,8 @@ TEST_F(CommandsTest, ACancelledOpenOrPasteLeavesTheDrawingAsItWasAndFreesWhatItM
     const std::string svg = (Dir / "big.svg").string();
     Spit(big, DrawingFile::Write(many));
     Spit(svg, DrawingToSvg(many, 700, 488, clWhite));
+    const std::string copy = (Dir / "kept.curves").string();
+    Spit(copy, DrawingFile::Write(many));
     platform::SlowLongJobSteps(2000);
     long long asked = 0, steps = 0;
     platform::LongJobHook = [&](long long done, long long all) {
@@ -792,6 +795,7 @@ TEST_F(CommandsTest, ACancelledOpenOrPasteLeavesTheDrawingAsItWasAndFreesWhatItM
     const Case cases[] = {
         { "open", [&] { Answer({ big }); return Form->OpenCommand(); } },
         { "open an SVG image", [&] { Answer({ svg }); return Form->OpenCommand(); } },
+        { "recover a kept copy", [&] { return Form->RecoverFrom(copy, (Dir / "lost.curves").string()); } },
         { "paste", [&] {
              SetClipboardItems({ { TForm1::ClipboardMime, DrawingFile::Write(many) } });
              return Form->PasteCommand();
@@ -823,6 +827,7 @@ TEST_F(CommandsTest, ACancelledOpenOrPasteLeavesTheDrawingAsItWasAndFreesWhatItM
         EXPECT_TRUE(after == before);
         test::MessageBoxes.clear();
     }
+    EXPECT_TRUE(fs::exists(copy)) << "a copy not recovered stays for the next start";
     // The history is whole: the Add taken back, the opened drawing is back.
     ASSERT_TRUE(Editor->Undo());
     EXPECT_EQ(Editor->Records(), EveryKind);
