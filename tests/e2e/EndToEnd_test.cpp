@@ -1350,6 +1350,29 @@ TEST(EditorLife, CancelWhileOpeningTenThousandCurvesKeepsTheDrawingThatWasOpen)
     EXPECT_EQ(WindowTitle(started.WindowId()), "Form1");
     EXPECT_TRUE(started.Await("the empty drawing panel", PanelEmpty));
     started.Stop();
+
+    // A termination signal while the dialog is up cancels the open first:
+    // the copy kept is the drawing that was open, with its unsaved curve.
+    Mouse::MoveTo({ 0, 0 });
+    EditorProcess signalled;
+    environment.remove("XDG_STATE_HOME");
+    ASSERT_TRUE(signalled.Start({ small }, "^small\\.curves - Form1$", environment));
+    ASSERT_TRUE(signalled.Await("the line of the small drawing", lineShown));
+    AddBezier(signalled);
+    ASSERT_TRUE(signalled.Await("the new curve's red windows", [](const Shot& s) -> AssertionResult {
+        return s.PanelPixels(Interior, Red).empty() ? AssertionFailure() << "no red window" : AssertionSuccess();
+    }));
+    Keyboard::Press(signalled.WindowId(), "ctrl+o");
+    ASSERT_TRUE(AnswerQuestion("alt+d"));
+    ASSERT_TRUE(AnswerFileDialog("Open drawing", big));
+    ASSERT_FALSE(FindWindow("^Opening$", 20s).isEmpty());
+    ::kill(pid_t(signalled.ProcessId()), SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(signalled.AwaitEnd(&status));
+    EXPECT_EQ(status, 128 + SIGTERM);
+    const QStringList copies = RecoveryCopies(signalled);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(Contents(copies[0]), "curve-drawing 1\nline 100 100 300 150\nbezier 0 0 0 0 0 0\nend 2\n");
 }
 
 // Under a tight limit of address space, opening a large drawing with Ctrl+O
