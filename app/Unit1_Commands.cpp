@@ -6,6 +6,7 @@
 #include "editor/uDravel_File.h"
 #include "editor/uDravel_Svg.h"
 #include "platform/vcl_choice.h"
+#include "platform/vcl_progress.h"
 #include "platform/vcl_session.h"
 
 #include <algorithm>
@@ -204,16 +205,14 @@ bool TForm1::ReadDrawing(const std::string& Path)
             ".");
         return false;
     }
-    // Making thousands of curves takes a while: the pointer says so.
-    const TCursor was = Screen->Cursor;
-    Screen->Cursor = crHourGlass;
-    try {
-        Editor->LoadRecords(r.Curves);
-    } catch (...) {
-        Screen->Cursor = was;
-        throw;
+    // Making thousands of curves takes a while: the pointer says so, and
+    // past a second a dialog offers to cancel, which leaves the drawing in
+    // use as it was.
+    {
+        TLongJob job("Opening", "Opening " + Quoted(Path) + "\u2026", static_cast<long long>(r.Curves.size()));
+        if (!Editor->LoadRecords(r.Curves, &job))
+            return false;
     }
-    Screen->Cursor = was;
     FileName = Path;
     OnDisk = StampOf(Path, data);
     // An image is never written over: the drawing made from it is unsaved

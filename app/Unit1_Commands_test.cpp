@@ -6,11 +6,13 @@
 
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"
+#include "editor/uDravel_Export.h"
 #include "editor/uDravel_File.h"
 #include "handles/uPointerForm.h"
 #include "tests/RealInput.h"
 #include "tests/TestSupport.h"
 #include "platform/vcl_choice.h"
+#include "platform/vcl_clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -700,3 +702,162 @@ TEST_F(CommandsTest, TheShortcutsRunTheCommandsThroughTheirDialogs)
 }
 
 } // namespace
+
+namespace {
+
+// Curves of every kind by turns, spread over the panel.
+std::vector<TCurveRecord> ManyCurves(int n)
+{
+    std::vector<TCurveRecord> out;
+    for (int i = 0; i < n; ++i) {
+        const LONG x = 20 + i * 37 % 600, y = 20 + i * 53 % 400;
+        if (i % 3 == 0)
+            out.push_back({ 0, { { x, y }, { x + 60, y + 30 } } });
+        else if (i % 3 == 1)
+            out.push_back({ 1, { { x, y }, { x + 60, y + 50 }, { x + 60, y + 20 }, { x, y + 20 } } });
+        else
+            out.push_back({ 2, { { x, y }, { x + 20, y + 40 }, { x + 50, y } } });
+    }
+    return out;
+}
+
+// The drawing as far as a user and the layer can tell.
+struct Seen {
+    std::vector<TCurveRecord> Curves;
+    std::vector<std::pair<HWND, bool>> Windows;
+    std::vector<TRect> Places;
+    std::vector<HWND> Stacking;
+    std::vector<COLORREF> Pixels;
+    std::string Caption, FileName;
+    bool Modified = false;
+    std::size_t Done = 0, Undone = 0;
+    test::Counts Counts {};
+    friend bool operator==(const Seen&, const Seen&) = default;
+
+    static Seen Now(TForm1* form)
+    {
+        Seen s;
+        s.Curves = Editor->Records();
+        for (int i = 0; i < Editor->Curves->Count; ++i)
+            for (HWND w : _Dravel::WindowHandlesOf(*Editor->CurveAt(i))) {
+                RECT r {};
+                GetWindowRect(w, &r);
+                s.Windows.push_back({ w, IsWindowVisible(w) != FALSE });
+                s.Places.push_back(r);
+            }
+        s.Stacking = platform::ChildWindows(form->Panel1->Handle);
+        s.Pixels = test::ClientPixels(Editor->PanelCanvas, form->Panel1);
+        s.Caption = form->Caption();
+        s.FileName = form->FileName;
+        s.Modified = form->Modified();
+        s.Done = Editor->History.Done.size();
+        s.Undone = Editor->History.Undone.size();
+        s.Counts = test::Counts::Now();
+        return s;
+    }
+};
+
+} // namespace
+
+// Cancel, pressed once the dialog shows (steps slowed down so that any
+// machine reaches it), leaves everything as it was and frees every window
+// the job made: for an open with Ctrl+O, of a drawing or an SVG image, for
+// the recovery of a kept copy and for a paste. At start-up it leaves the
+// empty drawing and says nothing.
+TEST_F(CommandsTest, ACancelledOpenOrPasteLeavesTheDrawingAsItWasAndFreesWhatItMade)
+{
+    const std::string path = (Dir / "before.curves").string();
+    Spit(path, DrawingFile::Write(EveryKind));
+    ASSERT_TRUE(Form->OpenFile(path)) << Reported();
+    // A step to take back, unsaved, and a curve selected with its handles.
+    Form->Button1->Click();
+    Editor->CurveAt(2)->ShowHandles(true);
+    Editor->CurveAt(2)->LayoutHandles();
+
+    const std::vector<TCurveRecord> many = ManyCurves(1000);
+    const std::string big = (Dir / "big.curves").string();
+    const std::string svg = (Dir / "big.svg").string();
+    Spit(big, DrawingFile::Write(many));
+    Spit(svg, DrawingToSvg(many, 700, 488, clWhite));
+    const std::string copy = (Dir / "kept.curves").string();
+    Spit(copy, DrawingFile::Write(many));
+    platform::SlowLongJobSteps(2000);
+    long long asked = 0, steps = 0;
+    platform::LongJobHook = [&](long long done, long long all) {
+        asked = done;
+        steps = all;
+        return true;
+    };
+    struct Case {
+        const char* What;
+        std::function<bool()> Run;
+    };
+    const Case cases[] = {
+        { "open", [&] { Answer({ big }); return Form->OpenCommand(); } },
+        { "open an SVG image", [&] { Answer({ svg }); return Form->OpenCommand(); } },
+        { "recover a kept copy", [&] { return Form->RecoverFrom(copy, (Dir / "lost.curves").string()); } },
+        { "paste", [&] {
+             SetClipboardItems({ { TForm1::ClipboardMime, DrawingFile::Write(many) } });
+             return Form->PasteCommand();
+         } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        // The unsaved changes are discarded when asked.
+        Reply(IDNO);
+        const Seen before = Seen::Now(Form);
+        const int dialogs = platform::LongJobDialogsShown();
+        asked = steps = 0;
+        EXPECT_FALSE(c.Run());
+        EXPECT_EQ(platform::LongJobDialogsShown(), dialogs + 1);
+        EXPECT_GT(asked, 0);
+        EXPECT_LT(asked, steps);
+        const Seen after = Seen::Now(Form);
+        EXPECT_EQ(after.Curves, before.Curves);
+        EXPECT_EQ(after.Windows, before.Windows) << "the same windows, each shown or hidden as before";
+        EXPECT_EQ(after.Places, before.Places);
+        EXPECT_EQ(after.Stacking, before.Stacking);
+        EXPECT_TRUE(after.Pixels == before.Pixels);
+        EXPECT_EQ(after.Caption, before.Caption);
+        EXPECT_EQ(after.FileName, before.FileName);
+        EXPECT_EQ(after.Modified, before.Modified);
+        EXPECT_EQ(after.Done, before.Done);
+        EXPECT_EQ(after.Undone, before.Undone);
+        EXPECT_EQ(after.Counts, before.Counts) << "every window, DC and region the job made is freed";
+        EXPECT_TRUE(after == before);
+        test::MessageBoxes.clear();
+    }
+    EXPECT_TRUE(fs::exists(copy)) << "a copy not recovered stays for the next start";
+    // The history is whole: the Add taken back, the opened drawing is back.
+    ASSERT_TRUE(Editor->Undo());
+    EXPECT_EQ(Editor->Records(), EveryKind);
+
+    Remake();
+    Form->OpenAtStart(big);
+    EXPECT_EQ(Editor->Curves->Count, 0);
+    EXPECT_EQ(Form->Caption(), "Form1");
+    EXPECT_TRUE(Form->FileName.empty());
+    EXPECT_EQ(Reported(), "");
+    platform::SlowLongJobSteps(0);
+    platform::LongJobHook = nullptr;
+    SetClipboardItems({});
+}
+
+// Jobs that end within the second show no dialog: small drawings open and
+// paste as they always did.
+TEST_F(CommandsTest, AnOpenOrPasteWithinASecondShowsNoDialog)
+{
+    const std::string path = (Dir / "small.curves").string();
+    Spit(path, DrawingFile::Write(EveryKind));
+    const int dialogs = platform::LongJobDialogsShown();
+    bool asked = false;
+    platform::LongJobHook = [&](long long, long long) { return asked = true; };
+    ASSERT_TRUE(Form->OpenFile(path)) << Reported();
+    SetClipboardItems({ { TForm1::ClipboardMime, DrawingFile::Write(EveryKind) } });
+    ASSERT_TRUE(Form->PasteCommand()) << Reported();
+    EXPECT_EQ(Editor->Curves->Count, 2 * static_cast<int>(EveryKind.size()));
+    EXPECT_EQ(platform::LongJobDialogsShown(), dialogs);
+    EXPECT_FALSE(asked);
+    platform::LongJobHook = nullptr;
+    SetClipboardItems({});
+}

@@ -6,6 +6,7 @@
 #include "editor/uDravel_File.h"
 #include "editor/uDravel_Svg.h"
 #include "platform/vcl_clipboard.h"
+#include "platform/vcl_progress.h"
 
 #include <algorithm>
 #include <climits>
@@ -248,6 +249,8 @@ bool TForm1::CutCommand() { return CopyCommand() && Editor->DeleteSelected(); }
 bool TForm1::PasteCommand()
 {
     PasteLeftOut.clear();
+    const std::string pastedBefore = PastedText;
+    const int countBefore = PasteCount;
     std::string own, svg;
     std::vector<TCurveRecord> curves;
     // Another program may hold the drawing's text as plain text.
@@ -282,8 +285,20 @@ bool TForm1::PasteCommand()
         Report("Cannot paste: a drawing holds at most " + std::to_string(DrawingFile::MaxCurves) + " curves.");
         return false;
     }
-    if (!Editor->AddRecords(curves))
-        return false;
+    {
+        // Pasting thousands of curves is a long job, as opening them is.
+        const std::string count = std::to_string(curves.size()) + (curves.size() == 1 ? " curve" : " curves");
+        TLongJob job("Pasting", "Pasting " + count + "\u2026", static_cast<long long>(curves.size()));
+        if (!Editor->AddRecords(curves, &job)) {
+            // A cancelled paste is as if it never happened: the next one
+            // lies where this one would have.
+            if (job.Cancelled()) {
+                PastedText = pastedBefore;
+                PasteCount = countBefore;
+            }
+            return false;
+        }
+    }
     if (!PasteLeftOut.empty())
         Report(PasteLeftOut);
     return true;

@@ -7,6 +7,7 @@
 
 #include "editor/uDravel.h"
 #include "editor/uDravel_File.h"
+#include "platform/vcl_progress.h"
 #include "platform/vcl_recovery.h"
 #include "platform/vcl_session.h"
 
@@ -156,7 +157,14 @@ bool TForm1::RecoverFrom(const std::string& Copy, const std::string& Source)
         Report("Cannot recover \"" + Copy + "\": " + r.Problem + ".");
         return false;
     }
-    Editor->LoadRecords(r.Curves);
+    {
+        // A large copy takes a while, as opening does. Cancelled, the copy
+        // stays and is offered again at the next start, as after Later.
+        TLongJob job("Recovering", "Recovering the unsaved changes to " + DrawingName(Source) + "\u2026",
+            static_cast<long long>(r.Curves.size()));
+        if (!Editor->LoadRecords(r.Curves, &job))
+            return false;
+    }
     FileName = Source;
     // The recovered drawing is not what its file holds until it is saved.
     SavedState = UnknownState;

@@ -9,6 +9,7 @@
 #include "editor/uDravel_Undo.h"
 
 class _Curve;
+class TLongJob;
 
 using TPixelEvent = TMethod<void(TColor, TPoint)>;
 
@@ -79,8 +80,10 @@ public:
     bool HideAllWindows();
     // Shows every curve's handles.
     bool SelectAll();
-    // Adds the curves at the end of the list and selects only them.
-    bool AddRecords(const std::vector<TCurveRecord>& Records);
+    // Adds the curves at the end of the list and selects only them. With a
+    // job, each curve made is a step of it, and a job cancelled before the
+    // last takes away the curves made and returns false.
+    bool AddRecords(const std::vector<TCurveRecord>& Records, TLongJob* Job = nullptr);
 
     // The curve at a list index; the list refuses an index outside it.
     _Curve* CurveAt(int Index) const;
@@ -95,9 +98,12 @@ public:
     // The drawing as the file keeps it, and a drawing put in its place:
     // every curve deleted, then each made by the editor's own commands with
     // its points set and its point windows centred on them. Loading clears
-    // the undo history.
+    // the undo history. With a job, each curve made is a step of it; a job
+    // cancelled before the last, or running out of memory while making
+    // them, leaves the drawing, its windows and its history as they were
+    // (false, or the exception).
     std::vector<TCurveRecord> Records() const;
-    void LoadRecords(const std::vector<TCurveRecord>& Records);
+    bool LoadRecords(const std::vector<TCurveRecord>& Records, TLongJob* Job = nullptr);
 
     // Undo and redo, one step per gesture or command that changed the
     // drawing. Refused while a drag is under way.
@@ -137,6 +143,8 @@ private:
     // A curve of the record's kind made by the editor's own command, moved
     // to its list place.
     void MakeCurveAt(int Index, const TCurveRecord& Record);
+    // Deletes the curves from the list index First on, the last first.
+    void DropCurvesFrom(int First);
     // Where the curve's windows stand in the panel's pile, and putting them
     // back there.
     std::vector<TPilePlace> PileOf(const _Curve& Curve) const;

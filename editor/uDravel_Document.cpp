@@ -2,6 +2,7 @@
 
 #include "curve/uCurve.h"
 #include "handles/uPointerForm.h"
+#include "platform/vcl_progress.h"
 
 #include <set>
 
@@ -153,27 +154,51 @@ void _Dravel::MakeCurveAt(int Index, const TCurveRecord& Record)
     }
 }
 
-void _Dravel::LoadRecords(const std::vector<TCurveRecord>& Records)
+void _Dravel::DropCurvesFrom(int First)
+{
+    while (Curves->Count > First)
+        DeleteCurve(Curves->Count - 1);
+}
+
+bool _Dravel::LoadRecords(const std::vector<TCurveRecord>& Records, TLongJob* Job)
 {
     // A drag on a curve that is about to go ends here.
     ResetHitState();
+    // The new curves are made after the old ones, which are not touched
+    // until every new one is made: a load cancelled or out of memory half
+    // way takes away only what it made.
+    const int old = Curves->Count;
     History.Replaying = true;
-    while (Curves->Count > 0)
+    try {
+        long long made = 0;
+        for (const TCurveRecord& r : Records) {
+            MakeCurveAt(Curves->Count, r);
+            SetCurvePoints(Curves->Count - 1, r.Points);
+            // The drawing is what the user opened it to see: every window
+            // is hidden as after a double click, and a press on a curve's
+            // line shows its own.
+            CurveAt(Curves->Count - 1)->ShowPointWindows(false);
+            CurveAt(Curves->Count - 1)->ShowHandles(false);
+            if (Job && !Job->Step(++made)) {
+                DropCurvesFrom(old);
+                History.Replaying = false;
+                return false;
+            }
+        }
+    } catch (...) {
+        DropCurvesFrom(old);
+        History.Replaying = false;
+        throw;
+    }
+    if (Job)
+        Job->Committed();
+    for (int i = 0; i < old; ++i)
         DeleteCurve(0);
-    for (const TCurveRecord& r : Records) {
-        MakeCurveAt(Curves->Count, r);
-        SetCurvePoints(Curves->Count - 1, r.Points);
-    }
-    // The drawing is what the user opened it to see: every window is hidden
-    // as after a double click, and a press on a curve's line shows its own.
-    for (int i = 0; i < Curves->Count; ++i) {
-        CurveAt(i)->ShowPointWindows(false);
-        CurveAt(i)->ShowHandles(false);
-    }
     History.Replaying = false;
     History.Clear();
     RedrawAll(Curves);
     Changed();
+    return true;
 }
 
 void _Dravel::Changed()

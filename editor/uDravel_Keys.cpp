@@ -1,6 +1,7 @@
 #include "editor/uDravel.h"
 
 #include "curve/uCurve.h"
+#include "platform/vcl_progress.h"
 
 std::vector<int> _Dravel::Selected() const
 {
@@ -116,17 +117,17 @@ bool _Dravel::SelectAll()
     return true;
 }
 
-bool _Dravel::AddRecords(const std::vector<TCurveRecord>& Records)
+bool _Dravel::AddRecords(const std::vector<TCurveRecord>& Records, TLongJob* Job)
 {
     if (Records.empty() || Dragging())
         return false;
-    for (int i = 0; i < Curves->Count; ++i) {
-        CurveAt(i)->ShowPointWindows(false);
-        CurveAt(i)->ShowHandles(false);
-    }
     // Made by the editor's own commands as a load makes them, with one step
-    // for them all rather than one per curve.
+    // for them all rather than one per curve. The curves already there are
+    // touched only once every new one is made, so that a cancelled job
+    // takes away what it made and leaves the rest as it was.
+    const int old = Curves->Count;
     auto step = std::make_unique<TCompoundStep>();
+    long long made = 0;
     for (const TCurveRecord& r : Records) {
         History.Replaying = true;
         MakeCurveAt(Curves->Count, r);
@@ -143,6 +144,16 @@ bool _Dravel::AddRecords(const std::vector<TCurveRecord>& Records)
         added->After.Pile.clear();
         added->CurveWindows = WindowHandlesOf(*c);
         step->Steps.push_back(std::move(added));
+        if (Job && !Job->Step(++made)) {
+            DropCurvesFrom(old);
+            return false;
+        }
+    }
+    if (Job)
+        Job->Committed();
+    for (int i = 0; i < old; ++i) {
+        CurveAt(i)->ShowPointWindows(false);
+        CurveAt(i)->ShowHandles(false);
     }
     History.Push(std::move(step));
     RedrawAll(Curves);

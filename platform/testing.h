@@ -90,4 +90,14 @@ WindowBackEnd CurrentWindowBackEnd();
 // The Qt widget behind a control, for tests that drive it with real input;
 // null while the control has none.
 QWidget* WidgetOf(const TControl* control);
+// Long jobs (vcl_progress.h): how many dialogs of them have shown, and a
+// hook through which tests answer a dialog as the user would. It is called
+// whenever the dialog that is up repaints, with the steps done and all the
+// steps; true cancels the job as the Cancel button does.
+int LongJobDialogsShown();
+extern std::function<bool(long long done, long long steps)> LongJobHook;
+// Makes each step of a long job last at least this many microseconds, so
+// that a test reaches the dialog on any machine; 0, the default, leaves
+// the steps alone.
+void SlowLongJobSteps(unsigned microseconds);
 } // namespace platform

@@ -29,6 +29,13 @@ private:
 // dialog's name filters: each description once, with its patterns.
 QStringList NameFilters(const std::string& filter);
 
+// True when a long job (vcl_progress.h) runs and the event must not reach
+// its receiver: input to any window but the job's dialog. A close is left
+// not accepted, so that the window stays.
+bool HeldByLongJob(QObject* receiver, QEvent* event);
+// Cancels the long job under way, if any, as its Cancel button would.
+void CancelLongJob();
+
 // Closes the connection that showed the X server to be there, once Qt has
 // its own; see app/startup.cpp.
 void ReleaseDisplayProbe();

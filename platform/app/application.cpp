@@ -229,6 +229,14 @@ public:
     bool notify(QObject* receiver, QEvent* e) override
     {
         const QEvent::Type type = e->type();
+        // While a long job runs, its dialog alone takes input, and windows
+        // repaint from what they hold without passing the hook.
+        if (LongJobRunning()) {
+            if (HeldByLongJob(receiver, e))
+                return true;
+            if (type == QEvent::Paint)
+                return QApplication::notify(receiver, e);
+        }
         if (type == QEvent::Paint && HandlingDepth == 0 && Application) {
             if (TControl* c = WindowControl(receiver)) {
                 TMsg paint = StreamMessage(TControlImpl::Of(c)->handle, WM_PAINT, 0, 0);
@@ -282,7 +290,7 @@ namespace platform::detail {
 
 bool HookPaint(HWND wnd)
 {
-    if (HandlingDepth > 0 || !Application)
+    if (HandlingDepth > 0 || !Application || LongJobRunning())
         return false;
     TMsg paint = StreamMessage(wnd, WM_PAINT, 0, 0);
     return Application->DispatchMessage(paint);

@@ -8,6 +8,8 @@
 #include "../vcl_session.h"
 #include "../internal.h"
 #include "../testing.h"
+#include "app/app.h"
+#include "window/messages.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -104,7 +106,11 @@ void Install()
         while (::read(SignalPipe[0], &byte, 1) == 1) {
         }
         const int signal = Arrived;
-        EndAfterKeeping(std::string("ended by ") + SignalName(signal), ExitSignalBase + signal);
+        // A long job half way through is cancelled first, so that what is
+        // kept is the drawing as it was before the job.
+        platform::detail::CancelLongJob();
+        platform::detail::AfterLongJob(
+            [signal] { EndAfterKeeping(std::string("ended by ") + SignalName(signal), ExitSignalBase + signal); });
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -140,7 +146,11 @@ void RepeatEvery(unsigned milliseconds, std::function<void()> tick)
     QObject::disconnect(Repeater, nullptr, nullptr, nullptr);
     if (milliseconds == 0 || !tick)
         return;
-    QObject::connect(Repeater, &QTimer::timeout, [tick = std::move(tick)] { SafeCall(tick); });
+    // A tick that falls in a long job is skipped: the next one comes.
+    QObject::connect(Repeater, &QTimer::timeout, [tick = std::move(tick)] {
+        if (!platform::detail::LongJobRunning())
+            SafeCall(tick);
+    });
     Repeater->start(static_cast<int>(std::min(milliseconds, 0x7FFFFFFFu)));
 }
 

@@ -92,6 +92,16 @@ protected:
             impl->ResizeSurface();
         if (auto* wc = dynamic_cast<TWinControl*>(control))
             wc->Realign();
+        // The program hears of a size that changes during a long job (the
+        // window manager resizes while the job's dialog is up) once the
+        // job has ended.
+        if (LongJobRunning()) {
+            AfterLongJob([self = QPointer<QWidget>(this), this] {
+                if (self && control && control->OnResize)
+                    control->OnResize(control);
+            });
+            return;
+        }
         if (control && control->OnResize)
             control->OnResize(control);
     }

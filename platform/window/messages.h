@@ -8,6 +8,8 @@
 
 #include <QPoint>
 
+#include <functional>
+
 class QMouseEvent;
 class QWidget;
 class TControl;
@@ -30,5 +32,12 @@ struct HandlingMessage {
     HandlingMessage(const HandlingMessage&) = delete;
     HandlingMessage& operator=(const HandlingMessage&) = delete;
 };
+
+// True while a long job (vcl_progress.h) runs; the job is defined in
+// app/progress.cpp.
+bool LongJobRunning();
+// Runs Action from the message loop once the long job under way has ended,
+// or at once when none runs: what a job holds back until then.
+void AfterLongJob(std::function<void()> Action);
 
 } // namespace platform::detail

@@ -1255,6 +1255,126 @@ TEST(EditorLife, APeriodicCopySurvivesAKillAndAnUnchangedDrawingLeavesNoTrace)
     EXPECT_EQ(RecoveryCopies(app).size(), 1);
 }
 
+// Opening a drawing of the format's 10,000 curves takes more than a second:
+// its dialog appears, a close of the main window meanwhile is refused, and
+// Cancel leaves the drawing that was open, with its title and its pixels;
+// at start-up it leaves the empty drawing.
+TEST(EditorLife, CancelWhileOpeningTenThousandCurvesKeepsTheDrawingThatWasOpen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString small = dir.filePath("small.curves");
+    const QString big = dir.filePath("big.curves");
+    {
+        QFile file(small);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("curve-drawing 1\nline 100 100 300 150\nend 1\n");
+    }
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("curve-drawing 1\n");
+        for (int i = 0; i < 10000; ++i) {
+            QByteArray line = "bezier";
+            for (int k = 0; k < 6; ++k)
+                line += " " + QByteArray::number((i * 37 + k * 101) % 480);
+            file.write(line + "\n");
+        }
+        file.write("end 10000\n");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" }) {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(name)));
+        environment.insert(name, dir.filePath(name));
+    }
+    // Finds the dialog and presses its Cancel button, at the bottom right of
+    // the dialog, with the pointer; true once the dialog has gone.
+    auto cancel = [](EditorProcess& app) -> AssertionResult {
+        const QString dialog = FindWindow("^Opening$", 20s);
+        if (dialog.isEmpty())
+            return AssertionFailure() << "no dialog \"Opening\" appeared";
+        if (auto asked = app.AskToClose(); !asked)
+            return asked;
+        QRect at;
+        for (const QByteArray& line : e2e::Run("xdotool", { "getwindowgeometry", "--shell", dialog }).split('\n')) {
+            const int value = line.mid(line.indexOf('=') + 1).toInt();
+            if (line.startsWith("X="))
+                at.moveLeft(value);
+            else if (line.startsWith("Y="))
+                at.moveTop(value);
+            else if (line.startsWith("WIDTH="))
+                at.setWidth(value);
+            else if (line.startsWith("HEIGHT="))
+                at.setHeight(value);
+        }
+        if (at.isEmpty())
+            return AssertionFailure() << "the dialog has no size";
+        const int scale = Config().Scale;
+        Mouse::Click(at.bottomRight() - QPoint(50, 25) * scale);
+        for (int i = 0; i < 100 && !FindWindow("^Opening$", 100ms).isEmpty(); ++i)
+            QThread::msleep(100);
+        if (!FindWindow("^Opening$", 100ms).isEmpty())
+            return AssertionFailure() << "the dialog stayed after a click on Cancel";
+        if (!app.Running())
+            return AssertionFailure() << "the program ended";
+        return AssertionSuccess();
+    };
+
+    Mouse::MoveTo({ 0, 0 });
+    EditorProcess app;
+    ASSERT_TRUE(app.Start({ small }, "^small\\.curves - Form1$", environment));
+    auto lineShown = [](const Shot& s) -> AssertionResult {
+        if (s.PanelPixels(Interior, Lime).empty())
+            return AssertionFailure() << "no lime line on the panel";
+        return NoneOf(s, { { Red, "red" } });
+    };
+    Shot before;
+    ASSERT_TRUE(app.Await("the line of the small drawing", lineShown, &before));
+    Keyboard::Press(app.WindowId(), "ctrl+o");
+    ASSERT_TRUE(AnswerFileDialog("Open drawing", big));
+    ASSERT_TRUE(cancel(app));
+    EXPECT_EQ(WindowTitle(app.WindowId()), "small.curves - Form1");
+    ASSERT_TRUE(app.Await("the small drawing as it was", [&](const Shot& s) -> AssertionResult {
+        for (int y = Interior.top(); y <= Interior.bottom(); ++y)
+            for (int x = Interior.left(); x <= Interior.right(); ++x)
+                if (s.PanelAt({ x, y }) != before.PanelAt({ x, y }))
+                    return AssertionFailure() << "panel pixel " << Str({ x, y }) << " changed";
+        return AssertionSuccess();
+    }));
+    app.Stop();
+
+    Mouse::MoveTo({ 0, 0 });
+    EditorProcess started;
+    ASSERT_TRUE(started.Start({ big }, "^Form1$", environment));
+    ASSERT_TRUE(cancel(started));
+    EXPECT_EQ(WindowTitle(started.WindowId()), "Form1");
+    EXPECT_TRUE(started.Await("the empty drawing panel", PanelEmpty));
+    started.Stop();
+
+    // A termination signal while the dialog is up cancels the open first:
+    // the copy kept is the drawing that was open, with its unsaved curve.
+    Mouse::MoveTo({ 0, 0 });
+    EditorProcess signalled;
+    environment.remove("XDG_STATE_HOME");
+    ASSERT_TRUE(signalled.Start({ small }, "^small\\.curves - Form1$", environment));
+    ASSERT_TRUE(signalled.Await("the line of the small drawing", lineShown));
+    AddBezier(signalled);
+    ASSERT_TRUE(signalled.Await("the new curve's red windows", [](const Shot& s) -> AssertionResult {
+        return s.PanelPixels(Interior, Red).empty() ? AssertionFailure() << "no red window" : AssertionSuccess();
+    }));
+    Keyboard::Press(signalled.WindowId(), "ctrl+o");
+    ASSERT_TRUE(AnswerQuestion("alt+d"));
+    ASSERT_TRUE(AnswerFileDialog("Open drawing", big));
+    ASSERT_FALSE(FindWindow("^Opening$", 20s).isEmpty());
+    ::kill(pid_t(signalled.ProcessId()), SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(signalled.AwaitEnd(&status));
+    EXPECT_EQ(status, 128 + SIGTERM);
+    const QStringList copies = RecoveryCopies(signalled);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(Contents(copies[0]), "curve-drawing 1\nline 100 100 300 150\nbezier 0 0 0 0 0 0\nend 2\n");
+}
+
 // Under a tight limit of address space, opening a large drawing with Ctrl+O
 // runs out of memory: the program says so and runs on with its drawing.
 TEST(EditorLife, RunningOutOfMemoryWhileOpeningKeepsTheProgramAndItsDrawing)
