@@ -32,6 +32,8 @@ struct TControlImpl;
 
 namespace platform::detail {
 
+struct OwnPile;
+
 struct OwnWindow {
     TControlImpl* impl = nullptr;
     // The parent whose widget shows the window.
@@ -48,18 +50,49 @@ struct OwnWindow {
     // The part of the parent it can change on screen, kept with every
     // change of place, size, shape or visibility: every query reads it.
     QRect footprint;
-    // The cells of the index the window stands in, each with its slot there;
-    // none while it cannot be seen.
+    // The pile the window stands in and its slot there; none while it
+    // cannot be seen.
+    OwnPile* pile = nullptr;
+    std::size_t pileSlot = 0;
+};
+
+// The shown windows of one place, size and shape. The index holds piles,
+// not windows: a pile of a thousand windows costs a query what one window
+// does, and only its top windows can be seen.
+struct OwnPile {
+    QRect geometry;
+    bool masked = false;
+    QRegion mask;
+    std::size_t maskHash = 0;
+    QRect footprint;
+    std::vector<OwnWindow*> windows;
+    // Whether windows runs from the lowest to the highest rank; a restack
+    // or a removal leaves it to be sorted on the next query that needs it.
+    bool ordered = true;
+    // The cells of the index the pile stands in, each with its slot there.
     std::vector<std::pair<std::int64_t, std::size_t>> cells;
     bool big = false;
     std::uint64_t stamp = 0;
 };
 
+struct OwnPileKey {
+    QRect geometry;
+    bool masked;
+    std::size_t hash;
+    bool operator==(const OwnPileKey&) const = default;
+};
+struct OwnPileKeyHash {
+    std::size_t operator()(const OwnPileKey& k) const;
+};
+
 struct OwnHost {
     std::list<OwnWindow*> stack; // the lowest first
-    std::unordered_map<std::int64_t, std::vector<OwnWindow*>> cells;
-    // Windows too large to index by cell, looked at every time.
-    std::vector<OwnWindow*> big;
+    std::unordered_map<std::int64_t, std::vector<OwnPile*>> cells;
+    // Piles too large to index by cell, looked at every time.
+    std::vector<OwnPile*> big;
+    // Every pile, by what its windows share (piles of different shapes
+    // with the same hash share a key).
+    std::unordered_map<OwnPileKey, std::vector<std::unique_ptr<OwnPile>>, OwnPileKeyHash> piles;
     // The window that took the first press keeps the mouse while Qt holds
     // it for the parent's widget; null when the parent itself took it.
     OwnWindow* grab = nullptr;
@@ -116,7 +149,7 @@ std::vector<HWND> OwnChildren(TControlImpl* host);
 
 // Paints the parent's own windows that meet dirty over what the painter
 // has painted of the parent.
-void CompositeChildren(TControlImpl* host, QPainter& painter, const QRect& dirty);
+void CompositeChildren(TControlImpl* host, QPainter& painter, const QRegion& dirty);
 // Hands a mouse event that reached the parent's widget to the window of its
 // own under the pointer (or holding the mouse); false when it is the
 // parent's own.
