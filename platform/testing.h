@@ -65,7 +65,11 @@ enum Optimisation : unsigned {
     // Windows of the layer's own at one place with one shape are indexed
     // as one pile, of which a repaint looks only at the top.
     PiledWindows = 1u << 10,
-    AllOptimisations = 0x7FFu,
+    // Raises of own windows put off until the step is over, which name the
+    // top windows in the order they stand, are dropped without sorting
+    // them out.
+    RaisesInPlace = 1u << 11,
+    AllOptimisations = 0xFFFu,
 };
 void SetOptimisations(unsigned which);
 void SetOptimisations(bool on);

@@ -344,6 +344,13 @@ void PaintOne(const OwnWindow& w, QPainter& p, const QRect& dirty)
     }
 }
 
+std::vector<TControlImpl*> PendingRaises;
+// Whether the raises put off so far name windows of one parent each
+// standing right above the one raised before it, and the last of them:
+// when that one is on top, the raises leave every window where it stands.
+bool RaiseChain = true;
+TControlImpl* ChainEnd = nullptr;
+
 void Renumber(OwnHost& h)
 {
     std::int64_t rank = 0;
@@ -376,13 +383,12 @@ void Restack(OwnWindow& w, std::list<OwnWindow*>::iterator before)
         else
             w.rank = below + (above - below) / 2;
     }
+    RaiseChain = false;
     if (w.pile && w.pile->windows.size() > 1)
         w.pile->ordered = false;
     // Only where the window meets those it passed can the screen change.
     Dirty(w.host, w.footprint);
 }
-
-std::vector<TControlImpl*> PendingRaises;
 
 } // namespace
 
@@ -442,6 +448,7 @@ void DetachOwn(TControlImpl* impl)
     if (!impl->own)
         return;
     PendingRaises.erase(std::remove(PendingRaises.begin(), PendingRaises.end(), impl), PendingRaises.end());
+    RaiseChain = false;
     OwnWindow& w = *impl->own;
     OwnHost& h = *w.host->host;
     Unindex(w);
@@ -516,11 +523,32 @@ void OwnRaise(TControlImpl* impl)
 
 void DeferOwnRaise(TControlImpl* impl)
 {
+    if (PendingRaises.empty()) {
+        RaiseChain = true;
+        ChainEnd = nullptr;
+    }
+    if (RaiseChain && ChainEnd) {
+        const OwnWindow* below = ChainEnd->own.get();
+        const OwnWindow* w = impl->own.get();
+        RaiseChain = below && w && below->host == w->host && std::next(below->place) == w->place;
+    }
+    ChainEnd = impl;
     PendingRaises.push_back(impl);
     PostSettle();
 }
 
 bool OwnRaisesPending() { return !PendingRaises.empty(); }
+
+bool DropOwnRaisesInPlace()
+{
+    if (PendingRaises.empty() || !platform::Optimised(platform::RaisesInPlace) || !RaiseChain)
+        return false;
+    const OwnWindow* last = ChainEnd->own.get();
+    if (!last || std::next(last->place) != last->host->host->stack.end())
+        return false;
+    PendingRaises.clear();
+    return true;
+}
 
 bool OwnDirtPending() { return !DirtyHosts.empty(); }
 

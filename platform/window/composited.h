@@ -133,6 +133,10 @@ void OwnRaise(TControlImpl* impl);
 void DeferOwnRaise(TControlImpl* impl);
 void SettleOwnRaises();
 bool OwnRaisesPending();
+// Drops the raises put off when they name, in their order, the windows on
+// top of one parent's stacking, which they would leave where they stand;
+// false when they may move a window.
+bool DropOwnRaisesInPlace();
 // Hands what the windows changed to their parents' widgets to repaint.
 void SettleOwnDirt();
 bool OwnDirtPending();
