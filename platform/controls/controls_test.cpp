@@ -448,8 +448,8 @@ TEST_F(Windows, RaisesPutOffLeaveTheStackingAsRaisingAtOnceDoes)
              w[1]->BringToFront();
              w[2]->BringToFront();
              w[3]->BringToFront();
-             delete w[2];
-             w[2] = nullptr;
+             delete w[3];
+             w[3] = nullptr;
          } },
         { "a window made on top after the raises", [](auto& w) {
              w[2]->BringToFront();
