@@ -112,6 +112,26 @@ void IndexPile(OwnHost& h, OwnPile& pile)
         }
 }
 
+// The pile that fits the window, other than besides: one of its place and
+// shape has its footprint, and so stands in the cell of the footprint's
+// top-left corner, or among the big ones.
+OwnPile* PileFor(OwnHost& h, const OwnWindow& w, const OwnPile* besides = nullptr)
+{
+    const QRect area = w.footprint;
+    const int x0 = CellOf(area.left()), x1 = CellOf(area.right()), y0 = CellOf(area.top()), y1 = CellOf(area.bottom());
+    const std::vector<OwnPile*>* candidates = &h.big;
+    if ((static_cast<long long>(x1) - x0 + 1) * (static_cast<long long>(y1) - y0 + 1) <= MostCells) {
+        auto at = h.cells.find(CellKey(x0, y0));
+        if (at == h.cells.end())
+            return nullptr;
+        candidates = &at->second;
+    }
+    for (OwnPile* pile : *candidates)
+        if (pile != besides && Fits(*pile, w))
+            return pile;
+    return nullptr;
+}
+
 // Takes the window out of its pile, and the pile out of the index when it
 // was the last there.
 void Unindex(OwnWindow& w)
@@ -131,17 +151,11 @@ void Unindex(OwnWindow& w)
         return;
     OwnHost& h = *w.host->host;
     UnindexPile(h, *pile);
-    const OwnPileKey key { pile->geometry, pile->masked, pile->maskHash };
-    auto at = h.piles.find(key);
-    std::vector<std::unique_ptr<OwnPile>>& same = at->second;
-    for (auto& kept : same)
-        if (kept.get() == pile) {
-            kept = std::move(same.back());
-            same.pop_back();
-            break;
-        }
-    if (same.empty())
-        h.piles.erase(at);
+    // The last pile kept takes the slot.
+    const std::size_t slot = pile->slot;
+    h.piles[slot] = std::move(h.piles.back());
+    h.piles[slot]->slot = slot;
+    h.piles.pop_back();
 }
 
 // Puts a window that can be seen on the pile of its place and shape.
@@ -150,13 +164,7 @@ void Index(OwnWindow& w)
     if (w.footprint.isEmpty())
         return;
     OwnHost& h = *w.host->host;
-    std::vector<std::unique_ptr<OwnPile>>& same = h.piles[OwnPileKey { w.geometry, w.masked, w.maskHash }];
-    OwnPile* pile = nullptr;
-    for (auto& kept : same)
-        if (Fits(*kept, w)) {
-            pile = kept.get();
-            break;
-        }
+    OwnPile* pile = PileFor(h, w);
     if (!pile) {
         auto made = std::make_unique<OwnPile>();
         made->geometry = w.geometry;
@@ -164,8 +172,9 @@ void Index(OwnWindow& w)
         made->mask = w.mask;
         made->maskHash = w.maskHash;
         made->footprint = w.footprint;
+        made->slot = h.piles.size();
         pile = made.get();
-        same.push_back(std::move(made));
+        h.piles.push_back(std::move(made));
         IndexPile(h, *pile);
     }
     std::vector<OwnWindow*>& windows = pile->windows;
@@ -174,6 +183,29 @@ void Index(OwnWindow& w)
     w.pile = pile;
     w.pileSlot = windows.size();
     windows.push_back(&w);
+}
+
+// Takes the pile of a window that stands in it alone along to the window's
+// new place and shape, which costs less than a new pile for every move of
+// a window; false when the window shares its pile or another pile fits it.
+bool MovePile(OwnWindow& w)
+{
+    OwnPile& pile = *w.pile;
+    if (pile.windows.size() != 1 || w.footprint.isEmpty())
+        return false;
+    OwnHost& h = *w.host->host;
+    if (PileFor(h, w, &pile))
+        return false;
+    pile.geometry = w.geometry;
+    pile.masked = w.masked;
+    pile.mask = w.mask;
+    pile.maskHash = w.maskHash;
+    if (pile.footprint != w.footprint) {
+        UnindexPile(h, pile);
+        pile.footprint = w.footprint;
+        IndexPile(h, pile);
+    }
+    return true;
 }
 
 // Sorts the pile's windows by rank, the lowest first.
@@ -233,14 +265,16 @@ void Change(TControlImpl* impl, F&& change)
         // The same part of the screen, but perhaps with another size or
         // shape inside it: the window changes piles, and the screen only
         // where the caller says.
-        if (w.pile && !Fits(*w.pile, w)) {
+        if (w.pile && !Fits(*w.pile, w) && !MovePile(w)) {
             Unindex(w);
             Index(w);
         }
         return;
     }
-    Unindex(w);
-    Index(w);
+    if (!w.pile || !MovePile(w)) {
+        Unindex(w);
+        Index(w);
+    }
     Dirty(w.host, before);
     Dirty(w.host, after);
 }

@@ -73,6 +73,8 @@ struct OwnPile {
     std::vector<std::pair<std::int64_t, std::size_t>> cells;
     bool big = false;
     std::uint64_t stamp = 0;
+    // Its place in the host's piles.
+    std::size_t slot = 0;
 };
 
 struct OwnPileKey {
@@ -90,9 +92,8 @@ struct OwnHost {
     std::unordered_map<std::int64_t, std::vector<OwnPile*>> cells;
     // Piles too large to index by cell, looked at every time.
     std::vector<OwnPile*> big;
-    // Every pile, by what its windows share (piles of different shapes
-    // with the same hash share a key).
-    std::unordered_map<OwnPileKey, std::vector<std::unique_ptr<OwnPile>>, OwnPileKeyHash> piles;
+    // Every pile, each at its slot.
+    std::vector<std::unique_ptr<OwnPile>> piles;
     // The window that took the first press keeps the mouse while Qt holds
     // it for the parent's widget; null when the parent itself took it.
     OwnWindow* grab = nullptr;
