@@ -1,7 +1,8 @@
 // What touches a whole drawing, at 100, 1000 and 10,000 curves: opening it
 // to the first painted frame, saving and exporting it, Add, Delete, double
 // click, undo and redo, a drag step after opening, the press on a pile of
-// new windows and the first step off it, and resident memory. Opening is
+// new windows and the first step off it (also after as many quick clicks of
+// the Bz3 button), and resident memory. Opening is
 // set against a peer that reads the same file with the editor's reader and
 // paints every curve with QPainter into a window of the editor's size, and
 // against the empty start. Each row runs with the layer's own windows and,
@@ -25,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTest>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -336,12 +338,39 @@ void StepAfterOpening(benchmark::State& state, WindowBackEnd windows, int n)
     TimedSteps(state, wnd, at);
 }
 
+// How the Bz3 button is pressed n times before the pile is timed.
+enum class Clicks { Direct, Quick };
+
+// n quick clicks of the Bz3 button with the mouse: Qt reads every second
+// press as a double click, which the button takes as a press. The event
+// loop runs after each click, as between clicks that come one by one.
+void QuickClicks(int n)
+{
+    QWidget* button = platform::WidgetOf(Form1->Button5);
+    const QPoint centre = button->rect().center();
+    for (int i = 0; i < n; ++i) {
+        if (i % 2 == 0)
+            QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, centre);
+        else
+            QTest::mouseDClick(button, Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, centre);
+        Application->ProcessMessages();
+    }
+}
+
 // The pile: n new Bz3 curves, then the press on the window on top of their
 // pile and the first step that takes it off, up to the frame that shows it.
-void Pile(benchmark::State& state, WindowBackEnd windows, int n)
+void Pile(benchmark::State& state, WindowBackEnd windows, int n, Clicks clicks)
 {
     FreshForm(windows);
-    for (int i = 0; i < n; ++i) {
+    if (clicks == Clicks::Quick) {
+        QuickClicks(n);
+        if (Editor->Curves->Count != n) {
+            state.SkipWithError("the quick clicks did not make one curve each");
+            return;
+        }
+    }
+    for (int i = 0; clicks == Clicks::Direct && i < n; ++i) {
         Form1->Button5->Click();
         if (i % 100 == 99)
             Application->ProcessMessages();
@@ -508,8 +537,14 @@ void Register()
         for (WindowBackEnd w : { WindowBackEnd::Composited, WindowBackEnd::QtWidgets }) {
             if (w == WindowBackEnd::QtWidgets && n > 50)
                 continue;
-            RegisterBenchmark((std::string("pile/") + Way(w) + "/" + std::to_string(n)).c_str(), Pile, w, n)->MinTime(0.2)->Unit(benchmark::kMillisecond);
+            RegisterBenchmark((std::string("pile/") + Way(w) + "/" + std::to_string(n)).c_str(), Pile, w, n, Clicks::Direct)
+                ->MinTime(0.2)
+                ->Unit(benchmark::kMillisecond);
         }
+    for (int n : { 50, 1000 })
+        RegisterBenchmark(("pile/quick_clicks/own/" + std::to_string(n)).c_str(), Pile, WindowBackEnd::Composited, n, Clicks::Quick)
+            ->MinTime(0.2)
+            ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

@@ -421,6 +421,21 @@ void Register()
                 Gesture::CurveDrag, worked, 100, 1, mask)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(StepTime);
+    // The savings of painting the panel's own windows matter at 1000
+    // curves: the curve drag there with each of them off alone, and all on.
+    const std::pair<const char*, unsigned> ownLevers[] = {
+        { "all_but_quiet_own_windows", platform::AllOptimisations & ~platform::QuietOwnWindows },
+        { "all_but_paint_by_region", platform::AllOptimisations & ~platform::PaintByRegion },
+        { "all_but_piled_windows", platform::AllOptimisations & ~platform::PiledWindows },
+        { "all_but_raises_in_place", platform::AllOptimisations & ~platform::RaisesInPlace },
+        { "all", platform::AllOptimisations },
+    };
+    for (Worked worked : { Worked::Never, Worked::Once })
+        for (const auto& [name, mask] : ownLevers)
+            RegisterBenchmark((std::string("levers/") + name + "/curve_drag/" + (worked == Worked::Once ? "worked" : "never") + "/1000").c_str(), Step,
+                Gesture::CurveDrag, worked, 1000, 1, mask)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(StepTime);
     for (const char* which : { "bare", "labelled", "editor" })
         RegisterBenchmark((std::string("startup/") + which).c_str(), Startup, which)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 }

@@ -68,7 +68,20 @@ enum Optimisation : unsigned {
     // A form resource's text is read once; every later form of it is made
     // from what was read.
     CachedForms = 1u << 7,
-    AllOptimisations = 0xFFu,
+    // Showing a shown window of the layer's own, or hiding a hidden one,
+    // costs nothing.
+    QuietOwnWindows = 1u << 8,
+    // A panel paints the windows of its own that meet the rectangles it
+    // repaints, not every one in their box.
+    PaintByRegion = 1u << 9,
+    // Windows of the layer's own at one place with one shape are indexed
+    // as one pile, of which a repaint looks only at the top.
+    PiledWindows = 1u << 10,
+    // Raises of own windows put off until the step is over, which name the
+    // top windows in the order they stand, are dropped without sorting
+    // them out.
+    RaisesInPlace = 1u << 11,
+    AllOptimisations = 0xFFFu,
 };
 void SetOptimisations(unsigned which);
 void SetOptimisations(bool on);

@@ -270,7 +270,7 @@ void PaintControl(TControl* control, QWidget* widget, QPaintEvent* event)
     } else {
         PaintLook(control, p);
     }
-    CompositeChildren(impl, p, r);
+    CompositeChildren(impl, p, event ? event->region() : QRegion(r));
 }
 
 } // namespace platform::detail

@@ -418,6 +418,78 @@ TEST_F(Windows, SetWindowPosPutsAWindowDirectlyBehindASiblingAndGetWindowReadsIt
     EXPECT_EQ(after, before);
 }
 
+// Raises put off until the step is over end with the stacking that raising
+// at once gives, also when the raised windows already stand on top in their
+// order and something moves among them before the step ends.
+TEST_F(Windows, RaisesPutOffLeaveTheStackingAsRaisingAtOnceDoes)
+{
+    const struct {
+        const char* what;
+        std::function<void(std::vector<TForm*>&)> make;
+    } cases[] = {
+        { "the top windows raised in their order", [](auto& w) {
+             w[2]->BringToFront();
+             w[3]->BringToFront();
+         } },
+        { "the top windows raised out of their order", [](auto& w) {
+             w[3]->BringToFront();
+             w[2]->BringToFront();
+         } },
+        { "windows raised in their order below the top one", [](auto& w) {
+             w[1]->BringToFront();
+             w[2]->BringToFront();
+         } },
+        { "a window put between the raised ones before the step ends", [](auto& w) {
+             w[2]->BringToFront();
+             w[3]->BringToFront();
+             SetWindowPos(w[0]->Handle, w[3]->Handle, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+         } },
+        { "a raised window deleted before the step ends", [](auto& w) {
+             w[1]->BringToFront();
+             w[2]->BringToFront();
+             w[3]->BringToFront();
+             delete w[3];
+             w[3] = nullptr;
+         } },
+        { "a window made on top after the raises", [](auto& w) {
+             w[2]->BringToFront();
+             w[3]->BringToFront();
+             w.push_back(nullptr);
+         } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = [&](bool saving) {
+            platform::SetOptimisations(saving);
+            std::vector<TForm*> made;
+            for (int i = 0; i < 4; ++i) {
+                made.push_back(ShapedChild(10 + 20 * i, 10));
+                made.back()->FormStyle = fsStayOnTop;
+            }
+            Application->ProcessMessages();
+            std::vector<HWND> handles;
+            for (TForm* f : made)
+                handles.push_back(f->Handle);
+            c.make(made);
+            if (made.size() > 4) {
+                made.back() = ShapedChild(90, 10);
+                made.back()->FormStyle = fsStayOnTop;
+                handles.push_back(made.back()->Handle);
+            }
+            Application->ProcessMessages();
+            // Windows are named by the order they were made in.
+            std::vector<int> order;
+            for (HWND h : platform::ChildWindows(panel->Handle))
+                order.push_back(static_cast<int>(std::find(handles.begin(), handles.end(), h) - handles.begin()));
+            for (TForm* f : made)
+                delete f;
+            platform::SetOptimisations(true);
+            return order;
+        };
+        EXPECT_EQ(run(false), run(true));
+    }
+}
+
 TEST_F(Windows, OwnersDeleteWhatTheyOwnUnlessItWentFirst)
 {
     const test::Counts before = test::Counts::Now();

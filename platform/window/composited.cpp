@@ -64,21 +64,25 @@ QRect Footprint(const OwnWindow& w)
     return (w.mask.boundingRect() & QRect(QPoint(0, 0), w.geometry.size())).translated(w.geometry.topLeft());
 }
 
-void Unindex(OwnWindow& w)
+bool Fits(const OwnPile& pile, const OwnWindow& w)
 {
-    OwnHost& h = *w.host->host;
-    if (w.big) {
-        h.big.erase(std::find(h.big.begin(), h.big.end(), &w));
-        w.big = false;
+    return pile.geometry == w.geometry && pile.masked == w.masked && pile.maskHash == w.maskHash && pile.mask == w.mask;
+}
+
+void UnindexPile(OwnHost& h, OwnPile& pile)
+{
+    if (pile.big) {
+        h.big.erase(std::find(h.big.begin(), h.big.end(), &pile));
+        pile.big = false;
     }
-    for (const auto& [key, slot] : w.cells) {
+    for (const auto& [key, slot] : pile.cells) {
         auto at = h.cells.find(key);
-        std::vector<OwnWindow*>& cell = at->second;
-        // The last window of the cell takes the slot.
-        OwnWindow* last = cell.back();
+        std::vector<OwnPile*>& cell = at->second;
+        // The last pile of the cell takes the slot.
+        OwnPile* last = cell.back();
         cell[slot] = last;
         cell.pop_back();
-        if (last != &w)
+        if (last != &pile)
             for (auto& [k, s] : last->cells)
                 if (k == key) {
                     s = slot;
@@ -87,28 +91,132 @@ void Unindex(OwnWindow& w)
         if (cell.empty())
             h.cells.erase(at);
     }
-    w.cells.clear();
+    pile.cells.clear();
 }
 
-void Index(OwnWindow& w)
+void IndexPile(OwnHost& h, OwnPile& pile)
 {
-    const QRect area = w.footprint;
-    if (area.isEmpty())
-        return;
-    OwnHost& h = *w.host->host;
+    const QRect area = pile.footprint;
     const int x0 = CellOf(area.left()), x1 = CellOf(area.right()), y0 = CellOf(area.top()), y1 = CellOf(area.bottom());
     if ((static_cast<long long>(x1) - x0 + 1) * (static_cast<long long>(y1) - y0 + 1) > MostCells) {
-        h.big.push_back(&w);
-        w.big = true;
+        h.big.push_back(&pile);
+        pile.big = true;
         return;
     }
     for (int cy = y0; cy <= y1; ++cy)
         for (int cx = x0; cx <= x1; ++cx) {
             const std::int64_t key = CellKey(cx, cy);
-            std::vector<OwnWindow*>& cell = h.cells[key];
-            w.cells.emplace_back(key, cell.size());
-            cell.push_back(&w);
+            std::vector<OwnPile*>& cell = h.cells[key];
+            pile.cells.emplace_back(key, cell.size());
+            cell.push_back(&pile);
         }
+}
+
+// The pile that fits the window, other than besides: one of its place and
+// shape has its footprint, and so stands in the cell of the footprint's
+// top-left corner, or among the big ones.
+OwnPile* PileFor(OwnHost& h, const OwnWindow& w, const OwnPile* besides = nullptr)
+{
+    const QRect area = w.footprint;
+    const int x0 = CellOf(area.left()), x1 = CellOf(area.right()), y0 = CellOf(area.top()), y1 = CellOf(area.bottom());
+    const std::vector<OwnPile*>* candidates = &h.big;
+    if ((static_cast<long long>(x1) - x0 + 1) * (static_cast<long long>(y1) - y0 + 1) <= MostCells) {
+        auto at = h.cells.find(CellKey(x0, y0));
+        if (at == h.cells.end())
+            return nullptr;
+        candidates = &at->second;
+    }
+    for (OwnPile* pile : *candidates)
+        if (pile != besides && Fits(*pile, w))
+            return pile;
+    return nullptr;
+}
+
+// Takes the window out of its pile, and the pile out of the index when it
+// was the last there.
+void Unindex(OwnWindow& w)
+{
+    OwnPile* pile = w.pile;
+    if (!pile)
+        return;
+    w.pile = nullptr;
+    std::vector<OwnWindow*>& windows = pile->windows;
+    OwnWindow* last = windows.back();
+    windows[w.pileSlot] = last;
+    last->pileSlot = w.pileSlot;
+    windows.pop_back();
+    if (last != &w)
+        pile->ordered = false;
+    if (!windows.empty())
+        return;
+    OwnHost& h = *w.host->host;
+    UnindexPile(h, *pile);
+    // The last pile kept takes the slot.
+    const std::size_t slot = pile->slot;
+    h.piles[slot] = std::move(h.piles.back());
+    h.piles[slot]->slot = slot;
+    h.piles.pop_back();
+}
+
+// Puts a window that can be seen on the pile of its place and shape.
+void Index(OwnWindow& w)
+{
+    if (w.footprint.isEmpty())
+        return;
+    OwnHost& h = *w.host->host;
+    OwnPile* pile = PileFor(h, w);
+    if (!pile) {
+        auto made = std::make_unique<OwnPile>();
+        made->geometry = w.geometry;
+        made->masked = w.masked;
+        made->mask = w.mask;
+        made->maskHash = w.maskHash;
+        made->footprint = w.footprint;
+        made->slot = h.piles.size();
+        pile = made.get();
+        h.piles.push_back(std::move(made));
+        IndexPile(h, *pile);
+    }
+    std::vector<OwnWindow*>& windows = pile->windows;
+    if (!windows.empty() && windows.back()->rank > w.rank)
+        pile->ordered = false;
+    w.pile = pile;
+    w.pileSlot = windows.size();
+    windows.push_back(&w);
+}
+
+// Takes the pile of a window that stands in it alone along to the window's
+// new place and shape, which costs less than a new pile for every move of
+// a window; false when the window shares its pile or another pile fits it.
+bool MovePile(OwnWindow& w)
+{
+    OwnPile& pile = *w.pile;
+    if (pile.windows.size() != 1 || w.footprint.isEmpty())
+        return false;
+    OwnHost& h = *w.host->host;
+    if (PileFor(h, w, &pile))
+        return false;
+    pile.geometry = w.geometry;
+    pile.masked = w.masked;
+    pile.mask = w.mask;
+    pile.maskHash = w.maskHash;
+    if (pile.footprint != w.footprint) {
+        UnindexPile(h, pile);
+        pile.footprint = w.footprint;
+        IndexPile(h, pile);
+    }
+    return true;
+}
+
+// Sorts the pile's windows by rank, the lowest first.
+void Order(OwnPile& pile)
+{
+    if (pile.ordered)
+        return;
+    std::sort(pile.windows.begin(), pile.windows.end(), [](const OwnWindow* a, const OwnWindow* b) { return a->rank < b->rank; });
+    for (std::size_t i = 0; i < pile.windows.size(); ++i)
+        pile.windows[i]->pileSlot = i;
+    pile.ordered = true;
 }
 
 // Hosts with dirt not yet handed over.
@@ -150,52 +258,63 @@ void Change(TControlImpl* impl, F&& change)
 {
     OwnWindow& w = *impl->own;
     const QRect before = w.footprint;
-    const bool hadIndex = !w.cells.empty() || w.big;
     change(w);
     w.footprint = Footprint(w);
     const QRect after = w.footprint;
-    if (before == after && (hadIndex || after.isEmpty()))
+    if (before == after && (w.pile || after.isEmpty())) {
+        // The same part of the screen, but perhaps with another size or
+        // shape inside it: the window changes piles, and the screen only
+        // where the caller says.
+        if (w.pile && !Fits(*w.pile, w) && !MovePile(w)) {
+            Unindex(w);
+            Index(w);
+        }
         return;
-    if (hadIndex)
+    }
+    if (!w.pile || !MovePile(w)) {
         Unindex(w);
-    Index(w);
+        Index(w);
+    }
     Dirty(w.host, before);
     Dirty(w.host, after);
 }
 
-// Calls visit with every window whose footprint meets area, each once.
+// Calls visit with every pile whose footprint meets one of the rectangles
+// of areas, each once.
 template <class F>
-void Gather(OwnHost& h, const QRect& area, F&& visit)
+void Gather(OwnHost& h, const QRect* areas, std::size_t count, F&& visit)
 {
-    if (area.isEmpty())
-        return;
     const std::uint64_t stamp = ++NextStamp;
-    auto offer = [&](OwnWindow* w) {
-        if (w->stamp == stamp)
-            return;
-        w->stamp = stamp;
-        if (w->footprint.intersects(area))
-            visit(w);
-    };
-    for (OwnWindow* w : h.big)
-        offer(w);
-    const long long x0 = CellOf(area.left()), x1 = CellOf(area.right()), y0 = CellOf(area.top()), y1 = CellOf(area.bottom());
-    // A query wider than the index holds cells for walks the cells there are
-    // instead of every cell it spans.
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<long long>(h.cells.size())) {
-        for (auto& [key, cell] : h.cells)
-            for (OwnWindow* w : cell)
-                offer(w);
-        return;
-    }
-    for (long long cy = y0; cy <= y1; ++cy)
-        for (long long cx = x0; cx <= x1; ++cx) {
-            auto at = h.cells.find(CellKey(static_cast<int>(cx), static_cast<int>(cy)));
-            if (at == h.cells.end())
-                continue;
-            for (OwnWindow* w : at->second)
-                offer(w);
+    for (std::size_t i = 0; i < count; ++i) {
+        const QRect& area = areas[i];
+        if (area.isEmpty())
+            continue;
+        auto offer = [&](OwnPile* pile) {
+            if (pile->stamp != stamp && pile->footprint.intersects(area)) {
+                pile->stamp = stamp;
+                visit(pile);
+            }
+        };
+        for (OwnPile* pile : h.big)
+            offer(pile);
+        const long long x0 = CellOf(area.left()), x1 = CellOf(area.right()), y0 = CellOf(area.top()), y1 = CellOf(area.bottom());
+        // A query wider than the index holds cells for walks the cells
+        // there are instead of every cell it spans.
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<long long>(h.cells.size())) {
+            for (auto& [key, cell] : h.cells)
+                for (OwnPile* pile : cell)
+                    offer(pile);
+            continue;
         }
+        for (long long cy = y0; cy <= y1; ++cy)
+            for (long long cx = x0; cx <= x1; ++cx) {
+                auto at = h.cells.find(CellKey(static_cast<int>(cx), static_cast<int>(cy)));
+                if (at == h.cells.end())
+                    continue;
+                for (OwnPile* pile : at->second)
+                    offer(pile);
+            }
+    }
 }
 
 bool Contains(const OwnWindow& w, QPoint p)
@@ -209,9 +328,15 @@ OwnWindow* TopAt(OwnHost& h, QPoint p)
 {
     SettleStackingNow();
     OwnWindow* top = nullptr;
-    Gather(h, QRect(p, QSize(1, 1)), [&](OwnWindow* w) {
-        if (Contains(*w, p) && (!top || w->rank > top->rank))
-            top = w;
+    const QRect at(p, QSize(1, 1));
+    // The windows of a pile share their shape: the highest of them is the
+    // one there.
+    Gather(h, &at, 1, [&](OwnPile* pile) {
+        if (!Contains(*pile->windows.front(), p))
+            return;
+        for (OwnWindow* w : pile->windows)
+            if (!top || w->rank > top->rank)
+                top = w;
     });
     return top;
 }
@@ -226,23 +351,6 @@ std::size_t Hash(const QRegion& r)
             h = h * 1'000'003u ^ static_cast<std::size_t>(static_cast<unsigned>(v));
     return h;
 }
-
-// What two windows must share for the upper one to hide the lower.
-struct CoverKey {
-    QRect geometry;
-    bool masked;
-    std::size_t hash;
-    bool operator==(const CoverKey&) const = default;
-};
-struct CoverKeyHash {
-    std::size_t operator()(const CoverKey& k) const
-    {
-        std::size_t h = k.hash ^ static_cast<std::size_t>(k.masked);
-        for (int v : { k.geometry.x(), k.geometry.y(), k.geometry.width(), k.geometry.height() })
-            h = h * 1'000'003u ^ static_cast<std::size_t>(static_cast<unsigned>(v));
-        return h;
-    }
-};
 
 void PaintOne(const OwnWindow& w, QPainter& p, const QRect& dirty)
 {
@@ -269,6 +377,13 @@ void PaintOne(const OwnWindow& w, QPainter& p, const QRect& dirty)
             p.fillRect(at, colour);
     }
 }
+
+std::vector<TControlImpl*> PendingRaises;
+// Whether the raises put off so far name windows of one parent each
+// standing right above the one raised before it, and the last of them:
+// when that one is on top, the raises leave every window where it stands.
+bool RaiseChain = true;
+TControlImpl* ChainEnd = nullptr;
 
 void Renumber(OwnHost& h)
 {
@@ -302,15 +417,24 @@ void Restack(OwnWindow& w, std::list<OwnWindow*>::iterator before)
         else
             w.rank = below + (above - below) / 2;
     }
+    RaiseChain = false;
+    if (w.pile && w.pile->windows.size() > 1)
+        w.pile->ordered = false;
     // Only where the window meets those it passed can the screen change.
     Dirty(w.host, w.footprint);
 }
 
-std::vector<TControlImpl*> PendingRaises;
-
 } // namespace
 
 namespace platform::detail {
+
+std::size_t OwnPileKeyHash::operator()(const OwnPileKey& k) const
+{
+    std::size_t h = k.hash ^ static_cast<std::size_t>(k.masked);
+    for (int v : { k.geometry.x(), k.geometry.y(), k.geometry.width(), k.geometry.height() })
+        h = h * 1'000'003u ^ static_cast<std::size_t>(static_cast<unsigned>(v));
+    return h;
+}
 
 namespace {
 
@@ -358,6 +482,7 @@ void DetachOwn(TControlImpl* impl)
     if (!impl->own)
         return;
     PendingRaises.erase(std::remove(PendingRaises.begin(), PendingRaises.end(), impl), PendingRaises.end());
+    RaiseChain = false;
     OwnWindow& w = *impl->own;
     OwnHost& h = *w.host->host;
     Unindex(w);
@@ -374,6 +499,12 @@ void OwnSetGeometry(TControlImpl* impl, const QRect& geometry)
 
 void OwnSetVisible(TControlImpl* impl, bool visible)
 {
+    // Shown again or hidden again, the window changes nothing.
+    if (platform::Optimised(platform::QuietOwnWindows) && impl->own->visible == visible) {
+        if (!visible)
+            LoseGrab(*impl->own);
+        return;
+    }
     Change(impl, [&](OwnWindow& w) { w.visible = visible; });
     if (!visible)
         LoseGrab(*impl->own);
@@ -426,11 +557,32 @@ void OwnRaise(TControlImpl* impl)
 
 void DeferOwnRaise(TControlImpl* impl)
 {
+    if (PendingRaises.empty()) {
+        RaiseChain = true;
+        ChainEnd = nullptr;
+    }
+    if (RaiseChain && ChainEnd) {
+        const OwnWindow* below = ChainEnd->own.get();
+        const OwnWindow* w = impl->own.get();
+        RaiseChain = below && w && below->host == w->host && std::next(below->place) == w->place;
+    }
+    ChainEnd = impl;
     PendingRaises.push_back(impl);
     PostSettle();
 }
 
 bool OwnRaisesPending() { return !PendingRaises.empty(); }
+
+bool DropOwnRaisesInPlace()
+{
+    if (PendingRaises.empty() || !platform::Optimised(platform::RaisesInPlace) || !RaiseChain)
+        return false;
+    const OwnWindow* last = ChainEnd->own.get();
+    if (!last || std::next(last->place) != last->host->host->stack.end())
+        return false;
+    PendingRaises.clear();
+    return true;
+}
 
 bool OwnDirtPending() { return !DirtyHosts.empty(); }
 
@@ -540,25 +692,45 @@ std::vector<HWND> OwnChildren(TControlImpl* host)
     return out;
 }
 
-void CompositeChildren(TControlImpl* host, QPainter& painter, const QRect& dirty)
+void CompositeChildren(TControlImpl* host, QPainter& painter, const QRegion& region)
 {
     if (!host->host || host->host->stack.empty())
         return;
     SettleStackingNow();
+    const QRect dirty = region.boundingRect();
+    // The windows met by the rectangles of the region, or by their box.
+    const bool byRegion = platform::Optimised(platform::PaintByRegion);
+    const QRect* areas = byRegion ? region.begin() : &dirty;
+    const std::size_t count = byRegion ? static_cast<std::size_t>(region.end() - region.begin()) : 1;
+    const bool skipCovered = platform::Optimised(platform::SkipCoveredWindows);
+    const bool byPile = skipCovered && platform::Optimised(platform::PiledWindows);
     std::vector<OwnWindow*> found;
-    Gather(*host->host, dirty, [&](OwnWindow* w) { found.push_back(w); });
+    Gather(*host->host, areas, count, [&](OwnPile* pile) {
+        if (!byPile) {
+            found.insert(found.end(), pile->windows.begin(), pile->windows.end());
+            return;
+        }
+        // Below the highest window of the pile that paints all of its
+        // shape nothing can be seen.
+        Order(*pile);
+        for (std::size_t i = pile->windows.size(); i-- > 0;) {
+            found.push_back(pile->windows[i]);
+            if (Paints(*pile->windows[i]))
+                break;
+        }
+    });
     if (found.empty())
         return;
     std::sort(found.begin(), found.end(), [](const OwnWindow* a, const OwnWindow* b) { return a->rank < b->rank; });
     // Windows in piles, each of the same shape at the same place as one
     // above it that paints every pixel of that shape, cannot be seen and
     // are left out, as widgets would be.
-    if (platform::Optimised(platform::SkipCoveredWindows) && found.size() > 1) {
-        std::unordered_map<CoverKey, const OwnWindow*, CoverKeyHash> tops;
+    if (skipCovered && !byPile && found.size() > 1) {
+        std::unordered_map<OwnPileKey, const OwnWindow*, OwnPileKeyHash> tops;
         tops.reserve(found.size());
         for (std::size_t i = found.size(); i-- > 0;) {
             OwnWindow* w = found[i];
-            const CoverKey key { w->geometry, w->masked, w->maskHash };
+            const OwnPileKey key { w->geometry, w->masked, w->maskHash };
             auto at = tops.find(key);
             if (at != tops.end() && at->second->mask == w->mask)
                 found[i] = nullptr;

@@ -32,6 +32,8 @@ struct TControlImpl;
 
 namespace platform::detail {
 
+struct OwnPile;
+
 struct OwnWindow {
     TControlImpl* impl = nullptr;
     // The parent whose widget shows the window.
@@ -48,18 +50,50 @@ struct OwnWindow {
     // The part of the parent it can change on screen, kept with every
     // change of place, size, shape or visibility: every query reads it.
     QRect footprint;
-    // The cells of the index the window stands in, each with its slot there;
-    // none while it cannot be seen.
+    // The pile the window stands in and its slot there; none while it
+    // cannot be seen.
+    OwnPile* pile = nullptr;
+    std::size_t pileSlot = 0;
+};
+
+// The shown windows of one place, size and shape. The index holds piles,
+// not windows: a pile of a thousand windows costs a query what one window
+// does, and only its top windows can be seen.
+struct OwnPile {
+    QRect geometry;
+    bool masked = false;
+    QRegion mask;
+    std::size_t maskHash = 0;
+    QRect footprint;
+    std::vector<OwnWindow*> windows;
+    // Whether windows runs from the lowest to the highest rank; a restack
+    // or a removal leaves it to be sorted on the next query that needs it.
+    bool ordered = true;
+    // The cells of the index the pile stands in, each with its slot there.
     std::vector<std::pair<std::int64_t, std::size_t>> cells;
     bool big = false;
     std::uint64_t stamp = 0;
+    // Its place in the host's piles.
+    std::size_t slot = 0;
+};
+
+struct OwnPileKey {
+    QRect geometry;
+    bool masked;
+    std::size_t hash;
+    bool operator==(const OwnPileKey&) const = default;
+};
+struct OwnPileKeyHash {
+    std::size_t operator()(const OwnPileKey& k) const;
 };
 
 struct OwnHost {
     std::list<OwnWindow*> stack; // the lowest first
-    std::unordered_map<std::int64_t, std::vector<OwnWindow*>> cells;
-    // Windows too large to index by cell, looked at every time.
-    std::vector<OwnWindow*> big;
+    std::unordered_map<std::int64_t, std::vector<OwnPile*>> cells;
+    // Piles too large to index by cell, looked at every time.
+    std::vector<OwnPile*> big;
+    // Every pile, each at its slot.
+    std::vector<std::unique_ptr<OwnPile>> piles;
     // The window that took the first press keeps the mouse while Qt holds
     // it for the parent's widget; null when the parent itself took it.
     OwnWindow* grab = nullptr;
@@ -100,6 +134,10 @@ void OwnRaise(TControlImpl* impl);
 void DeferOwnRaise(TControlImpl* impl);
 void SettleOwnRaises();
 bool OwnRaisesPending();
+// Drops the raises put off when they name, in their order, the windows on
+// top of one parent's stacking, which they would leave where they stand;
+// false when they may move a window.
+bool DropOwnRaisesInPlace();
 // Hands what the windows changed to their parents' widgets to repaint.
 void SettleOwnDirt();
 bool OwnDirtPending();
@@ -116,7 +154,7 @@ std::vector<HWND> OwnChildren(TControlImpl* host);
 
 // Paints the parent's own windows that meet dirty over what the painter
 // has painted of the parent.
-void CompositeChildren(TControlImpl* host, QPainter& painter, const QRect& dirty);
+void CompositeChildren(TControlImpl* host, QPainter& painter, const QRegion& dirty);
 // Hands a mouse event that reached the parent's widget to the window of its
 // own under the pointer (or holding the mouse); false when it is the
 // parent's own.

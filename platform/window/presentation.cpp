@@ -92,7 +92,8 @@ namespace {
 // there already, raising them again would only move them away and back.
 void SettleStacking()
 {
-    SettleOwnRaises();
+    if (!DropOwnRaisesInPlace())
+        SettleOwnRaises();
     if (PendingRaises.empty())
         return;
     std::vector<QWidget*> raises;
