@@ -1,6 +1,8 @@
 #include "app/messagebox.h"
 
-#include "internal.h"
+#include "app/app.h"
+#include "vcl.h"
+#include "winapi.h"
 #include "vcl_choice.h"
 
 #include <QApplication>

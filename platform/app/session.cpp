@@ -6,7 +6,9 @@
 // first when that happens while a session runs.
 
 #include "../vcl_session.h"
-#include "../internal.h"
+#include "app/app.h"
+#include "vcl.h"
+#include "winapi.h"
 
 #include <QApplication>
 #include <QMessageBox>
