@@ -1,4 +1,5 @@
-#include "../internal.h"
+#include "gdi/bitmap.h"
+#include "gdi/handles.h"
 #include "../vcl_clipboard.h"
 
 #include <QBuffer>

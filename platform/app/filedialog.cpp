@@ -1,6 +1,9 @@
 #include "app/filedialog.h"
 
-#include "internal.h"
+#include "app/app.h"
+#include "vcl.h"
+#include "vcl_dialogs.h"
+#include "winapi.h"
 
 #include <QFileInfo>
 #include <QLineEdit>

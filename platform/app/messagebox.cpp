@@ -1,7 +1,9 @@
 #include "app/messagebox.h"
 
-#include "internal.h"
+#include "app/app.h"
 #include "testing.h"
+#include "vcl.h"
+#include "winapi.h"
 #include "vcl_choice.h"
 
 #include <QApplication>

@@ -1,6 +1,9 @@
 #include "app/savefile.h"
 
-#include "internal.h"
+#include "testing.h"
+#include "vcl.h"
+#include "vcl_files.h"
+#include "winapi.h"
 #include "vcl_savefile.h"
 
 #include <cerrno>

@@ -6,10 +6,11 @@
 // first when that happens while a session runs.
 
 #include "../vcl_session.h"
-#include "../internal.h"
-#include "../testing.h"
 #include "app/app.h"
+#include "../testing.h"
+#include "vcl.h"
 #include "window/messages.h"
+#include "winapi.h"
 
 #include <QApplication>
 #include <QMessageBox>
