@@ -19,7 +19,9 @@ export XDG_STATE_HOME="$state"
 
 "$editor" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$state"' EXIT
+# A stopped editor writes its recovery copy as it goes: the folder is
+# removed only once it has gone.
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$state"' EXIT
 
 window=""
 for _ in $(seq 100); do
