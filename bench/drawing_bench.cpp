@@ -335,7 +335,35 @@ void StepAfterOpening(benchmark::State& state, WindowBackEnd windows, int n)
     const HWND wnd = c->PointWindow(0)->Handle;
     Send(WM_LBUTTONDOWN, wnd, at, MK_LBUTTON);
     Application->ProcessMessages();
+    // The first step is timed on its own (first_step); these are the ones
+    // that follow it.
+    Send(WM_MOUSEMOVE, wnd, TPoint(at.x + 1, at.y + 1), MK_LBUTTON);
+    Application->ProcessMessages();
     TimedSteps(state, wnd, at);
+}
+
+// The first step after opening alone, which may also paint what opening
+// left to the first frame that changes.
+void FirstStepAfterOpening(benchmark::State& state, int n)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshForm(WindowBackEnd::Composited);
+        Open(DrawingFile(n));
+        _Curve* c = Editor->CurveAt(0);
+        const TPoint at = OnScreen(c->Points[0]);
+        const HWND wnd = c->PointWindow(0)->Handle;
+        Send(WM_LBUTTONDOWN, wnd, at, MK_LBUTTON);
+        Application->ProcessMessages();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        Send(WM_MOUSEMOVE, wnd, TPoint(at.x + 1, at.y + 1), MK_LBUTTON);
+        Application->ProcessMessages();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        Send(WM_LBUTTONUP, wnd, at, 0);
+        Application->ProcessMessages();
+    }
 }
 
 // How the Bz3 button is pressed n times before the pile is timed.
@@ -532,6 +560,11 @@ void Register()
     for (int n : sizes)
         RegisterBenchmark(("step_after_opening/curve_drag/own/" + std::to_string(n)).c_str(), StepAfterOpening, WindowBackEnd::Composited, n)
             ->MinTime(0.2)
+            ->Unit(benchmark::kMillisecond);
+    for (int n : sizes)
+        RegisterBenchmark(("step_after_opening/first_step/own/" + std::to_string(n)).c_str(), FirstStepAfterOpening, n)
+            ->UseManualTime()
+            ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
     for (int n : { 50, 1000, 10000 })
         for (WindowBackEnd w : { WindowBackEnd::Composited, WindowBackEnd::QtWidgets }) {
