@@ -324,9 +324,9 @@ void RunCommand(benchmark::State& state, WindowBackEnd windows, Command command,
     std::remove((out + ".png").c_str());
 }
 
-// Steps of a curve drag on an opened drawing: press the line of curve 0,
-// then move.
-void StepAfterOpening(benchmark::State& state, WindowBackEnd windows, int n)
+// A drawing of n curves opened, and the press on the first point window of
+// curve 0 that starts a drag; where the press was and on which window.
+std::pair<HWND, TPoint> PressAfterOpening(WindowBackEnd windows, int n)
 {
     FreshForm(windows);
     Open(DrawingFile(n));
@@ -335,8 +335,14 @@ void StepAfterOpening(benchmark::State& state, WindowBackEnd windows, int n)
     const HWND wnd = c->PointWindow(0)->Handle;
     Send(WM_LBUTTONDOWN, wnd, at, MK_LBUTTON);
     Application->ProcessMessages();
-    // The first step is timed on its own (first_step); these are the ones
-    // that follow it.
+    return { wnd, at };
+}
+
+// Steps of a point drag on an opened drawing, after the first one, which
+// is timed on its own (first_step).
+void StepAfterOpening(benchmark::State& state, WindowBackEnd windows, int n)
+{
+    const auto [wnd, at] = PressAfterOpening(windows, n);
     Send(WM_MOUSEMOVE, wnd, TPoint(at.x + 1, at.y + 1), MK_LBUTTON);
     Application->ProcessMessages();
     TimedSteps(state, wnd, at);
@@ -348,13 +354,7 @@ void FirstStepAfterOpening(benchmark::State& state, int n)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        FreshForm(WindowBackEnd::Composited);
-        Open(DrawingFile(n));
-        _Curve* c = Editor->CurveAt(0);
-        const TPoint at = OnScreen(c->Points[0]);
-        const HWND wnd = c->PointWindow(0)->Handle;
-        Send(WM_LBUTTONDOWN, wnd, at, MK_LBUTTON);
-        Application->ProcessMessages();
+        const auto [wnd, at] = PressAfterOpening(WindowBackEnd::Composited, n);
         state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
@@ -558,7 +558,7 @@ void Register()
                 ->MinTime(0.2)
                 ->Unit(benchmark::kMillisecond);
     for (int n : sizes)
-        RegisterBenchmark(("step_after_opening/curve_drag/own/" + std::to_string(n)).c_str(), StepAfterOpening, WindowBackEnd::Composited, n)
+        RegisterBenchmark(("step_after_opening/point_drag/own/" + std::to_string(n)).c_str(), StepAfterOpening, WindowBackEnd::Composited, n)
             ->MinTime(0.2)
             ->Unit(benchmark::kMillisecond);
     for (int n : sizes)
