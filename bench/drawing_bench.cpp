@@ -34,6 +34,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -52,6 +53,21 @@ using platform::WindowBackEnd;
 
 constexpr int PanelWidth = 700, PanelHeight = 488;
 
+// The drawings, images and saved files of one run, in a folder of its own
+// that goes when the run ends.
+const std::string& BenchFolder()
+{
+    static const std::string folder = [] {
+        char name[] = "/tmp/drawing_bench_XXXXXX";
+        if (!mkdtemp(name)) {
+            std::perror("drawing_bench: a folder for its files");
+            std::exit(1);
+        }
+        return std::string(name);
+    }();
+    return folder;
+}
+
 // A drawing of n curves spread over the panel, each within about 120
 // pixels of its own centre, as a user draws them: arcs and chains of one to
 // three Bezier segments in turn, from a fixed seed.
@@ -60,7 +76,7 @@ std::string DrawingFile(int n)
     static std::map<int, std::string> made;
     if (made.count(n))
         return made[n];
-    const std::string path = "/tmp/drawing_bench_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".curves";
+    const std::string path = BenchFolder() + "/" + std::to_string(n) + ".curves";
     std::vector<TCurveRecord> curves;
     unsigned seed = 12345;
     auto next = [&seed](int limit) {
@@ -88,7 +104,7 @@ std::string SvgImage(int n)
         return made[n];
     std::string bytes, error;
     ReadWholeFile(DrawingFile(n), std::size_t(1) << 30, bytes, error);
-    const std::string path = "/tmp/drawing_bench_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".svg";
+    const std::string path = BenchFolder() + "/" + std::to_string(n) + ".svg";
     std::ofstream(path) << DrawingToSvg(DrawingFile::Read(bytes).Curves, PanelWidth, PanelHeight, clMedGray);
     return made[n] = path;
 }
@@ -264,7 +280,7 @@ void RunCommand(benchmark::State& state, WindowBackEnd windows, Command command,
 {
     FreshForm(windows);
     Open(DrawingFile(n));
-    const std::string out = "/tmp/drawing_bench_" + std::to_string(getpid()) + "_out";
+    const std::string out = BenchFolder() + "/out";
     if (command == Command::UndoRedoDrag)
         DragCurveZero();
     QWidget* panel = platform::WidgetOf(Form1->Panel1);
@@ -593,5 +609,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (Form1)
         DestroyComponent(Form1);
+    std::filesystem::remove_all(BenchFolder());
     return 0;
 }
