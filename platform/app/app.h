@@ -3,6 +3,7 @@
 // The application's side of the layer: dialogs and the display. Only the
 // layer's sources include this.
 
+#include <QEvent>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -28,6 +29,10 @@ private:
 // A file dialog's filter, "Drawings (*.curves)|*.curves|All files|*", as the
 // dialog's name filters: each description once, with its patterns.
 QStringList NameFilters(const std::string& filter);
+
+// The events that are the user's input to a window: the mouse, the keys,
+// shortcuts and a request to close.
+bool IsInput(QEvent::Type type);
 
 // True when a long job (vcl_progress.h) runs and the event must not reach
 // its receiver: input to any window but the job's dialog. A close is left

@@ -92,24 +92,6 @@ DWORD StreamTime = 0;
 // the hook; neither does one the program asks for with Refresh.
 int HandlingDepth = 0;
 
-bool IsInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::Close:
-        return true;
-    default:
-        return false;
-    }
-}
 
 WPARAM VirtualKey(int key)
 {
@@ -285,6 +267,25 @@ public:
 };
 
 } // namespace
+
+bool platform::detail::IsInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
 
 namespace platform::detail {
 

@@ -217,16 +217,6 @@ bool HeldByLongJob(QObject* receiver, QEvent* e)
     if (!Running)
         return false;
     switch (e->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::Close:
     case QEvent::ContextMenu:
     case QEvent::DragEnter:
     case QEvent::DragMove:
@@ -240,7 +230,8 @@ bool HeldByLongJob(QObject* receiver, QEvent* e)
     case QEvent::TabletRelease:
         break;
     default:
-        return false;
+        if (!IsInput(e->type()))
+            return false;
     }
     if (const QWidget* dialog = Running->Dialog) {
         if (receiver->isWindowType() && static_cast<QWindow*>(receiver) == dialog->windowHandle())
