@@ -38,6 +38,10 @@ constexpr auto LookEvery = 10ms;
 int DialogsShown = 0;
 unsigned SlowSteps = 0;
 
+} // namespace
+
+namespace platform::detail {
+
 // The dialog: a line of text, the progress bar and Cancel. Escape and the
 // window's close button cancel too; none of them closes it, the job does.
 class ProgressDialog : public QDialog {
@@ -78,7 +82,9 @@ protected:
     }
 };
 
-} // namespace
+} // namespace platform::detail
+
+using platform::detail::ProgressDialog;
 
 struct TLongJob::Impl {
     long long Steps = 0;

@@ -378,7 +378,7 @@ void PaintOne(const OwnWindow& w, QPainter& p, const QRect& dirty)
     }
 }
 
-std::vector<TControlImpl*> PendingRaises;
+std::vector<TControlImpl*> PendingOwnRaises;
 // Whether the raises put off so far name windows of one parent each
 // standing right above the one raised before it, and the last of them:
 // when that one is on top, the raises leave every window where it stands.
@@ -481,7 +481,7 @@ void DetachOwn(TControlImpl* impl)
 {
     if (!impl->own)
         return;
-    PendingRaises.erase(std::remove(PendingRaises.begin(), PendingRaises.end(), impl), PendingRaises.end());
+    PendingOwnRaises.erase(std::remove(PendingOwnRaises.begin(), PendingOwnRaises.end(), impl), PendingOwnRaises.end());
     RaiseChain = false;
     OwnWindow& w = *impl->own;
     OwnHost& h = *w.host->host;
@@ -557,7 +557,7 @@ void OwnRaise(TControlImpl* impl)
 
 void DeferOwnRaise(TControlImpl* impl)
 {
-    if (PendingRaises.empty()) {
+    if (PendingOwnRaises.empty()) {
         RaiseChain = true;
         ChainEnd = nullptr;
     }
@@ -567,20 +567,20 @@ void DeferOwnRaise(TControlImpl* impl)
         RaiseChain = below && w && below->host == w->host && std::next(below->place) == w->place;
     }
     ChainEnd = impl;
-    PendingRaises.push_back(impl);
+    PendingOwnRaises.push_back(impl);
     PostSettle();
 }
 
-bool OwnRaisesPending() { return !PendingRaises.empty(); }
+bool OwnRaisesPending() { return !PendingOwnRaises.empty(); }
 
 bool DropOwnRaisesInPlace()
 {
-    if (PendingRaises.empty() || !platform::Optimised(platform::RaisesInPlace) || !RaiseChain)
+    if (PendingOwnRaises.empty() || !platform::Optimised(platform::RaisesInPlace) || !RaiseChain)
         return false;
     const OwnWindow* last = ChainEnd->own.get();
     if (!last || std::next(last->place) != last->host->host->stack.end())
         return false;
-    PendingRaises.clear();
+    PendingOwnRaises.clear();
     return true;
 }
 
@@ -614,10 +614,10 @@ void SettleOwnDirt()
 
 void SettleOwnRaises()
 {
-    if (PendingRaises.empty())
+    if (PendingOwnRaises.empty())
         return;
     std::vector<TControlImpl*> raises;
-    raises.swap(PendingRaises);
+    raises.swap(PendingOwnRaises);
     // Only each window's last raise counts: an earlier one is undone by it.
     std::unordered_map<TControlImpl*, std::size_t> last;
     for (std::size_t i = 0; i < raises.size(); ++i)

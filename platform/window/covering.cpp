@@ -215,7 +215,7 @@ void FindTops(const std::vector<PileKey>& keys)
     }
 }
 
-void Settle(const PileKey& key)
+void SettlePile(const PileKey& key)
 {
     auto p = Piles.find(key);
     if (p == Piles.end() || !p->second.recheck)
@@ -287,7 +287,7 @@ void SettleCovering()
     keys.erase(std::remove_if(keys.begin(), keys.end(), [&seen](const PileKey& k) { return !seen.insert(k).second; }), keys.end());
     FindTops(keys);
     for (const PileKey& key : keys)
-        ::Settle(key);
+        SettlePile(key);
 }
 
 void CoveringSwitched()
