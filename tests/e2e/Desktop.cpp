@@ -257,10 +257,54 @@ void EditorProcess::Stop()
     FProcess.waitForFinished(5000);
 }
 
+namespace {
+
+// The root window's pixels, read straight from the X server as import reads
+// them, but without starting a program and coding a PNG for every look: the
+// suite looks many times a second while it waits. It reads only the layout a
+// virtual display of depth 24 has (32 bits a pixel, low byte first, which is
+// QImage's RGB32 on this machine); any other gives a null image.
+QImage GrabRoot()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return {};
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    if (!screen || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || screen->root_depth != 24)
+        return {};
+    bool fourBytes = false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == 24)
+            fourBytes = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    if (!fourBytes)
+        return {};
+    const int width = screen->width_in_pixels, height = screen->height_in_pixels;
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, uint16_t(width), uint16_t(height), ~0u), nullptr);
+    QImage image;
+    if (reply && xcb_get_image_data_length(reply) == width * height * 4) {
+        image = QImage(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32).copy();
+        // The server leaves the unused top byte as it likes; RGB32 holds 0xff there.
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                line[x] |= 0xff000000u;
+        }
+    }
+    free(reply);
+    return image;
+}
+
+} // namespace
+
 Shot EditorProcess::Grab() const
 {
-    QImage screen = QImage::fromData(Run("import", { "-window", "root", "png:-" }), "PNG");
-    return Shot(screen.convertToFormat(QImage::Format_RGB32), FWindow, Config().Scale);
+    QImage screen = GrabRoot();
+    if (screen.isNull())
+        screen = QImage::fromData(Run("import", { "-window", "root", "png:-" }), "PNG").convertToFormat(QImage::Format_RGB32);
+    return Shot(std::move(screen), FWindow, Config().Scale);
 }
 
 ::testing::AssertionResult EditorProcess::Await(const char* what, const Check& check, Shot* passed,

@@ -1,8 +1,8 @@
 #pragma once
 
 // The end-to-end suite's view of the X display: the editor as a real
-// process, real pointer input through xdotool, and screenshots taken with
-// ImageMagick's import, read back pixel by pixel.
+// process, real pointer input through xdotool, and screenshots read from the
+// X server (or taken with ImageMagick's import), read back pixel by pixel.
 
 #include <QImage>
 #include <QPoint>
