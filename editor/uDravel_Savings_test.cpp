@@ -35,8 +35,8 @@ struct Window {
 struct Observed {
     std::string Step;
     std::vector<TColor> Screen;
-    std::vector<TColor> Panel;
-    std::vector<std::vector<TColor>> HitBitmaps;
+    std::vector<COLORREF> Panel;
+    std::vector<std::vector<COLORREF>> HitBitmaps;
     std::vector<Window> Windows; // bottom of the stacking first
     int DragMode = 0;
     // The input messages the hook saw in the step.
@@ -97,17 +97,11 @@ public:
         o.Step = step;
         int w = 0, h = 0;
         o.Screen = Input->Presented(w, h);
-        for (int y = 0; y < Panel->Height; ++y)
-            for (int x = 0; x < Panel->Width; ++x)
-                o.Panel.push_back(static_cast<TColor>(GetPixel(Ed->PanelDC, x, y)));
+        o.Panel = platform::PixelsOf(Ed->PanelDC, Panel->Width, Panel->Height);
         std::map<HWND, std::string> names;
         for (int i = 0; i < Ed->Curves->Count; ++i) {
             _Curve* c = Curve(i);
-            std::vector<TColor> bits;
-            for (int y = 0; y < c->HitBitmap->Height; ++y)
-                for (int x = 0; x < c->HitBitmap->Width; ++x)
-                    bits.push_back(c->HitBitmap->Canvas->Pixels[x][y]);
-            o.HitBitmaps.push_back(std::move(bits));
+            o.HitBitmaps.push_back(platform::PixelsOf(c->HitBitmap->Canvas->Handle, c->HitBitmap->Width, c->HitBitmap->Height));
             for (int k = 0; k < c->PointCount; ++k)
                 names[c->PointWindow(k)->Handle] = "curve " + std::to_string(i) + " point " + std::to_string(k);
             for (int k = 0; k < 9; ++k)

@@ -92,6 +92,10 @@ bool Optimised(Optimisation which);
 void FailRegions(int count);
 // The child windows of a window in their stacking order, the lowest first.
 std::vector<HWND> ChildWindows(HWND parent);
+// Every pixel GetPixel reads from a device context in the rectangle of the
+// given size at its origin, row by row: the tests that compare whole
+// surfaces read them in one call instead of one call a pixel.
+std::vector<COLORREF> PixelsOf(HDC dc, int width, int height);
 // What a child form stands on: a window of the layer's own, which its
 // parent paints and hands the mouse (the default), or a Qt widget, the
 // reference the first must match in every pixel, message and state. Forms

@@ -48,11 +48,7 @@ struct Counts {
 // Every pixel a canvas reads over a control's client area, row by row.
 inline std::vector<COLORREF> ClientPixels(TCanvas* canvas, TControl* control)
 {
-    std::vector<COLORREF> out;
-    for (int y = 0; y < control->ClientHeight; ++y)
-        for (int x = 0; x < control->ClientWidth; ++x)
-            out.push_back(canvas->Pixels[x][y]);
-    return out;
+    return platform::PixelsOf(canvas->Handle, control->ClientWidth, control->ClientHeight);
 }
 
 // A region as GetRegionData writes it: equal bytes, equal regions.

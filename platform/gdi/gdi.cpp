@@ -354,6 +354,33 @@ COLORREF GetPixel(HDC dc, int x, int y)
     return PixelOf(*d, x, y);
 }
 
+std::vector<COLORREF> platform::PixelsOf(HDC dc, int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    std::vector<COLORREF> pixels(std::size_t(width) * std::size_t(height), CLR_INVALID);
+    DCObject* d = DCFromHandle(dc);
+    if (!d)
+        return pixels;
+    COLORREF* out = pixels.data();
+    if (d->kind == DCObject::Window) {
+        // A window's reads all come from its one surface, brought up to date
+        // by the first of them; the rest only read it.
+        const Target t = TargetFor(*d, QRect(0, 0, width, height), Access::Read);
+        if (!t.image)
+            return pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x, ++out)
+                if (const QPoint at = QPoint(x, y) - t.origin; t.image->valid(at))
+                    *out = static_cast<COLORREF>(FromRgb(t.image->pixel(at)));
+        return pixels;
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            *out++ = PixelOf(*d, x, y);
+    return pixels;
+}
+
 // ----- paths and regions -----------------------------------------------------
 
 BOOL BeginPath(HDC dc)

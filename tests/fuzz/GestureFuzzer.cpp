@@ -645,14 +645,13 @@ private:
 
     void CheckBitmap(_Curve* c)
     {
-        TCanvas* canvas = c->HitBitmap->Canvas;
-        const int w = c->HitBitmap->Width, h = c->HitBitmap->Height;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const TColor colour = canvas->Pixels[x][y];
-                if (colour != clBlack && colour != clLime)
-                    return Fail("hit bitmap pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " + std::to_string(colour));
-            }
+        const int w = c->HitBitmap->Width;
+        const std::vector<COLORREF> pixels = platform::PixelsOf(c->HitBitmap->Canvas->Handle, w, c->HitBitmap->Height);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const TColor colour = static_cast<TColor>(pixels[i]);
+            if (colour != clBlack && colour != clLime)
+                return Fail("hit bitmap pixel (" + std::to_string(int(i) % w) + "," + std::to_string(int(i) / w) + ") is " + std::to_string(colour));
+        }
     }
 
     Options Opt;
