@@ -5,6 +5,7 @@
 
 #include "../vcl_recovery.h"
 #include "../vcl.h"
+#include "core/env.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,13 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+using platform::detail::Env;
 
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
+namespace {
 
 // Makes the folder and its parents, private to the user, as the XDG base
 // directories are meant to be.

@@ -4,6 +4,7 @@
 // can still be reported as one line and an exit status.
 
 #include "app/app.h"
+#include "core/env.h"
 #include "vcl.h"
 
 #include <xcb/xcb.h>
@@ -18,13 +19,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using platform::detail::Env;
 
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
+namespace {
 
 // The value of a Qt option such as -platform or -display, given with one
 // dash or two; empty when it is absent.
