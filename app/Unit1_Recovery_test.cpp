@@ -142,9 +142,11 @@ TEST_F(RecoveryTest, ALeftCopyIsOfferedAndRecoveredDiscardedOrKeptForLater)
         DestroyComponent(Form);
         Form = new TForm1(Application);
         fs::remove_all(RecoveryFolder());
-        // Written after the file was saved: it holds newer work.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Written after the file was saved: it holds newer work. The time is
+        // set, as a file system may give two writes a few milliseconds
+        // apart the same one.
         const fs::path copy = Leave("100-1", Arc, source.string());
+        fs::last_write_time(copy, fs::last_write_time(source) + std::chrono::seconds(1));
         test::MessageBoxes.clear();
         Reply(c.Answer);
         Form->OfferRecovery();
@@ -167,8 +169,8 @@ TEST_F(RecoveryTest, CopiesOfDrawingsSavedSinceAndOfRunningSessionsAreNotOffered
     Reply(IDCANCEL);
     const fs::path source = Dir / "drawing.curves";
     const fs::path stale = Leave("200-1", Arc, source.string());
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Spit(source, Line);
+    fs::last_write_time(source, fs::last_write_time(stale) + std::chrono::seconds(1));
     // A session still running holds the lock of its copy.
     const fs::path running = Leave("300-1", Arc, "");
     const int lock = ::open((fs::path(RecoveryFolder()) / "300-1.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
