@@ -4,7 +4,7 @@
 # virtual X display with real input.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/packages.sh" cmake g++ make qt6-base-dev libxcb1-dev libgtest-dev libbenchmark-dev \
+"$root/scripts/packages.sh" cmake g++ make ninja-build qt6-base-dev libxcb1-dev libgtest-dev libbenchmark-dev \
   fonts-noto-cjk fonts-dejavu-core xvfb xauth xdotool xclip imagemagick librsvg2-bin \
   desktop-file-utils appstream dpkg-dev file shared-mime-info xdg-utils libglib2.0-bin \
   pkg-config libcairo2-dev lld
@@ -17,8 +17,8 @@ ctest --output-on-failure --timeout 900
 # undefined-behaviour and leak sanitizers, in a build directory of their
 # own; any report fails the run.
 asan="${ASAN_BUILD_DIR:-$root/build-asan}"
-cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$asan" -j"$(nproc 2>/dev/null || echo 2)" --target platform_tests editor_tests gesture_fuzz gesture_regressions reader_fuzz curve-editor
+BUILD_DIR="$asan" BUILD_TARGETS="platform_tests editor_tests gesture_fuzz gesture_regressions reader_fuzz curve-editor" \
+  "$root/scripts/build.sh" -DSANITIZE=ON -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
