@@ -237,6 +237,8 @@ public:
             CheckState(Opt.BitmapEvery > 0 && i % Opt.BitmapEvery == 0);
             if (Opt.RecordScreens)
                 result.Screens.push_back(Screen());
+            if (Opt.MatchScreens && result.ScreensMatched == i && i < Opt.MatchScreens->size() && ScreenIs((*Opt.MatchScreens)[i]))
+                result.ScreensMatched = i + 1;
             result.Actions = i + 1;
             if (!Failure.empty())
                 result.FailedAt = i;
@@ -267,11 +269,17 @@ public:
     test::Counts Before;
 
 private:
-    std::vector<uint32_t> Screen() const
+    QImage Grab() const
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        const QImage image = Window->screen()->grabWindow(Window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return Window->screen()->grabWindow(Window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The screen as its width, its height and then its pixels row by row.
+    std::vector<uint32_t> Screen() const
+    {
+        const QImage image = Grab();
         std::vector<uint32_t> pixels;
         pixels.reserve(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()) + 2);
         pixels.push_back(static_cast<uint32_t>(image.width()));
@@ -281,6 +289,24 @@ private:
             pixels.insert(pixels.end(), row, row + image.width());
         }
         return pixels;
+    }
+
+    // Whether the screen is the one given in the form Screen() returns,
+    // read in place: keeping every screen of a long run cost more than
+    // playing it.
+    bool ScreenIs(const std::vector<uint32_t>& pixels) const
+    {
+        const QImage image = Grab();
+        const size_t width = static_cast<size_t>(image.width());
+        const size_t height = static_cast<size_t>(image.height());
+        if (pixels.size() != width * height + 2 || pixels[0] != width || pixels[1] != height)
+            return false;
+        for (size_t y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(y)));
+            if (!std::equal(row, row + width, pixels.begin() + static_cast<std::ptrdiff_t>(2 + y * width)))
+                return false;
+        }
+        return true;
     }
 
     static void Settle()

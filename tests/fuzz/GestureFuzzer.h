@@ -31,6 +31,10 @@ struct Options {
     int BitmapEvery = 100;
     // Keeps what the screen shows of the main window after every action.
     bool RecordScreens = false;
+    // Compares what the screen shows after every action with the screens
+    // another run kept, instead of keeping them: a run then holds no more
+    // than one screen at a time.
+    const std::vector<std::vector<uint32_t>>* MatchScreens = nullptr;
     // Keeps every input message the hook sees, with its window named by
     // the order in which the session first met it.
     bool RecordMessages = false;
@@ -44,6 +48,9 @@ struct Result {
     size_t Messages = 0;  // messages the hook saw
     // The main window's pixels after each action, when asked for.
     std::vector<std::vector<uint32_t>> Screens;
+    // How many actions, from the first, left the screen as the run to
+    // match showed it.
+    size_t ScreensMatched = 0;
     // The input messages, when asked for.
     std::vector<std::string> Hooked;
 };

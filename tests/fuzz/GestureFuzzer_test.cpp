@@ -84,28 +84,31 @@ TEST(GestureFuzzer, SavingsAndOwnWindowsLeaveTheScreenAsPlainWidgetsDo)
     for (uint64_t seed : { 0u, 1u, 2u, 3u }) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const auto list = fuzz::Generate(seed, fuzz::Mode::Real, 120);
-        auto run = [&](bool saving, platform::WindowBackEnd windows) {
+        auto run = [&](bool saving, platform::WindowBackEnd windows, const fuzz::Options& with) {
             platform::SetOptimisations(saving);
             platform::SetWindowBackEnd(windows);
-            fuzz::Result r = fuzz::Run(list, options);
+            fuzz::Result r = fuzz::Run(list, with);
             platform::SetOptimisations(true);
             platform::SetWindowBackEnd(platform::WindowBackEnd::Composited);
             return r;
         };
-        const fuzz::Result plain = run(false, platform::WindowBackEnd::QtWidgets);
+        const fuzz::Result plain = run(false, platform::WindowBackEnd::QtWidgets, options);
         ASSERT_TRUE(plain.Ok) << plain.Failure;
+        fuzz::Options matching = options;
+        matching.RecordScreens = false;
+        matching.MatchScreens = &plain.Screens;
         for (const Way& way : ways) {
             SCOPED_TRACE(way.Name);
-            const fuzz::Result other = run(way.Saving, way.Windows);
+            const fuzz::Result other = run(way.Saving, way.Windows, matching);
             ASSERT_TRUE(other.Ok) << other.Failure;
             const auto diverge = std::mismatch(plain.Hooked.begin(), plain.Hooked.end(), other.Hooked.begin(), other.Hooked.end());
             ASSERT_TRUE(diverge.first == plain.Hooked.end() && diverge.second == other.Hooked.end())
                 << "the hook's messages part at message " << (diverge.first - plain.Hooked.begin()) << ": "
                 << (diverge.first == plain.Hooked.end() ? "none" : *diverge.first) << " on widgets, "
                 << (diverge.second == other.Hooked.end() ? "none" : *diverge.second) << " here";
-            ASSERT_EQ(plain.Screens.size(), other.Screens.size());
-            for (size_t i = 0; i < plain.Screens.size(); ++i)
-                ASSERT_TRUE(plain.Screens[i] == other.Screens[i]) << "the screens differ after action " << i << ": " << fuzz::ToText({ list[i] });
+            ASSERT_EQ(plain.Screens.size(), other.Actions);
+            const size_t i = other.ScreensMatched;
+            ASSERT_EQ(i, other.Actions) << "the screens differ after action " << i << ": " << fuzz::ToText({ list[i] });
         }
     }
 }
