@@ -14,24 +14,25 @@ cd "$build"
 ctest --output-on-failure --timeout 900
 
 # The headless tests and a short fuzzing run again under the address,
-# undefined-behaviour and leak sanitizers, in a build directory of their
-# own; any report fails the run.
-asan="${ASAN_BUILD_DIR:-$root/build-asan}"
-BUILD_DIR="$asan" BUILD_TARGETS="platform_tests editor_tests gesture_fuzz gesture_regressions reader_fuzz curve-editor" \
-  "$root/scripts/build.sh" -DSANITIZE=ON -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=OFF
+# undefined-behaviour and leak sanitizers: the same test programs linked
+# with instrumented builds of the layer, the file readers and the editor,
+# in the same build directory; any report fails the run.
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" \
+  --target platform_tests_sanitized editor_tests_sanitized gesture_regressions_sanitized \
+  gesture_fuzz_sanitized reader_fuzz_sanitized curve-editor_sanitized
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-"$asan/tests/platform_tests"
-"$asan/tests/editor_tests"
-"$asan/tests/fuzz/gesture_regressions"
-"$asan/tests/fuzz/gesture_fuzz" --mode both --seeds 0:4 --actions 100
-"$asan/tests/fuzz/reader_fuzz" --runs 5000 --seed 0 "$root/tests/fuzz/corpus"
+"$build/tests/platform_tests_sanitized"
+"$build/tests/editor_tests_sanitized"
+"$build/tests/fuzz/gesture_regressions_sanitized"
+"$build/tests/fuzz/gesture_fuzz_sanitized" --mode both --seeds 0:4 --actions 100
+"$build/tests/fuzz/reader_fuzz_sanitized" --runs 5000 --seed 0 "$root/tests/fuzz/corpus"
 # The sanitizer-built program itself on a virtual X display, driven by the
-# end-to-end suite of the normal build: start, add a curve, close, save
-# through the dialog, and a plain start and close; a report at its end
-# makes its exit status non-zero and fails the run.
+# end-to-end suite: start, add a curve, close, save through the dialog, and
+# a plain start and close; a report at its end makes its exit status
+# non-zero and fails the run.
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
-  "$build/tests/e2e/e2e_tests" --editor="$asan/curve-editor" --out="$asan/screens" \
+  "$build/tests/e2e/e2e_tests" --editor="$build/curve-editor_sanitized" --out="$build/screens-sanitized" \
   --gtest_filter='EditorOnScreen.ClosingAChangedUntitledDrawingAsksAndSaveAsksForAName:EditorLife.StartsQuietly*'
