@@ -17,17 +17,11 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+// The test's own code is compiled without the sanitizers even where the
+// code it tests is instrumented, so whether the address sanitizer runs is
+// asked of the program as linked: its runtime defines this.
+extern "C" void __asan_init() __attribute__((weak));
+bool Sanitized() { return __asan_init != nullptr; }
 
 long ResidentKB()
 {
@@ -85,7 +79,7 @@ TEST(CurveLifetime, CreatingAndDeletingCurvesReturnsMemoryAndHandles)
     EXPECT_EQ(test::Counts::Now(), empty);
     // The address sanitizer's allocator keeps freed memory in quarantine and
     // answers mallinfo2 with its own figures; there only the counts tell.
-    if (!kSanitized) {
+    if (!Sanitized()) {
         // A kilobyte per curve would be over a megabyte here.
         EXPECT_LT(heapGrowth, 256) << "heap in use grew by " << heapGrowth << " KB";
         EXPECT_LT(residentGrowth * 20, resident) << "resident memory grew by more than 5%";

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds out of tree, in build/ beside the sources (BUILD_DIR
-# names another folder). Arguments are options for CMake; BUILD_TARGETS, when
-# set, names the targets to build instead of all of them.
+# names another folder). Arguments are options for CMake.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -12,8 +11,4 @@ if [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null 2>&1; then
   export CMAKE_GENERATOR=Ninja
 fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-targets=()
-for t in ${BUILD_TARGETS:-}; do
-  targets+=(--target "$t")
-done
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" "${targets[@]}"
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)"

@@ -237,8 +237,13 @@ public:
             CheckState(Opt.BitmapEvery > 0 && i % Opt.BitmapEvery == 0);
             if (Opt.RecordScreens)
                 result.Screens.push_back(Screen());
-            if (Opt.MatchScreens && result.ScreensMatched == i && i < Opt.MatchScreens->size() && ScreenIs((*Opt.MatchScreens)[i]))
-                result.ScreensMatched = i + 1;
+            // Every action is looked at, as in the run that kept the
+            // screens, so that both runs handle the same events.
+            if (Opt.MatchScreens) {
+                const bool same = i < Opt.MatchScreens->size() && ScreenIs((*Opt.MatchScreens)[i]);
+                if (same && result.ScreensMatched == i)
+                    result.ScreensMatched = i + 1;
+            }
             result.Actions = i + 1;
             if (!Failure.empty())
                 result.FailedAt = i;
