@@ -1,8 +1,9 @@
 // Recovery copies on disk. Each session's files share one name of its own
 // (process id and start time): NAME.curves, the copy; NAME.source, the
 // drawing's name; NAME.stamp, what the session knew of that file (absent
-// in copies of earlier versions); NAME.lock, held with flock while the session runs, so
-// that another session never takes a running one's copy for a left one.
+// in copies of earlier versions); NAME.lock, held with flock while the
+// session runs, so that another session never takes a running one's copy
+// for a left one.
 
 #include "../vcl_recovery.h"
 #include "../vcl.h"

@@ -38,8 +38,8 @@ int SignalPipe[2] = { -1, -1 };
 std::atomic<int> Arrived { 0 };
 // When it arrived, on the monotonic clock, in milliseconds.
 std::atomic<long long> ArrivedAt { 0 };
-// Set once the work is being kept on the way out: nothing may cut that
-// short.
+// Set once the event loop has taken the signal, or the work is being kept
+// on the way out: nothing may cut that short.
 std::atomic<bool> Keeping { false };
 std::function<std::string(std::string&)> Keep;
 bool Ending = false;
@@ -138,6 +138,9 @@ void Install()
         while (::read(SignalPipe[0], &byte, 1) == 1) {
         }
         const int signal = Arrived;
+        // The event loop has the signal: from here on the copy is written
+        // whatever follows.
+        Keeping = true;
         // A long job half way through is cancelled first, so that what is
         // kept is the drawing as it was before the job.
         platform::detail::CancelLongJob();
