@@ -9,7 +9,6 @@
 #include "app/app.h"
 #include "../testing.h"
 #include "vcl.h"
-#include "window/messages.h"
 #include "winapi.h"
 
 #include <QApplication>
