@@ -6,7 +6,7 @@
 #include "platform/vcl.h"
 #include "platform/vcl_savefile.h"
 
-#include "editor/uDravel_File.h"
+#include "document/DrawingFile.h"
 
 #include <chrono>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "app/Unit1.h"
 
 #include "editor/uDravel.h"
-#include "editor/uDravel_File.h"
+#include "document/DrawingFile.h"
 #include "platform/vcl_progress.h"
 #include "platform/vcl_recovery.h"
 #include "platform/vcl_session.h"

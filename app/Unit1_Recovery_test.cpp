@@ -4,8 +4,8 @@
 #include "app/Unit1.h"
 
 #include "editor/uDravel.h"
-#include "editor/uDravel_Export.h"
-#include "editor/uDravel_File.h"
+#include "document/SvgWriter.h"
+#include "document/DrawingFile.h"
 #include "platform/testing.h"
 #include "platform/vcl_recovery.h"
 #include "tests/TestSupport.h"

@@ -294,7 +294,7 @@ foreach(header ${public_headers})
 endforeach()
 
 # The editor's program code sees the layer's public faces only.
-foreach(unit app curve editor geometry handles)
+foreach(unit app curve document editor geometry handles)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${unit}/*.h ${SOURCE_DIR}/${unit}/*.cpp)
   foreach(source ${sources})
     if(source MATCHES "_test\\.cpp$")
@@ -307,6 +307,24 @@ foreach(unit app curve editor geometry handles)
         list(APPEND failures "${shown} is program code but includes ${line}")
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# The document model stands without windows: its code includes no Qt and of
+# the layer only the plain types and the XML pull reader, and none of the
+# editor's units, so that it compiles and is tested alone.
+file(GLOB_RECURSE sources ${SOURCE_DIR}/document/*.h ${SOURCE_DIR}/document/*.cpp)
+foreach(source ${sources})
+  if(source MATCHES "_test\\.cpp$")
+    continue()
+  endif()
+  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+[\"<]")
+  foreach(line ${includes})
+    if(line MATCHES "[\"<]Q[A-Za-z]*[\">]" OR line MATCHES "\"(app|curve|editor|geometry|handles)/"
+       OR (line MATCHES "\"platform/" AND NOT line MATCHES "\"platform/(winapi|vcl_xml)\\.h\""))
+      file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
+      list(APPEND failures "${shown} is the document model but includes ${line}")
+    endif()
   endforeach()
 endforeach()
 

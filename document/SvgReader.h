@@ -7,7 +7,7 @@
 // within a quarter of a pixel). Transforms, nested groups and the view box
 // are applied, and every point lands on the pixel whose square holds it.
 
-#include "editor/uDravel_File.h"
+#include "document/DrawingFile.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "editor/uDravel_Svg.h"
+#include "document/SvgReader.h"
 
 #include "platform/vcl_xml.h"
 
