@@ -5,6 +5,7 @@
 #include "editor/uDravel_Export.h"
 #include "editor/uDravel_Svg.h"
 #include "platform/vcl_image.h"
+#include "platform/vcl_savefile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,6 +27,14 @@ bool ExportWithoutWindow(const std::string& In, const std::string& Out, int Widt
     }
     if (Width > 0 && ext != ".png") {
         Problem = "cannot export to \"" + Out + "\": --size is for PNG images";
+        return false;
+    }
+    // Writing over the file being read would put the editor's rendering in
+    // place of the user's own: a name, a symbolic link or a hard link of
+    // it is refused before anything is read or written.
+    const TFileStamp in = StampOf(In, {}), out = StampOf(Out, {});
+    if (in.Known && out.Known && in.Device == out.Device && in.Inode == out.Inode) {
+        Problem = "cannot export to \"" + Out + "\": it is the file being exported, \"" + In + "\"";
         return false;
     }
     std::string data, error;

@@ -283,6 +283,7 @@ TEST(Export, ConvertsWithoutADisplay)
         { { "--size", "9x9", "--export", dir + "/x.svg", drawing }, 1, "--size is for PNG images", "", {} },
         { { "--export", dir + "/x.png" }, 2, "--export needs the FILE", "", {} },
         { { "--size", "big", "--export", dir + "/x.png", drawing }, 2, "not a size", "", {} },
+        { { "--size", "16385x16385", "--export", dir + "/x.png", drawing }, 2, "from 1 to 16384", "", {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + (c.args.size() > 2 ? c.args[2] : ""));
@@ -304,6 +305,38 @@ TEST(Export, ConvertsWithoutADisplay)
         }
     }
     EXPECT_EQ(system(("test ! -e '" + dir + "/x.png' && test ! -e '" + dir + "/x.txt' && test ! -e '" + dir + "/x.svg'").c_str()), 0);
+    system(("rm -rf '" + dir + "'").c_str());
+}
+
+// An export whose OUT is its FILE, by the same name, a symbolic link or a
+// hard link, would replace the user's image by the editor's rendering of
+// it: it is refused in one line, and the file keeps every byte.
+TEST(Export, RefusesToWriteOverItsOwnInput)
+{
+    const std::string dir = testing::TempDir() + "export-self-" + std::to_string(getpid());
+    ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    const std::string image = dir + "/self.svg";
+    const std::string text = "<svg xmlns='http://www.w3.org/2000/svg'><circle cx='50' cy='50' r='20'/></svg>\n";
+    FILE* f = std::fopen(image.c_str(), "w");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    ASSERT_EQ(symlink("self.svg", (dir + "/link.svg").c_str()), 0);
+    ASSERT_EQ(link(image.c_str(), (dir + "/hard.svg").c_str()), 0);
+    for (const std::string& out : { image, dir + "/./self.svg", dir + "/link.svg", dir + "/hard.svg" }) {
+        SCOPED_TRACE(out);
+        const Outcome o = RunEditor({ "--export", out, image }, {}, std::chrono::seconds(30));
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_EQ(Lines(o.err), 1) << o.err;
+        EXPECT_NE(o.err.find("it is the file being exported"), std::string::npos) << o.err;
+        char contents[256] = {};
+        f = std::fopen(image.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(std::string(contents, std::fread(contents, 1, sizeof contents, f)), text);
+        std::fclose(f);
+    }
+    // The image exported from its link, to a name of its own, is written.
+    const Outcome o = RunEditor({ "--export", dir + "/other.svg", dir + "/link.svg" }, {}, std::chrono::seconds(30));
+    EXPECT_EQ(o.status, 0) << o.err;
     system(("rm -rf '" + dir + "'").c_str());
 }
 
