@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <new>
 
 std::string ExportType(const std::string& Path)
 {
@@ -72,9 +73,10 @@ bool ExportWithoutWindow(const std::string& In, const std::string& Out, int Widt
             ok = SaveWindowImageToFit(form->Panel1->Handle, Out, Width, Height, error);
         else
             ok = SaveWindowImage(form->Panel1->Handle, Out, error);
+    } catch (const std::bad_alloc&) {
+        // A drawing this large under a limit of memory: said in one line.
+        error = "out of memory";
     } catch (const std::exception& e) {
-        // Out of memory for a drawing this large, or the like: told as the
-        // window would tell it, in one line.
         error = e.what();
     }
     if (form)
