@@ -97,10 +97,14 @@ public:
     XClipboardReader(const XClipboardReader&) = delete;
     XClipboardReader& operator=(const XClipboardReader&) = delete;
 
+    // False when no connection of its own could be had: Qt's is asked then.
+    bool Connected = false;
+
     TClipboardRead Read(const std::vector<std::string>& Mimes, std::size_t MaxBytes, std::vector<TClipboardItem>& Items)
     {
         if (!Connect())
             return TClipboardRead::Answered;
+        Connected = true;
         std::vector<std::string> names { "CLIPBOARD", "TARGETS", "INCR", "CURVE_EDITOR_CLIPBOARD" };
         names.insert(names.end(), Mimes.begin(), Mimes.end());
         const std::vector<xcb_atom_t> atoms = Intern(names);
@@ -300,5 +304,7 @@ TClipboardRead ReadClipboardItems(const std::vector<std::string>& Mimes, std::si
     const TClipboardRead r = reader.Read(Mimes, MaxBytes, Items);
     if (r != TClipboardRead::Answered)
         Items.clear();
+    else if (!reader.Connected)
+        ReadFromQt(Mimes, MaxBytes, Items);
     return r;
 }
