@@ -38,7 +38,10 @@ std::string ExpectedPoints(BYTE kind)
 }
 
 // "an arc", "a bezier", "a line": the kinds are English words.
-std::string Article(std::string_view kind) { return !kind.empty() && std::string_view("aeiou").find(kind[0]) != std::string_view::npos ? "an " : "a "; }
+std::string Article(std::string_view kind)
+{
+    return !kind.empty() && std::string_view("aeiou").find(kind[0]) != std::string_view::npos ? "an " : "a ";
+}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 // Gives the offset of the first byte that breaks it, or npos.
