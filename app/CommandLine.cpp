@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -23,7 +24,10 @@ constexpr std::array<std::string_view, 3> QtOptionsWithJoinedValue {
     "-style=", "-stylesheet=", "-qmljsdebugger=",
 };
 
-// "WxH" with whole numbers from 1 to 16384 each.
+// The longest side --size takes: a PNG of 16384 x 16384 already needs 1 GB.
+constexpr int MaxSide = 16384;
+
+// "WxH" with whole numbers from 1 to MaxSide each.
 bool ParseSize(std::string_view text, int& width, int& height)
 {
     const std::size_t x = text.find('x');
@@ -33,7 +37,7 @@ bool ParseSize(std::string_view text, int& width, int& height)
         if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string_view::npos)
             return false;
         value = std::stoi(std::string(digits));
-        return value >= 1 && value <= 16384;
+        return value >= 1 && value <= MaxSide;
     };
     return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
 }
@@ -95,7 +99,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             else if (exportOption)
                 result.exportTo = value;
             else if (!ParseSize(value, result.width, result.height))
-                fail("'" + std::string(value) + "' is not a size such as 256x256");
+                fail("'" + std::string(value) + "' is not a size such as 256x256, with each side from 1 to " + std::to_string(MaxSide));
             continue;
         }
         // Qt reads its options with one dash or two.

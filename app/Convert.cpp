@@ -5,10 +5,12 @@
 #include "document/SvgWriter.h"
 #include "document/SvgReader.h"
 #include "platform/vcl_image.h"
+#include "platform/vcl_savefile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <new>
 
 std::string ExportType(const std::string& Path)
 {
@@ -26,6 +28,14 @@ bool ExportWithoutWindow(const std::string& In, const std::string& Out, int Widt
     }
     if (Width > 0 && ext != ".png") {
         Problem = "cannot export to \"" + Out + "\": --size is for PNG images";
+        return false;
+    }
+    // Writing over the file being read would put the editor's rendering in
+    // place of the user's own: a name, a symbolic link or a hard link of
+    // it is refused before anything is read or written.
+    const TFileStamp in = StampOf(In, {}), out = StampOf(Out, {});
+    if (in.Known && out.Known && in.Device == out.Device && in.Inode == out.Inode) {
+        Problem = "cannot export to \"" + Out + "\": it is the file being exported, \"" + In + "\"";
         return false;
     }
     std::string data, error;
@@ -63,9 +73,10 @@ bool ExportWithoutWindow(const std::string& In, const std::string& Out, int Widt
             ok = SaveWindowImageToFit(form->Panel1->Handle, Out, Width, Height, error);
         else
             ok = SaveWindowImage(form->Panel1->Handle, Out, error);
+    } catch (const std::bad_alloc&) {
+        // A drawing this large under a limit of memory: said in one line.
+        error = "out of memory";
     } catch (const std::exception& e) {
-        // Out of memory for a drawing this large, or the like: told as the
-        // window would tell it, in one line.
         error = e.what();
     }
     if (form)

@@ -5,6 +5,7 @@
 #include "app/Convert.h"
 
 #include "app/Unit1.h"
+#include "curve/uCurve.h"
 #include "editor/uDravel.h"
 #include "tests/RealInput.h"
 #include "tests/TestSupport.h"
@@ -65,6 +66,63 @@ TEST(ExportWithoutWindow, WritesWhatCtrlEWritesForTheSameDrawing)
         EXPECT_EQ(h[0], h[1]) << k.What;
         EXPECT_TRUE(pixels[0] == pixels[1]) << k.What << ": the images differ";
         EXPECT_EQ(Slurp(dir / "alone.svg"), Slurp(dir / "window.svg")) << k.What;
+    }
+    fs::remove_all(dir);
+}
+
+// A PNG exported from the window shows the drawing alone: with curves
+// selected (one, or all of them) it holds the pixels --export writes, and
+// the panel shows the selection again afterwards, pixel for pixel.
+TEST(ExportWithoutWindow, CtrlEWithCurvesSelectedWritesTheDrawingAlone)
+{
+    const fs::path dir = fs::temp_directory_path() / ("convert-selected-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path in = dir / "d.curves";
+    std::ofstream(in) << "curve-drawing 1\narc 100 80 300 220 300 150 100 150\nbezier 20 400 120 300 220 460\n"
+                         "line 10 470 690 300\nend 3\n";
+    std::string problem;
+    ASSERT_TRUE(ExportWithoutWindow(in.string(), (dir / "alone.png").string(), 0, 0, "curve-editor", problem)) << problem;
+    int w = 0, h = 0;
+    std::vector<unsigned> alone;
+    ASSERT_TRUE(test::ReadImage((dir / "alone.png").string(), w, h, alone));
+
+    for (const bool all : { false, true }) {
+        SCOPED_TRACE(all ? "every curve selected" : "one curve selected");
+        test::MessageBoxes.clear();
+        auto* form = new TForm1(Application);
+        form->Show();
+        Application->ProcessMessages();
+        ASSERT_TRUE(form->OpenFile(in.string()));
+        if (all) {
+            ASSERT_TRUE(form->SelectAllCommand());
+        } else {
+            _Curve* c = Editor->CurveAt(1);
+            c->ShowHandles(true);
+            c->LayoutHandles();
+            Editor->RedrawAll(Editor->Curves);
+        }
+        auto panel = [] {
+            std::vector<unsigned> pixels;
+            for (int y = 0; y < Editor->Panel->ClientHeight; ++y)
+                for (int x = 0; x < Editor->Panel->ClientWidth; ++x)
+                    pixels.push_back(static_cast<unsigned>(Editor->PanelCanvas->Pixels[x][y]));
+            return pixels;
+        };
+        const std::vector<unsigned> shown = panel();
+        ASSERT_TRUE(form->ExportFile((dir / "window.png").string()));
+        EXPECT_TRUE(panel() == shown) << "the panel lost its frames";
+        DestroyComponent(form);
+        Editor = nullptr;
+        int ww = 0, wh = 0;
+        std::vector<unsigned> window;
+        ASSERT_TRUE(test::ReadImage((dir / "window.png").string(), ww, wh, window));
+        ASSERT_EQ(ww, w);
+        ASSERT_EQ(wh, h);
+        int differ = 0;
+        for (std::size_t i = 0; i < window.size(); ++i)
+            differ += window[i] != alone[i];
+        EXPECT_EQ(differ, 0) << "pixels that differ from --export";
     }
     fs::remove_all(dir);
 }

@@ -279,9 +279,21 @@ bool TForm1::ExportFile(const std::string& Path)
     bool ok;
     if (ext == ".svg")
         ok = WriteFileAtomically(Path, DrawingToSvg(Editor->Records(), Panel1->ClientWidth, Panel1->ClientHeight, static_cast<COLORREF>(ColorToRGB(Panel1->Color))), error);
-    else if (ext == ".png")
-        ok = SaveWindowImage(Panel1->Handle, Path, error);
-    else {
+    else if (ext == ".png") {
+        // The image shows the drawing, as --export does: the frames of the
+        // selected curves are taken off the panel while it is saved and
+        // put back after, before the screen shows either.
+        const bool marks = Editor->RedrawWithoutMarks();
+        try {
+            ok = SaveWindowImage(Panel1->Handle, Path, error);
+        } catch (...) {
+            if (marks)
+                Editor->RedrawAll(Editor->Curves);
+            throw;
+        }
+        if (marks)
+            Editor->RedrawAll(Editor->Curves);
+    } else {
         ok = false;
         error = "the name must end in .svg or .png";
     }

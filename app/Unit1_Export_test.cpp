@@ -79,6 +79,11 @@ TEST_F(ExportTest, TheSvgMatchesThePanelsLimePixelsWithinOnePixel)
             { { 1, { { 50, 50 }, { 351, 151 }, { 400, 0 }, { 0, 200 } } },
                 { 1, { { 400, 200 }, { 481, 451 }, { 300, 100 }, { 600, 420 } } },
                 { 1, { { 150, 300 }, { 451, 401 }, { 100, 500 }, { 100, 500 } } } } },
+        // Rays a little apart that meet the ellipse in one pixel: the whole
+        // ellipse, on the panel and in the image.
+        { "rays that meet the ellipse in one pixel",
+            { { 1, { { 140, 80 }, { 460, 400 }, { 460, 240 }, { 520, 240 } } },
+                { 1, { { 500, 20 }, { 661, 141 }, { 581, 10 }, { 581, -30 } } } } },
         // An ellipse one pixel wide or high is a line, of which the panel
         // draws the pixels whose rays the arc covers.
         { "degenerate arcs",

@@ -251,25 +251,59 @@ bool TForm1::PasteCommand()
     PasteLeftOut.clear();
     const std::string pastedBefore = PastedText;
     const int countBefore = PasteCount;
-    std::string own, svg;
     std::vector<TCurveRecord> curves;
+    // The clipboard is asked once for its types, and its holder waited for
+    // at most a bound in all.
+    std::vector<TClipboardItem> items;
+    switch (ReadClipboardItems({ ClipboardMime, "text/plain", "image/svg+xml" }, DrawingFile::MaxBytes, items)) {
+    case TClipboardRead::Answered:
+        break;
+    case TClipboardRead::NoAnswer:
+        Report("Cannot paste: the program that holds the clipboard did not answer within " + std::to_string(ClipboardPatienceMs / 1000) +
+               " seconds.");
+        return false;
+    case TClipboardRead::Cancelled:
+        return false;
+    }
+    auto offered = [&](const std::string& Mime) -> const std::string* {
+        for (const TClipboardItem& item : items)
+            if (item.Mime == Mime)
+                return &item.Bytes;
+        return nullptr;
+    };
+    const std::string* own = offered(ClipboardMime);
+    const std::string* text = offered("text/plain");
+    const std::string* svg = offered("image/svg+xml");
     // Another program may hold the drawing's text as plain text.
-    const bool ownData = GetClipboardItem(ClipboardMime, own) ||
-        (GetClipboardItem("text/plain", own) && own.rfind(DrawingFile::FormatName, 0) == 0);
-    if (ownData) {
-        const DrawingFile::TReadResult r = DrawingFile::Read(own);
+    if (!own && text && text->rfind(DrawingFile::FormatName, 0) == 0)
+        own = text;
+    if (!own) {
+        const std::string* image = svg ? svg : text;
+        svg = image && LooksLikeSvg(*image) ? image : nullptr;
+    }
+    const std::string* found = own ? own : svg;
+    if (found && found->size() > DrawingFile::MaxBytes) {
+        Report("Cannot paste: the clipboard holds more than " + std::to_string(DrawingFile::MaxBytes >> 20) + " MB.");
+        return false;
+    }
+    if (own) {
+        if (own->find_first_not_of(" \t\r\n") == std::string::npos) {
+            Report("Cannot paste: the drawing on the clipboard is empty.");
+            return false;
+        }
+        const DrawingFile::TReadResult r = DrawingFile::Read(*own);
         if (!r.Ok()) {
             Report("Cannot paste: " + (r.Line > 0 ? "line " + std::to_string(r.Line) + ": " : std::string()) + r.Problem + ".");
             return false;
         }
         // Each paste of the same copy lies further off, so that the pasted
         // curves never hide the copied ones or each other.
-        PasteCount = own == PastedText ? PasteCount + 1 : 1;
-        PastedText = own;
+        PasteCount = *own == PastedText ? PasteCount + 1 : 1;
+        PastedText = *own;
         curves = Offset(r.Curves, static_cast<long long>(PasteOffset) * PasteCount, static_cast<long long>(PasteOffset) * PasteCount);
-    } else if ((GetClipboardItem("image/svg+xml", svg) || GetClipboardItem("text/plain", svg)) && LooksLikeSvg(svg)) {
+    } else if (svg) {
         std::string problem;
-        if (!PasteSvgImporter || !PasteSvgImporter(svg, curves, problem)) {
+        if (!PasteSvgImporter || !PasteSvgImporter(*svg, curves, problem)) {
             Report("Cannot paste: " + (problem.empty() ? std::string("the SVG holds nothing the editor can take") : problem) + ".");
             return false;
         }

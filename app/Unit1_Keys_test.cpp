@@ -316,6 +316,12 @@ TEST_F(KeysTest, BadClipboardContentsAreRefusedWithAMessageAndChangeNothing)
         { "no curves", { { TForm1::ClipboardMime, "curve-drawing 1\nend 0\n" } }, "holds no curves" },
         { "SVG not well formed", { { "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<path d=\"M0 0L9 9\"</svg>" } }, "line 2:" },
         { "SVG as text with nothing to draw", { { "text/plain", "<?xml version=\"1.0\"?>\n<svg><text>hi</text></svg>" } }, "holds no line, curve or shape" },
+        // Refusals speak of the clipboard, not of a file, and in MB.
+        { "an empty drawing", { { TForm1::ClipboardMime, "\n" } }, "the drawing on the clipboard is empty" },
+        { "a drawing too large", { { TForm1::ClipboardMime, "curve-drawing 1\n" + std::string(DrawingFile::MaxBytes, '#') } },
+            "the clipboard holds more than 4 MB" },
+        { "an SVG too large", { { "image/svg+xml", "<svg>" + std::string(DrawingFile::MaxBytes, ' ') + "</svg>" } },
+            "the clipboard holds more than 4 MB" },
     };
     for (const Case& k : cases) {
         SetClipboardItems(k.Items);
@@ -323,6 +329,9 @@ TEST_F(KeysTest, BadClipboardContentsAreRefusedWithAMessageAndChangeNothing)
         const std::string said = Reported();
         EXPECT_NE(said.find("Cannot paste"), std::string::npos) << k.What << ": " << said;
         EXPECT_NE(said.find(k.Says), std::string::npos) << k.What << ": " << said;
+        if (std::string(k.Says).find("clipboard") != std::string::npos) {
+            EXPECT_EQ(said.find("file"), std::string::npos) << k.What << ": " << said;
+        }
         EXPECT_EQ(Editor->Records(), Drawing) << k.What;
         EXPECT_TRUE(Editor->History.Done.empty()) << k.What;
     }

@@ -283,6 +283,7 @@ TEST(Export, ConvertsWithoutADisplay)
         { { "--size", "9x9", "--export", dir + "/x.svg", drawing }, 1, "--size is for PNG images", "", {} },
         { { "--export", dir + "/x.png" }, 2, "--export needs the FILE", "", {} },
         { { "--size", "big", "--export", dir + "/x.png", drawing }, 2, "not a size", "", {} },
+        { { "--size", "16385x16385", "--export", dir + "/x.png", drawing }, 2, "from 1 to 16384", "", {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + (c.args.size() > 2 ? c.args[2] : ""));
@@ -304,6 +305,93 @@ TEST(Export, ConvertsWithoutADisplay)
         }
     }
     EXPECT_EQ(system(("test ! -e '" + dir + "/x.png' && test ! -e '" + dir + "/x.txt' && test ! -e '" + dir + "/x.svg'").c_str()), 0);
+    system(("rm -rf '" + dir + "'").c_str());
+}
+
+// An export whose OUT is its FILE, by the same name, a symbolic link or a
+// hard link, would replace the user's image by the editor's rendering of
+// it: it is refused in one line, and the file keeps every byte.
+TEST(Export, RefusesToWriteOverItsOwnInput)
+{
+    const std::string dir = testing::TempDir() + "export-self-" + std::to_string(getpid());
+    ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    const std::string image = dir + "/self.svg";
+    const std::string text = "<svg xmlns='http://www.w3.org/2000/svg'><circle cx='50' cy='50' r='20'/></svg>\n";
+    FILE* f = std::fopen(image.c_str(), "w");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    ASSERT_EQ(symlink("self.svg", (dir + "/link.svg").c_str()), 0);
+    ASSERT_EQ(link(image.c_str(), (dir + "/hard.svg").c_str()), 0);
+    for (const std::string& out : { image, dir + "/./self.svg", dir + "/link.svg", dir + "/hard.svg" }) {
+        SCOPED_TRACE(out);
+        const Outcome o = RunEditor({ "--export", out, image }, {}, std::chrono::seconds(30));
+        EXPECT_EQ(o.status, 1) << o.err;
+        EXPECT_EQ(Lines(o.err), 1) << o.err;
+        EXPECT_NE(o.err.find("it is the file being exported"), std::string::npos) << o.err;
+        char contents[256] = {};
+        f = std::fopen(image.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(std::string(contents, std::fread(contents, 1, sizeof contents, f)), text);
+        std::fclose(f);
+    }
+    // The image exported from its link, to a name of its own, is written.
+    const Outcome o = RunEditor({ "--export", dir + "/other.svg", dir + "/link.svg" }, {}, std::chrono::seconds(30));
+    EXPECT_EQ(o.status, 0) << o.err;
+    system(("rm -rf '" + dir + "'").c_str());
+}
+
+// --export of 10,000 curves with far coordinates under limits of address
+// space where the drawing no longer fits: the program never crashes (Qt's
+// region code used to, on an allocation it does not check), and when it
+// runs out of memory it says so in one line and exits with status 1.
+TEST(Export, RunningOutOfMemoryEndsWithOneLineAndStatus1)
+{
+    const std::string dir = testing::TempDir() + "export-memory-" + std::to_string(getpid());
+    ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    const std::string drawing = dir + "/far.curves";
+    {
+        FILE* f = std::fopen(drawing.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("curve-drawing 1\n", f);
+        unsigned long long seed = 1;
+        auto far = [&seed] {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return static_cast<long long>((seed >> 33) % 2000000001ULL) - 1000000000LL;
+        };
+        for (int i = 0; i < 10000; ++i) {
+            const char* kind = i % 3 == 0 ? "arc" : i % 3 == 1 ? "bezier" : "line";
+            const int count = i % 3 == 0 ? 8 : i % 3 == 1 ? 18 : 4;
+            std::fputs(kind, f);
+            for (int k = 0; k < count; ++k)
+                std::fprintf(f, " %lld", far());
+            std::fputs("\n", f);
+        }
+        std::fputs("end 10000\n", f);
+        std::fclose(f);
+    }
+    int outOfMemory = 0;
+    const std::pair<const char*, const char*> runs[] = { { "250000", "png" }, { "300000", "svg" }, { "400000", "png" } };
+    for (const auto& [limit, type] : runs) {
+        SCOPED_TRACE(std::string(limit) + " " + type);
+        const std::string out = dir + "/out." + type;
+        const std::string command = "cd '" + dir + "' && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + dir +
+            "' XDG_STATE_HOME='" + dir + "' XDG_CACHE_HOME='" + dir + "' XDG_DATA_HOME='" + dir + "' sh -c 'ulimit -v " + limit +
+            " && exec \"$0\" \"$@\"' '" + CURVE_EDITOR + "' --export '" + out + "' '" + drawing + "' 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string said;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            said.append(buffer, n);
+        const int status = pclose(p);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ": " << said;
+        if (WEXITSTATUS(status) == 0)
+            continue;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+        EXPECT_EQ(said, "curve-editor: cannot export to \"" + out + "\": out of memory\n");
+        ++outOfMemory;
+    }
+    EXPECT_GT(outOfMemory, 0) << "no limit was tight enough to run out of memory";
     system(("rm -rf '" + dir + "'").c_str());
 }
 

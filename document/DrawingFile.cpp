@@ -37,6 +37,12 @@ std::string ExpectedPoints(BYTE kind)
     }
 }
 
+// "an arc", "a bezier", "a line": the kinds are English words.
+std::string Article(std::string_view kind)
+{
+    return !kind.empty() && std::string_view("aeiou").find(kind[0]) != std::string_view::npos ? "an " : "a ";
+}
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 // Gives the offset of the first byte that breaks it, or npos.
 std::size_t FirstNonUtf8(std::string_view s)
@@ -252,7 +258,7 @@ TReadResult Read(std::string_view bytes)
             return Fail(number, "a point has an x but no y");
         const std::size_t points = values.size() / 2;
         if (!ValidPointCount(curve.Kind, points))
-            return Fail(number, "a " + std::string(f[0]) + " has " + ExpectedPoints(curve.Kind) + " points, not " +
+            return Fail(number, Article(f[0]) + std::string(f[0]) + " has " + ExpectedPoints(curve.Kind) + " points, not " +
                     std::to_string(points));
         for (std::size_t i = 0; i < points; ++i)
             curve.Points.push_back(TPoint(static_cast<int>(values[2 * i]), static_cast<int>(values[2 * i + 1])));

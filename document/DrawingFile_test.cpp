@@ -160,7 +160,7 @@ TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
         { "empty line", "curve-drawing 1\n\nline 0 0 1 1\n", 2, "empty" },
         { "unknown kind", "curve-drawing 1\nspline 0 0 1 1\n", 2, "unknown curve kind \"spline\"" },
         { "x without y", "curve-drawing 1\nline 0 0 1\n", 2, "no y" },
-        { "arc with 3 points", "curve-drawing 1\narc 0 0 1 1 2 2\n", 2, "a arc has 4 points, not 3" },
+        { "arc with 3 points", "curve-drawing 1\narc 0 0 1 1 2 2\n", 2, "an arc has 4 points, not 3" },
         { "bezier not a multiple of 3", "curve-drawing 1\nbezier 0 0 1 1 2 2 3 3\n", 2, "not 4" },
         { "bezier of 4 segments", "curve-drawing 1\nbezier" + Points(12) + "\n", 2, "not 12" },
         { "coordinate too large", "curve-drawing 1\nline 0 0 1000000001 1\n", 2, "outside" },

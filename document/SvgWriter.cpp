@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -157,6 +158,19 @@ struct TArc {
             sweep += 2 * Pi;
         while (sweep > 2 * Pi)
             sweep -= 2 * Pi;
+        // Two rays that meet the ellipse in the same pixel draw all of it
+        // on the panel, as two equal rays do.
+        if (rx > 0 && ry > 0 && !AtCentre(p[2]) && !AtCentre(p[3]) && MeetsAt(p[2]) == MeetsAt(p[3]))
+            sweep = 2 * Pi;
+    }
+    bool AtCentre(TPoint q) const { return q.x == cx && q.y == cy; }
+    // The pixel nearest to where the ray through q, not the centre, meets
+    // the ellipse.
+    std::pair<long long, long long> MeetsAt(TPoint q) const
+    {
+        const LD dx = q.x - cx, dy = q.y - cy;
+        const LD k = 1 / std::sqrt((dx / rx) * (dx / rx) + (dy / ry) * (dy / ry));
+        return { static_cast<long long>(std::floor(cx + k * dx + 0.5L)), static_cast<long long>(std::floor(cy + k * dy + 0.5L)) };
     }
     LD RayAngle(LD x, LD y) const
     {
@@ -279,7 +293,7 @@ std::string ArcPath(const std::vector<TPoint>& p, const TClip& c)
     std::string d = "M " + Pair(from.x, from.y) + " ";
     // Start and end on one ray make the whole ellipse, which one arc command
     // cannot draw: it goes round in two halves.
-    if (sweep >= 2 * Pi) {
+    if (sweep >= 2 * Pi || e.sweep >= 2 * Pi) {
         d += radii + "0 0 " + Pair(2 * e.cx - from.x, 2 * e.cy - from.y) + " ";
         d += radii + "0 0 " + Pair(from.x, from.y);
         return d;

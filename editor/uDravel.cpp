@@ -2,6 +2,8 @@
 
 #include "curve/uCurve.h"
 
+#include <vector>
+
 _Dravel::_Dravel(TPanel* Panel) : TWinControl(nullptr)
 {
     this->Panel = Panel;
@@ -81,6 +83,29 @@ void _Dravel::RedrawAll(TStringList* List)
     Panel->Refresh();
     for (int i = 0; i < List->Count; ++i)
         static_cast<_Curve*>(List->Objects[i])->Draw();
+}
+
+bool _Dravel::RedrawWithoutMarks()
+{
+    std::vector<_Curve*> marked;
+    for (int i = 0; i < Curves->Count; ++i)
+        if (CurveAt(i)->HandlesShown)
+            marked.push_back(CurveAt(i));
+    if (marked.empty())
+        return false;
+    for (_Curve* c : marked)
+        c->HandlesShown = false;
+    // The curves keep their selection whatever happens while they are drawn.
+    try {
+        RedrawAll(Curves);
+    } catch (...) {
+        for (_Curve* c : marked)
+            c->HandlesShown = true;
+        throw;
+    }
+    for (_Curve* c : marked)
+        c->HandlesShown = true;
+    return true;
 }
 
 void _Dravel::PanelResized(TObject*)

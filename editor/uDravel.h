@@ -50,6 +50,10 @@ public:
     void AddBezier(int Segments);
     void DeleteFirstCurve();
     void RedrawAll(TStringList* List);
+    // Draws the curves again without the frames and turn marks of the
+    // selected ones, for an image of the drawing alone; true when there
+    // were any, and the next RedrawAll shows them again.
+    bool RedrawWithoutMarks();
     int FindPointWindow(HWND Window, int& PointIndex, BYTE& HandleIndex);
     int FindCurveAtPixel(TColor Colour, TPoint Pos);
     void SetOnPixel(TPixelEvent Handler);

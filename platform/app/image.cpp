@@ -24,7 +24,9 @@ bool SaveWindowImageToFit(HWND window, const std::string& path, int maxWidth, in
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) {
-        error = "the image could not be encoded";
+        // Encoding into memory fails only when memory runs out, or when the
+        // image itself could not be had for want of it.
+        error = "out of memory: the image could not be made";
         return false;
     }
     return WriteFileAtomically(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);

@@ -170,6 +170,10 @@ bool TLongJob::Look(long long Done)
     FNextLook = Done + j.LookInterval;
     if (Running != &j)
         return !FCancelled;
+    // A job that lets events through of its own (the wait for the
+    // clipboard) hears of a termination signal before any dialog shows.
+    if (j.CancelAsked && !j.Committed)
+        FCancelled = true;
     if (!j.Dialog) {
         const auto elapsed = now - j.Start;
         if (elapsed < DialogAfter || j.Committed)

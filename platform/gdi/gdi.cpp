@@ -12,13 +12,51 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <unordered_map>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <limits>
 
+#include <sys/resource.h>
+
 using namespace platform::detail;
+
+namespace {
+
+// Qt's region code does not check what it allocates, and an allocation that
+// fails there crashes the process. That happens under a limit of address
+// space or data (ulimit -v), so under such a limit the room a region's work
+// may need is proved first, by taking it and giving it back at once; the
+// work then fails as the calls say they fail for want of memory. Without a
+// limit nothing is done.
+bool RoomForRegion(std::size_t rects)
+{
+    static const bool limited = [] {
+        rlimit space {}, data {};
+        return (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+            || (::getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY);
+    }();
+    if (!limited)
+        return true;
+    // Qt's region operations make a few copies of the rectangles they
+    // combine; the rest is room for the bookkeeping around them.
+    constexpr std::size_t Slack = std::size_t(1) << 20;
+    const std::size_t bytes = Slack + std::min(rects, std::size_t(1) << 26) * 8 * sizeof(QRect);
+    void* room = std::malloc(bytes);
+    if (!room) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    std::free(room);
+    return true;
+}
+
+std::size_t RectsOf(const QRegion& r) { return static_cast<std::size_t>(r.rectCount()); }
+
+} // namespace
 
 // ----- colours, fonts, cursors ---------------------------------------------
 
@@ -224,6 +262,8 @@ QRegion RegionFromPath(const QPainterPath& source)
     if (box.isEmpty() || path.isEmpty())
         return QRegion();
     QImage img(box.size(), QImage::Format_ARGB32);
+    if (img.isNull())
+        throw std::bad_alloc();
     img.fill(0);
     {
         QPainter p(&img);
@@ -261,8 +301,11 @@ QRegion RegionFromPath(const QPainterPath& source)
     }
     flush(img.height());
     QRegion region;
-    if (!rects.empty())
+    if (!rects.empty()) {
+        if (!RoomForRegion(rects.size()))
+            throw std::bad_alloc();
         region.setRects(rects.data(), static_cast<int>(rects.size()));
+    }
     return region;
 }
 
@@ -444,7 +487,15 @@ HRGN PathToRegion(HDC dc)
         return nullptr;
     }
     d->pathReady = false;
-    QRegion region = PathRegion(*d);
+    QRegion region;
+    try {
+        region = PathRegion(*d);
+    } catch (const std::bad_alloc&) {
+        d->path = QPainterPath();
+        ForgetPathText(*d);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     d->path = QPainterPath();
     ForgetPathText(*d);
     return RegisterRegion(std::move(region));
@@ -453,6 +504,8 @@ HRGN PathToRegion(HDC dc)
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
 {
     QRect r(QPoint(std::min(left, right), std::min(top, bottom)), QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
+    if (!RoomForRegion(1))
+        return nullptr;
     return RegisterRegion(r.isValid() ? QRegion(r) : QRegion());
 }
 
@@ -473,6 +526,8 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode)
     RegionObject* a = RegionFromHandle(src1);
     RegionObject* b = mode == RGN_COPY ? a : RegionFromHandle(src2);
     if (!d || !a || !b)
+        return ERROR;
+    if (!RoomForRegion(RectsOf(a->region) + RectsOf(b->region)))
         return ERROR;
     switch (mode) {
     case RGN_AND:
@@ -563,6 +618,9 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data)
         if (auto at = KeptRegions().find(key); at != KeptRegions().end())
             return RegisterRegion(at->second);
     }
+    // A turned rectangle becomes a staircase of many.
+    if (!RoomForRegion(std::size_t(data->rdh.nCount) * (xform ? 64 : 1)))
+        return nullptr;
     QRegion region;
     const char* in = data->Buffer;
     for (DWORD i = 0; i < data->rdh.nCount; ++i, in += sizeof(RECT)) {
@@ -611,6 +669,8 @@ int OffsetRgn(HRGN rgn, int dx, int dy)
         SetLastError(ERROR_INVALID_HANDLE);
         return ERROR;
     }
+    if (!RoomForRegion(RectsOf(r->region)))
+        return ERROR;
     r->region.translate(dx, dy);
     return RegionType(r->region);
 }

@@ -334,6 +334,30 @@ TEST(CurveDrawing, ArcsStartAndEndWhereTheRaysMeetTheEllipse)
     EXPECT_EQ(s.At(265, 25), clBlack);
 }
 
+// Two rays whose points on the ellipse round to the same pixel draw the
+// whole ellipse, as one ray given twice does, however little they differ in
+// direction; rays a few pixels apart on it still draw the short arc between.
+TEST(CurveDrawing, RaysMeetingTheEllipseInOnePixelDrawAllOfIt)
+{
+    auto draw = [](TPoint start, TPoint end) {
+        Surface s(480, 420, clBlack);
+        s.Canvas()->Pen->Color = clLime;
+        s.Canvas()->Arc(140, 80, 460, 400, start.x, start.y, end.x, end.y);
+        std::vector<TColor> pixels;
+        for (int y = 0; y < 420; ++y)
+            for (int x = 0; x < 480; ++x)
+                pixels.push_back(s.At(x, y));
+        return pixels;
+    };
+    auto lime = [](const std::vector<TColor>& p) { return std::count(p.begin(), p.end(), clLime); };
+    const std::vector<TColor> whole = draw({ 460, 240 }, { 460, 240 });
+    EXPECT_EQ(lime(whole), 904);
+    const TPoint samePixel[][2] = { { { 460, 240 }, { 520, 240 } }, { { 520, 240 }, { 460, 240 } }, { { 300, 70 }, { 300, 20 } } };
+    for (const auto& rays : samePixel)
+        EXPECT_TRUE(draw(rays[0], rays[1]) == whole) << rays[0].x << "," << rays[0].y << " and " << rays[1].x << "," << rays[1].y;
+    EXPECT_LT(lime(draw({ 460, 240 }, { 460, 236 })), 10);
+}
+
 TEST(CurveDrawing, FullEllipsesAndCirclesCloseOnThemselves)
 {
     struct Case {

@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform::detail;
@@ -23,7 +24,8 @@ namespace {
 using i64 = std::int64_t;
 
 // The arc as it was worked out with an angle for every pixel and a sort by
-// those angles, kept word for word as the reference.
+// those angles, kept as the reference; only the rule for rays that meet the
+// ellipse in one pixel was added to it since.
 namespace reference {
 
 using LD = long double;
@@ -46,6 +48,16 @@ struct ArcShape {
             sweep += TwoPi;
         while (sweep > TwoPi)
             sweep -= TwoPi;
+        // Rays that meet the ellipse in one pixel draw all of it.
+        const LD sx = x3 - cx, sy = -(y3 - cy), ex = x4 - cx, ey = -(y4 - cy);
+        if (rx > 0 && ry > 0 && (sx != 0 || sy != 0) && (ex != 0 || ey != 0)) {
+            auto meets = [&](LD dx, LD dy) {
+                const LD k = 1 / std::sqrt((dx / rx) * (dx / rx) + (dy / ry) * (dy / ry));
+                return std::pair { std::floor(cx + k * dx + 0.5L), std::floor(cy - k * dy + 0.5L) };
+            };
+            if (meets(sx, sy) == meets(ex, ey))
+                sweep = TwoPi;
+        }
     }
     LD Along(LD x, LD y) const
     {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace platform::detail {
 
@@ -578,6 +579,17 @@ ArcShape::ArcShape(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y
         sweep += TwoPi;
     while (sweep > TwoPi)
         sweep -= TwoPi;
+    // Two rays that meet the ellipse in the same pixel draw all of it, as
+    // two equal rays do, however little their directions differ.
+    const LD endX = x4 - cx, endY = -(y4 - cy);
+    if (rx > 0 && ry > 0 && (startX != 0 || startY != 0) && (endX != 0 || endY != 0)) {
+        auto meets = [&](LD dx, LD dy) {
+            const LD k = 1 / std::sqrt((dx / rx) * (dx / rx) + (dy / ry) * (dy / ry));
+            return std::pair { Nearest(cx + k * dx), Nearest(cy - k * dy) };
+        };
+        if (meets(startX, startY) == meets(endX, endY))
+            sweep = TwoPi;
+    }
 }
 
 LD ArcShape::Along(LD x, LD y) const

@@ -114,12 +114,15 @@ void IndexPile(OwnHost& h, OwnPile& pile)
         pile.big = true;
         return;
     }
+    // Out of memory half way, the pile stands in the cells it names and in
+    // no other: what may fail comes before what records it.
+    pile.cells.reserve(pile.cells.size() + static_cast<std::size_t>((static_cast<long long>(x1) - x0 + 1) * (static_cast<long long>(y1) - y0 + 1)));
     for (int cy = y0; cy <= y1; ++cy)
         for (int cx = x0; cx <= x1; ++cx) {
             const std::int64_t key = CellKey(cx, cy);
             std::vector<OwnPile*>& cell = h.cells[key];
-            pile.cells.emplace_back(key, cell.size());
             cell.push_back(&pile);
+            pile.cells.emplace_back(key, cell.size() - 1);
         }
 }
 
@@ -186,14 +189,24 @@ void Index(OwnWindow& w)
         made->slot = h.piles.size();
         pile = made.get();
         h.piles.push_back(std::move(made));
-        IndexPile(h, *pile);
+        // Out of memory, the new pile goes again, and the index is as it was.
+        try {
+            IndexPile(h, *pile);
+            pile->windows.reserve(1);
+        } catch (...) {
+            UnindexPile(h, *pile);
+            h.piles.pop_back();
+            throw;
+        }
     }
+    // The window is named by its pile before the pile is named by it, so
+    // that running out of memory leaves it in no pile at all.
     std::vector<OwnWindow*>& windows = pile->windows;
-    if (!windows.empty() && windows.back()->rank > w.rank)
+    windows.push_back(&w);
+    if (windows.size() > 1 && windows[windows.size() - 2]->rank > w.rank)
         pile->ordered = false;
     w.pile = pile;
-    w.pileSlot = windows.size();
-    windows.push_back(&w);
+    w.pileSlot = windows.size() - 1;
 }
 
 // Takes the pile of a window that stands in it alone along to the window's

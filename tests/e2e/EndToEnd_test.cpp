@@ -24,6 +24,8 @@
 #include <numbers>
 #include <optional>
 
+#include <xcb/xcb.h>
+
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
@@ -1553,6 +1555,81 @@ TEST(EditorLife, RunningOutOfMemoryWhileOpeningKeepsTheProgramAndItsDrawing)
         QThread::msleep(500);
         EXPECT_TRUE(started.Running()) << started.Output().toStdString();
     }
+}
+
+// A program that takes the clipboard and never answers a request for it,
+// as a hung one does: a connection of its own that owns CLIPBOARD and never
+// reads its events.
+class SilentClipboardOwner {
+public:
+    SilentClipboardOwner()
+    {
+        Connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(Connection))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data;
+        const xcb_window_t window = xcb_generate_id(Connection);
+        xcb_create_window(Connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          screen->root_visual, 0, nullptr);
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(Connection, xcb_intern_atom(Connection, 0, 9, "CLIPBOARD"), nullptr);
+        if (!atom)
+            return;
+        xcb_set_selection_owner(Connection, window, atom->atom, XCB_CURRENT_TIME);
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(Connection, xcb_get_selection_owner(Connection, atom->atom), nullptr);
+        Owns = owner && owner->owner == window;
+        std::free(owner);
+        std::free(atom);
+    }
+    ~SilentClipboardOwner() { xcb_disconnect(Connection); }
+    bool Owns = false;
+
+private:
+    xcb_connection_t* Connection = nullptr;
+};
+
+// Ctrl+V while the clipboard's holder never answers: the window waits about
+// two seconds in all, not five for each of four reads; it goes on answering
+// meanwhile (the wait's dialog comes up after a second), then says that the
+// clipboard did not answer and runs on. A termination signal during the
+// wait ends the program at once, with the drawing kept.
+TEST(EditorLife, AClipboardThatNeverAnswersCostsAboutTwoSecondsAndASignalEndsTheWait)
+{
+    SilentClipboardOwner owner;
+    ASSERT_TRUE(owner.Owns);
+    Mouse::MoveTo({ 0, 0 });
+    EditorProcess app;
+    ASSERT_TRUE(app.Start());
+    ASSERT_TRUE(app.Await("the empty drawing panel", PanelEmpty));
+    QElapsedTimer waited;
+    Keyboard::Press(app.WindowId(), "ctrl+v");
+    waited.start();
+    EXPECT_FALSE(FindWindow("^Pasting$", 3s).isEmpty()) << "the window showed nothing while it waited";
+    ASSERT_FALSE(FindWindow(Question, 5s).isEmpty()) << "no message after the wait";
+    EXPECT_LT(waited.elapsed(), 3500);
+    EXPECT_GT(waited.elapsed(), 1500);
+    ASSERT_TRUE(AnswerQuestion("Return"));
+    EXPECT_TRUE(app.Running());
+    app.Stop();
+
+    Mouse::MoveTo({ 0, 0 });
+    EditorProcess signalled;
+    ASSERT_TRUE(signalled.Start());
+    ASSERT_TRUE(signalled.Await("the empty drawing panel", PanelEmpty));
+    AddBezier(signalled);
+    ASSERT_TRUE(signalled.Await("the new curve's red windows", [](const Shot& s) -> AssertionResult {
+        return s.PanelPixels(Interior, Red).empty() ? AssertionFailure() << "no red window" : AssertionSuccess();
+    }));
+    Keyboard::Press(signalled.WindowId(), "ctrl+v");
+    QThread::msleep(400);
+    waited.restart();
+    ::kill(pid_t(signalled.ProcessId()), SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(signalled.AwaitEnd(&status));
+    EXPECT_LT(waited.elapsed(), 1000);
+    EXPECT_EQ(status, 128 + SIGTERM);
+    const QStringList copies = RecoveryCopies(signalled);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(Contents(copies[0]), "curve-drawing 1\nbezier 0 0 0 0 0 0\nend 1\n");
 }
 
 } // namespace
