@@ -14,6 +14,10 @@
 
 namespace SvgFile {
 
+// The namespace of the editor's own attributes in an SVG image it exports:
+// kind and points, each curve's kind and control points on its path.
+inline constexpr const char* DrawingNamespace = "urn:x-curve-editor:drawing";
+
 // Reads a whole SVG file's bytes as a drawing. The result is that of
 // DrawingFile::Read: the curves, or a problem and the line it is on (0 for
 // the file as a whole). A file that is not well-formed XML, declares

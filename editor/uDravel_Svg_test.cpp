@@ -176,11 +176,14 @@ TEST(SvgImport, TurnedEllipsesAndArcsBecomeCubicsThatFollowThem)
     }
 }
 
+// Definitions are told only when a drawn element uses them: the gradient
+// that a path fills with, not the one nothing uses.
 TEST(SvgImport, TellsOnceWithCountsWhatWasLeftOut)
 {
     std::string skipped;
-    const DrawingFile::TReadResult r = SvgFile::ReadSvg(Svg("<defs><path id='p' d='M0 0 L 9 9'/><g><linearGradient id='g'><stop/></linearGradient></g></defs><text>a</text><text>b<tspan>c</tspan></text>"
-                                                            "<image href='x.png'/><path d='M0 0 L 5 5' clip-path='url(#c)'/><path d='M0 0 L1 1 X 9'/>"),
+    const DrawingFile::TReadResult r = SvgFile::ReadSvg(Svg("<defs><path id='p' d='M0 0 L 9 9'/><g><linearGradient id='g'><stop/></linearGradient></g>"
+                                                            "<radialGradient id='unused'/><clipPath id='c'/></defs><text>a</text><text>b<tspan>c</tspan></text>"
+                                                            "<image href='x.png'/><path d='M0 0 L 5 5' clip-path='url(#c)'/><path d='M0 0 L1 1 X 9' style='fill: url(#g)'/>"),
         skipped);
     ASSERT_TRUE(r.Ok()) << r.Problem;
     EXPECT_EQ(r.Curves.size(), 2u);
