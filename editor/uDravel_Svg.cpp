@@ -22,7 +22,7 @@ constexpr int MaxUseDepth = 32;
 // The elements and path segments that <use> elements may repeat, about what
 // a file of the largest size holds itself; each repeat costs the reader
 // time even when it draws nothing.
-constexpr long long MaxRepeated = 4000000;
+constexpr long long MaxRepeated = 1000000;
 
 // Elements that only describe the image; leaving them out loses nothing.
 bool Descriptive(const std::string& name) { return name == "title" || name == "desc" || name == "metadata"; }
@@ -398,15 +398,18 @@ private:
             Refuse(e->Line, Builder.Problem);
     }
 
-    // A path the editor exported carries its curve's kind and control
+    // A path the editor exported comes with its curve's kind and control
     // points in the editor's own namespace. They are taken instead of the
     // path's geometry, which rounds them, when they describe a curve of the
     // drawing format, the path has been moved at most, and the curve covers
     // the same stretch of the image as the path.
     bool Recorded(const TElement* e, const TMatrix& m, const std::vector<TSubpath>& outline)
     {
-        const std::string* kindName = e->Attribute(DrawingNamespace, "kind");
-        const std::string* pointList = e->Attribute(DrawingNamespace, "points");
+        // The record stands on the path, or on a group that holds the path
+        // alone, as the editor writes it.
+        const TElement* holder = e->Attribute(DrawingNamespace, "kind") || !e->Parent || e->Parent->Children.size() != 1 ? e : e->Parent;
+        const std::string* kindName = holder->Attribute(DrawingNamespace, "kind");
+        const std::string* pointList = holder->Attribute(DrawingNamespace, "points");
         if (!kindName || !pointList || m.a != 1 || m.d != 1 || m.b != 0 || m.c != 0)
             return false;
         int kind = -1;

@@ -125,6 +125,122 @@ TEST(SvgImport, MapsEachElementAndPathCommandToTheEditorsKinds)
     }
 }
 
+// The lines of a file that came in, by their first x; each line of the test
+// files has its own.
+std::string Shown(const std::string& text)
+{
+    std::string skipped;
+    const DrawingFile::TReadResult r = SvgFile::ReadSvg(text, skipped);
+    if (!r.Ok())
+        return r.Problem;
+    std::string s;
+    for (const TCurveRecord& c : r.Curves)
+        s += (s.empty() ? "" : " ") + std::to_string(c.Points[0].x);
+    return s;
+}
+
+std::string Line(int x, const std::string& more = "") { return "<line x1='" + std::to_string(x) + "' y1='0' x2='" + std::to_string(x) + "' y2='9'" + more + "/>"; }
+
+TEST(SvgImport, TheCascadeDecidesWhatIsShown)
+{
+    struct Case {
+        const char* What;
+        std::string Body;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        { "display:none in a style attribute hides a group and all it holds",
+            "<g style='display:none'>" + Line(1) + Line(2, " style='display:inline'") + "</g>" + Line(3), "3" },
+        { "visibility is inherited and a child can undo it",
+            "<g style='visibility: hidden'>" + Line(1) + Line(2, " visibility='visible'") + "</g><g visibility='collapse'>" + Line(3) + "</g>" + Line(4), "2 4" },
+        { "a class in a sheet; the sheet may follow what it styles",
+            "<g class='layer hidden'>" + Line(1) + "</g>" + Line(2, " class='layer'") + "<style>.hidden { display: none }</style>", "2" },
+        { "an id, a type and the style attribute over the sheet",
+            "<style type='text/css'>#gone{display:none} line{visibility:hidden}</style>" + Line(1, " id='gone' style='visibility:visible'") + Line(2)
+                + Line(3, " style='visibility:visible'"),
+            "3" },
+        { "universal, with a class more specific; a sheet of another type is not read",
+            "<style>* { visibility: hidden } .on { visibility: visible }</style><style type='text/less'>.on{display:none}</style>" + Line(1) + Line(2, " class='on'"),
+            "2" },
+        { "descendant and child selectors", "<style>g.layer line { display: none } svg > line { display: none }</style><g class='layer'><g>" + Line(1) + "</g></g><g>"
+              + Line(2) + "</g>" + Line(3),
+            "2" },
+        { "a sheet beats a presentation attribute, !important beats the style attribute",
+            "<style>.a { display: none } .b { display: none !important }</style>" + Line(1, " class='a' display='inline'") + Line(2, " class='b' style='display:inline'")
+                + Line(3),
+            "3" },
+        { "selectors it cannot match, at-rules and comments are passed over",
+            "<style>@import url(x.css); @media print { line { display: none } } /* line { display: none } */ line:hover, line[x] { display: none } "
+            "line ~ line { display: none }</style>"
+                + Line(1) + Line(2),
+            "1 2" },
+        { "a comma-separated list and inherit", "<style>.x, #y { visibility: hidden }</style><g class='x'>" + Line(1) + Line(2, " visibility='inherit'") + "</g>" + Line(3, " id='y'")
+              + Line(4),
+            "4" },
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(Shown(Svg(k.Body)), k.Shown) << k.What;
+}
+
+// A rectangle over the whole page, not stroked, is the page itself; one that
+// is stroked by any rule of the cascade, or stops clearly inside the page,
+// is a frame.
+TEST(SvgImport, ABackgroundIsAnUnstrokedRectangleThatCoversThePage)
+{
+    struct Case {
+        const char* What;
+        std::string Body;
+        const char* Shown;
+    };
+    const std::string page = " width='100' height='50'";
+    const Case cases[] = {
+        { "filled only", "<rect width='100' height='50' fill='white'/>" + Line(7), "7" },
+        { "stroked in a style attribute", "<rect width='100' height='50' style='fill:white;stroke:black'/>" + Line(7), "0 100 100 0 7" },
+        { "stroked by a class", "<style>.frame { stroke: #000 }</style><rect class='frame' width='100' height='50'/>" + Line(7), "0 100 100 0 7" },
+        { "stroke inherited from a group", "<g stroke='red'><rect width='100' height='50'/></g>" + Line(7), "0 100 100 0 7" },
+        { "stroke none in a style over the attribute", "<rect width='100' height='50' stroke='red' style='stroke:none'/>" + Line(7), "7" },
+        { "a hair inside the edge, as an editor's layer rounds it", "<rect x='3e-6' y='3e-6' width='99.999994' height='49.999994'/>" + Line(7), "7" },
+        { "a pixel inside the edge", "<rect x='1' y='1' width='98' height='48'/>" + Line(7), "1 99 99 1 7" },
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(Shown(Svg(k.Body, page)), k.Shown) << k.What;
+}
+
+TEST(SvgImport, DrawsEachUseAsACopyOfWhatItRefersTo)
+{
+    struct Case {
+        const char* What;
+        std::string Body;
+        Records Expected;
+    };
+    const std::string xlink = " xmlns:xlink='http://www.w3.org/1999/xlink'";
+    const Case cases[] = {
+        { "an element, moved by x and y, and the element itself",
+            "<line id='l' x1='0' y1='0' x2='10' y2='0'/><use href='#l' x='5' y='7'/>",
+            { { 0, { { 0, 0 }, { 10, 0 } } }, { 0, { { 5, 7 }, { 15, 7 } } } } },
+        { "the use's transform applies before x and y, and a reference may come first",
+            "<use xlink:href='#l' transform='scale(2)' x='1'/><defs><line id='l' x1='0' y1='0' x2='10' y2='0'/></defs>", { { 0, { { 2, 0 }, { 22, 0 } } } } },
+        { "a group with its own transform", "<defs><g id='g' transform='translate(0 3)'><line x1='0' y1='0' x2='1' y2='0'/><line x1='0' y1='0' x2='0' y2='1'/></g></defs><use href='#g'/>",
+            { { 0, { { 0, 3 }, { 1, 3 } } }, { 0, { { 0, 3 }, { 0, 4 } } } } },
+        { "a symbol's view box fills the use's size; a symbol is drawn only where used",
+            "<symbol id='s' viewBox='0 0 10 10'><line x1='0' y1='0' x2='10' y2='10'/></symbol><use href='#s' x='100' width='50' height='50'/>",
+            { { 0, { { 100, 0 }, { 150, 50 } } } } },
+        { "nested uses", "<defs><line id='l' x1='0' y1='0' x2='1' y2='0'/><g id='two'><use href='#l'/><use href='#l' y='2'/></g></defs><use href='#two' x='10'/><use href='#two' x='20'/>",
+            { { 0, { { 10, 0 }, { 11, 0 } } }, { 0, { { 10, 2 }, { 11, 2 } } }, { 0, { { 20, 0 }, { 21, 0 } } }, { 0, { { 20, 2 }, { 21, 2 } } } } },
+        { "the copy inherits from the use, and its own style stays",
+            "<style>.off { display: none }</style><defs><g id='g'><line x1='0' y1='0' x2='1' y2='0'/><line class='off' x1='5' y1='0' x2='6' y2='0'/></g></defs>"
+            "<use href='#g' visibility='hidden'/><use href='#g' y='4'/>",
+            { { 0, { { 0, 4 }, { 1, 4 } } } } },
+    };
+    for (const Case& k : cases) {
+        std::string skipped;
+        const DrawingFile::TReadResult r = SvgFile::ReadSvg(Svg(k.Body, xlink), skipped);
+        ASSERT_TRUE(r.Ok()) << k.What << ": line " << r.Line << ": " << r.Problem;
+        EXPECT_EQ(Print(r.Curves), Print(k.Expected)) << k.What;
+        EXPECT_EQ(skipped, "") << k.What;
+    }
+}
+
 // Distance from p to the ellipse x^2/a^2 + y^2/b^2 = 1 turned by angle,
 // about c; found by walking its outline finely.
 double DistanceToEllipse(double px, double py, double cx, double cy, double a, double b, double angle)
