@@ -94,15 +94,6 @@ std::optional<DrawingFile::TReadResult> ReadTree(std::string_view bytes, TDocume
         e.Attributes = xml.Attributes();
         e.Line = xml.Line();
         e.Parent = current;
-        if (const std::string* classes = e.Attribute("class")) {
-            std::string_view rest = *classes;
-            while (!rest.empty()) {
-                const std::size_t end = std::min(rest.size(), static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), TScanner::IsSpace) - rest.begin()));
-                if (end > 0)
-                    e.Classes.emplace_back(rest.substr(0, end));
-                rest.remove_prefix(std::min(rest.size(), end + 1));
-            }
-        }
         if (current)
             current->Children.push_back(&e);
         else if (!e.Svg || e.Name != "svg")
@@ -159,9 +150,10 @@ public:
     void Run()
     {
         TFrame top;
-        top.Computed[Visibility] = "visible";
-        top.Computed[Stroke] = "none";
-        top.Computed[Fill] = "black";
+        static const std::string visible = "visible", none = "none", black = "black";
+        top.Computed[Visibility] = &visible;
+        top.Computed[Stroke] = &none;
+        top.Computed[Fill] = &black;
         Stack.push_back(top);
         Visit(Doc.All.front(), false);
         while (Stack.size() > 1 && !Failure) {
@@ -225,9 +217,9 @@ private:
             return;
         TProperties computed = parent.Computed;
         for (int p = 0; p < PropertyCount; ++p) {
-            const std::optional<std::string>& v = e->Specified[p];
+            const std::string* v = e->Specified[p];
             if (v && *v != "inherit")
-                computed[p] = *v;
+                computed[p] = v;
         }
         // display is not inherited, but an element not shown takes all it
         // holds with it.
@@ -238,7 +230,7 @@ private:
         const bool symbol = e->Name == "symbol" || (asTarget && e->Name == "svg");
         if (NotDrawnInPlace(e->Name) && !(asTarget && symbol))
             return;
-        const bool visible = computed[Visibility] != "hidden" && computed[Visibility] != "collapse";
+        const bool visible = *computed[Visibility] != "hidden" && *computed[Visibility] != "collapse";
         const bool shape = Shape(e->Name);
         if (!shape && !Grouping(e->Name) && !symbol && e->Name != "use") {
             if (visible)
@@ -278,7 +270,7 @@ private:
             return;
         }
         for (int p : { Stroke, Fill })
-            if (const TElement* paint = computed[p] ? Referenced(&*computed[p]) : nullptr;
+            if (const TElement* paint = Referenced(computed[p]);
                 paint && paint->Svg && (paint->Name == "linearGradient" || paint->Name == "radialGradient" || paint->Name == "pattern"))
                 Paints.insert(paint);
         Draw(e, m, computed);

@@ -16,6 +16,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -238,7 +239,10 @@ TBox CurveBox(const TCurveRecord& c);
 // is drawn.
 
 enum TProperty { Display, Visibility, Stroke, Fill, PropertyCount };
-using TProperties = std::array<std::optional<std::string>, PropertyCount>;
+// Each property's value, or null when nothing sets it. The values are kept
+// once each by the style sheet, so that a tree of a million elements holds
+// only pointers.
+using TProperties = std::array<const std::string*, PropertyCount>;
 
 struct TElement {
     std::string Name;
@@ -250,7 +254,6 @@ struct TElement {
     std::vector<TElement*> Children;
     // The text directly inside, kept for style sheets only.
     std::string Text;
-    std::vector<std::string> Classes;
     // The properties the cascade gives this element itself, before
     // inheritance; "inherit" stays as written.
     TProperties Specified;
@@ -286,6 +289,9 @@ private:
     };
     std::vector<TRule> Rules;
     long long Steps = 0;
+    std::set<std::string, std::less<>> Values;
+
+    const std::string* Value(std::string_view v) { return &*Values.emplace(v).first; }
 
     bool Matches(const std::vector<TCompound>& selector, std::size_t i, const TElement* e);
     static bool MatchesOne(const TCompound& c, const TElement* e);

@@ -174,9 +174,18 @@ bool TStyleSheet::MatchesOne(const TCompound& c, const TElement* e)
         if (!id || *id != c.Id)
             return false;
     }
-    for (const std::string& k : c.Classes)
-        if (std::find(e->Classes.begin(), e->Classes.end(), k) == e->Classes.end())
+    if (c.Classes.empty())
+        return true;
+    const std::string* list = e->Attribute("class");
+    if (!list)
+        return false;
+    for (const std::string& k : c.Classes) {
+        bool found = false;
+        for (std::size_t at = list->find(k); !found && at != std::string::npos; at = list->find(k, at + 1))
+            found = (at == 0 || TScanner::IsSpace((*list)[at - 1])) && (at + k.size() == list->size() || TScanner::IsSpace((*list)[at + k.size()]));
+        if (!found)
             return false;
+    }
     return true;
 }
 
@@ -211,10 +220,10 @@ bool TStyleSheet::Cascade(const std::vector<TElement*>& elements)
     for (TElement* e : elements) {
         std::array<TRank, PropertyCount> rank;
         rank.fill({ -1, 0, 0 });
-        auto offer = [&](TProperty p, const std::string& value, TRank r) {
+        auto offer = [&](TProperty p, std::string_view value, TRank r) {
             if (r >= rank[p]) {
                 rank[p] = r;
-                e->Specified[p] = value;
+                e->Specified[p] = Value(value);
             }
         };
         for (int p = 0; p < PropertyCount; ++p)

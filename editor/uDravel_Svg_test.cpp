@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -34,6 +36,22 @@ std::string Print(const Records& curves)
         s += "\n";
     }
     return s;
+}
+
+// The bytes as gzip writes them.
+std::string Gzip(const std::string& text, int level = Z_BEST_COMPRESSION)
+{
+    z_stream z {};
+    deflateInit2(&z, level, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
 }
 
 TEST(SvgImport, MapsEachElementAndPathCommandToTheEditorsKinds)
@@ -325,6 +343,39 @@ TEST(SvgImport, RefusesBadAndHostileFilesNamingTheLine)
     for (int i = 0; i < 40000; ++i)
         longPath += "L0 0";
     longPath += "'/></svg>";
+    std::string deep = "<svg xmlns='http://www.w3.org/2000/svg'><defs><g id='u0'><line x1='0' y1='0' x2='1' y2='1'/></g>";
+    for (int i = 1; i <= 40; ++i)
+        deep += "<g id='u" + std::to_string(i) + "'><use href='#u" + std::to_string(i - 1) + "'/></g>";
+    deep += "</defs><use href='#u40'/></svg>";
+    // Ten uses of the level below on each of eight levels.
+    auto laughingUses = [](bool line) {
+        std::string text = "<svg xmlns='http://www.w3.org/2000/svg'><defs>";
+        text += line ? "<line id='a0' x1='0' y1='0' x2='1' y2='1'/>" : "<g id='a0'/>";
+        for (int level = 1; level <= 8; ++level) {
+            text += "<g id='a" + std::to_string(level) + "'>";
+            for (int i = 0; i < 10; ++i)
+                text += "<use href='#a" + std::to_string(level - 1) + "'/>";
+            text += "</g>";
+        }
+        return text + "</defs><use href='#a8'/></svg>";
+    };
+    // A descendant chain over a deep tree tries every way of matching its
+    // compounds to the ancestors of each element.
+    std::string slowSheet = "<svg xmlns='http://www.w3.org/2000/svg'><style>";
+    for (int i = 0; i < 50; ++i)
+        slowSheet += ".none" + std::to_string(i) + " g g g g g { display: none } ";
+    slowSheet += "</style>";
+    for (int i = 0; i < 3000; ++i)
+        slowSheet += "<g>";
+    slowSheet += "<line x1='0' y1='0' x2='1' y2='1'/>";
+    for (int i = 0; i < 3000; ++i)
+        slowSheet += "</g>";
+    slowSheet += "</svg>";
+    // Text that compresses poorly.
+    std::string noise;
+    std::mt19937 random(1);
+    while (noise.size() < DrawingFile::MaxBytes + 1000)
+        noise += static_cast<char>('a' + random() % 26);
     struct Case {
         const char* What;
         std::string Text;
@@ -343,6 +394,20 @@ TEST(SvgImport, RefusesBadAndHostileFilesNamingTheLine)
         { "more curves than a drawing holds", many, 1, "more than 10000 curves" },
         { "a path of more segments than a drawing holds", longPath, 1, "more than 10000 curves" },
         { "too large", Svg(std::string(DrawingFile::MaxBytes, ' ')), 0, "larger than" },
+        { "nothing to draw but a <use> of what is not there", Svg("<use href='#nowhere'/><text>a</text>"), 0,
+            "holds no line, curve or shape that the editor can draw, only <use> of an element not in the file (1), text (1)" },
+        { "nothing to draw but hidden shapes", Svg("<line x1='0' y1='0' x2='1' y2='1' style='display:none'/>"), 0, "only hidden elements (1)" },
+        { "a use of itself", Svg("\n<use id='u' href='#u'/>"), 2, "the <use> refers to itself or to an element that holds it" },
+        { "a use of the group that holds it", Svg("\n<g id='g'>\n<use href='#g'/></g>"), 3, "refers to itself or to an element that holds it" },
+        { "uses of each other", Svg("<defs><g id='a'><use href='#b'/></g><g id='b'>\n<use href='#a'/></g></defs><use href='#a'/>"), 2, "refers to itself" },
+        { "uses nested too deep", deep, 1, "nested more than 32 deep" },
+        { "a billion laughs made of uses of nothing", laughingUses(false), 0, "repeat more than 1000000 elements" },
+        { "a billion laughs made of uses of a line", laughingUses(true), 1, "more than 10000 curves" },
+        { "a style sheet whose selectors take hours", slowSheet, 0, "take too long to match" },
+        { "compressed, damaged", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xff\xff\xff", 13), 0, "the compressed file is damaged" },
+        { "compressed, cut short", Gzip(Svg("<line x1='0' y1='0' x2='1' y2='1'/>")).substr(0, 20), 0, "the compressed file is cut short" },
+        { "compressed, a bomb", Gzip(Svg(std::string(1 << 20, ' '))), 0, "grows more than 200 times when uncompressed" },
+        { "compressed, too large once uncompressed", Gzip(Svg("<!--" + noise + "-->"), Z_BEST_SPEED), 0, "larger than 4194304 bytes once uncompressed" },
     };
     for (const Case& k : cases) {
         std::string skipped;
