@@ -421,30 +421,31 @@ private:
         scratch.Add(outline, m);
         if (!scratch.Problem.empty())
             return false;
-        // The export leaves out what lies far outside the image, so only the
-        // stretch near it is compared.
-        const Real margin = 16 + std::max(ViewportWidth, ViewportHeight);
-        auto clipped = [&](TBox b) {
-            b.Left = std::max(b.Left, -margin), b.Top = std::max(b.Top, -margin);
-            b.Right = std::min(b.Right, ViewportWidth + margin), b.Bottom = std::min(b.Bottom, ViewportHeight + margin);
-            return b;
-        };
         TBox path;
         for (const TCurveRecord& c : scratch.Curves) {
             const TBox b = CurveBox(c);
             if (!b.Empty())
                 path.Take(b.Left, b.Top), path.Take(b.Right, b.Bottom);
         }
-        const TBox curve = clipped(CurveBox(record));
-        path = clipped(path);
+        const TBox curve = CurveBox(record);
         const Real tolerance = 2;
-        const bool same = curve.Empty() == path.Empty()
-            && (curve.Empty()
-                || (std::abs(curve.Left - path.Left) <= tolerance && std::abs(curve.Top - path.Top) <= tolerance && std::abs(curve.Right - path.Right) <= tolerance
-                    && std::abs(curve.Bottom - path.Bottom) <= tolerance));
-        // A curve of no size leaves a path of no length, which draws nothing.
-        const bool dot = path.Empty() && curve.Right - curve.Left <= 1 && curve.Bottom - curve.Top <= 1;
-        if (!same && !dot)
+        auto near = [&](Real a, Real b) { return std::abs(a - b) <= tolerance; };
+        // The export cuts a curve short a few pixels outside the image; a
+        // curve that reaches beyond that must at least hold its path. (The
+        // export always gives the image a size.)
+        const Real margin = 8;
+        const bool whole = ViewportWidth <= 0 || ViewportHeight <= 0
+            || (curve.Left >= -margin && curve.Top >= -margin && curve.Right <= ViewportWidth + margin && curve.Bottom <= ViewportHeight + margin);
+        bool same;
+        if (path.Empty())
+            // A curve of no size leaves a path of no length, which draws nothing.
+            same = !whole || (curve.Right - curve.Left <= 1 && curve.Bottom - curve.Top <= 1);
+        else if (whole)
+            same = near(curve.Left, path.Left) && near(curve.Top, path.Top) && near(curve.Right, path.Right) && near(curve.Bottom, path.Bottom);
+        else
+            same = path.Left >= curve.Left - tolerance && path.Top >= curve.Top - tolerance && path.Right <= curve.Right + tolerance
+                && path.Bottom <= curve.Bottom + tolerance;
+        if (!same)
             return false;
         Builder.Emit(record.Kind, std::move(record.Points));
         if (!Builder.Problem.empty())

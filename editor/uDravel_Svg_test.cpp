@@ -259,6 +259,22 @@ TEST(SvgImport, DrawsEachUseAsACopyOfWhatItRefersTo)
     }
 }
 
+// A compressed image is read by its first bytes, whatever its name, and
+// files joined one after another make one text.
+TEST(SvgImport, ReadsGzipCompressedImages)
+{
+    const std::string plain = Svg("<line x1='1' y1='2' x2='3' y2='4'/>");
+    const std::string halves[] = { plain.substr(0, 30), plain.substr(30) };
+    for (const std::string& bytes : { Gzip(plain), Gzip(halves[0]) + Gzip(halves[1]) }) {
+        std::string skipped;
+        bool svg = false;
+        const DrawingFile::TReadResult r = SvgFile::ReadDrawingOrSvg(bytes, skipped, svg);
+        ASSERT_TRUE(r.Ok()) << r.Problem;
+        EXPECT_TRUE(svg);
+        EXPECT_EQ(Print(r.Curves), "line 1,2 3,4\n");
+    }
+}
+
 // Distance from p to the ellipse x^2/a^2 + y^2/b^2 = 1 turned by angle,
 // about c; found by walking its outline finely.
 double DistanceToEllipse(double px, double py, double cx, double cy, double a, double b, double angle)
@@ -439,6 +455,56 @@ TEST(SvgImport, AnExportedDrawingComesBackWithTheSameControlPoints)
     ASSERT_TRUE(r.Ok()) << r.Problem;
     EXPECT_EQ(Print(r.Curves), Print(drawing));
     EXPECT_EQ(skipped, "");
+}
+
+// Every kind, and the curves whose paths round away their control points:
+// arcs whose rays meet the ellipse between pixels, arcs of one pixel and of
+// one row, a line of no length, an arc of no width, and curves reaching far
+// beyond the image, whose paths are cut short.
+TEST(SvgImport, AnExportedDrawingComesBackExactlyThroughTheEditorsOwnRecords)
+{
+    const Records drawing = {
+        { 1, { { 100, 80 }, { 301, 221 }, { 300, 150 }, { 200, 80 } } },
+        { 1, { { 50, 50 }, { 351, 151 }, { 400, 0 }, { 0, 200 } } },
+        { 1, { { 500, 20 }, { 640, 150 }, { 700, 10 }, { 520, 300 } } },
+        { 1, { { 10, 10 }, { 11, 11 }, { 20, 10 }, { 20, 10 } } },
+        { 1, { { 10, 30 }, { 80, 31 }, { 90, 30 }, { 0, 30 } } },
+        { 1, { { 200, 300 }, { 200, 340 }, { 250, 320 }, { 150, 320 } } },
+        { 0, { { 40, 40 }, { 40, 40 } } },
+        { 0, { { -5000, 100 }, { 9000, 120 } } },
+        { 1, { { -2650, 200 }, { 3351, 6201 }, { 3351, 3200 }, { -2650, 3200 } } },
+        { 2, { { 10, 10 }, { 60, 200 }, { 90, 20 }, { 130, 40 }, { 170, 250 }, { 210, 60 }, { 240, 30 }, { 280, 200 }, { 330, 40 } } },
+        { 2, { { 20, 400 }, { 120, 300 }, { 220, 460 } } },
+        { 2, { { -5, -5 }, { -5, -5 }, { -5, -5 } } },
+    };
+    const std::string svg = DrawingToSvg(drawing, 700, 488, clMedGray);
+    std::string skipped;
+    const DrawingFile::TReadResult r = SvgFile::ReadSvg(svg, skipped);
+    ASSERT_TRUE(r.Ok()) << r.Problem;
+    EXPECT_EQ(Print(r.Curves), Print(drawing));
+    EXPECT_EQ(skipped, "");
+
+    // Moved by another program, the records move with their paths; a
+    // record that no longer fits its path, or one under a scale, gives way
+    // to the path's geometry.
+    struct Case {
+        const char* What;
+        std::string Text;
+        Records Expected;
+    };
+    const std::string ns = " xmlns:ce='" + std::string(SvgFile::DrawingNamespace) + "'";
+    const Case cases[] = {
+        { "moved", Svg("<g transform='translate(10 5.5)'><g ce:kind='arc' ce:points='0 0 11 11 20 0 20 0'><path d='M 10.5 5 A 5 5 0 0 0 0.5 5 A 5 5 0 0 0 10.5 5'/></g></g>", ns),
+            { { 1, { { 10, 5 }, { 21, 16 }, { 30, 5 }, { 30, 5 } } } } },
+        { "a record of another curve", Svg("<path ce:kind='line' ce:points='0 0 90 0' d='M 0.5 0.5 L 10.5 0.5'/>", ns), { { 0, { { 0, 0 }, { 10, 0 } } } } },
+        { "a record under a scale", Svg("<path transform='scale(2)' ce:kind='line' ce:points='0 0 10 0' d='M 0 0 L 10 0'/>", ns), { { 0, { { 0, 0 }, { 20, 0 } } } } },
+        { "a record of a curve the drawing cannot hold", Svg("<path ce:kind='bezier' ce:points='0 0 1 1' d='M 0 0 L 10 0'/>", ns), { { 0, { { 0, 0 }, { 10, 0 } } } } },
+    };
+    for (const Case& k : cases) {
+        const DrawingFile::TReadResult c = SvgFile::ReadSvg(k.Text, skipped);
+        ASSERT_TRUE(c.Ok()) << k.What << ": " << c.Problem;
+        EXPECT_EQ(Print(c.Curves), Print(k.Expected)) << k.What;
+    }
 }
 
 // Arcs whose rays meet the ellipse between pixels come back with other ray
