@@ -35,8 +35,7 @@ bool Shape(const std::string& name)
 // for <use>, and what other elements refer to (paints, clips, markers).
 bool NotDrawnInPlace(const std::string& name)
 {
-    static const char* const names[] = { "defs", "symbol", "style", "script", "linearGradient", "radialGradient", "pattern", "clipPath", "mask", "marker",
-        "filter", "font", "font-face", "cursor", "view" };
+    static const char* const names[] = { "defs", "symbol", "style", "linearGradient", "radialGradient", "pattern", "clipPath", "mask", "marker", "filter" };
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
@@ -181,6 +180,7 @@ private:
     // The root viewport, in the panel's pixels.
     Real ViewportWidth = 0, ViewportHeight = 0;
     long long Repeated = 0;
+    // The gradients, patterns, markers and filters that drawn elements use.
     std::set<const TElement*> Paints;
 
     void Refuse(long long line, std::string problem)
@@ -256,6 +256,11 @@ private:
             m = m * Viewport(e, nullptr, Stack.size() == 1);
         if (e->Attribute("clip-path") || e->Attribute("mask"))
             ++Skipped["clipping"];
+        // Definitions are told as left out once each, when something drawn
+        // uses them.
+        for (const char* a : { "filter", "marker-start", "marker-mid", "marker-end" })
+            if (const TElement* used = Referenced(e->Attribute(a)); used && used->Svg && (used->Name == "filter" || used->Name == "marker"))
+                Paints.insert(used);
         if (!shape) {
             TFrame f;
             f.Element = e;

@@ -327,17 +327,18 @@ TEST(SvgImport, TurnedEllipsesAndArcsBecomeCubicsThatFollowThem)
 }
 
 // Definitions are told only when a drawn element uses them: the gradient
-// that a path fills with, not the one nothing uses.
+// that a path fills with and its marker, not the gradient or the filter
+// that nothing uses.
 TEST(SvgImport, TellsOnceWithCountsWhatWasLeftOut)
 {
     std::string skipped;
     const DrawingFile::TReadResult r = SvgFile::ReadSvg(Svg("<defs><path id='p' d='M0 0 L 9 9'/><g><linearGradient id='g'><stop/></linearGradient></g>"
-                                                            "<radialGradient id='unused'/><clipPath id='c'/></defs><text>a</text><text>b<tspan>c</tspan></text>"
-                                                            "<image href='x.png'/><path d='M0 0 L 5 5' clip-path='url(#c)'/><path d='M0 0 L1 1 X 9' style='fill: url(#g)'/>"),
+                                                            "<radialGradient id='unused'/><clipPath id='c'/><marker id='m'/><filter id='f'/></defs><text>a</text><text>b<tspan>c</tspan></text>"
+                                                            "<image href='x.png'/><path d='M0 0 L 5 5' clip-path='url(#c)'/><path d='M0 0 L1 1 X 9' style='fill: url(#g)' marker-end='url(#m)'/>"),
         skipped);
     ASSERT_TRUE(r.Ok()) << r.Problem;
     EXPECT_EQ(r.Curves.size(), 2u);
-    EXPECT_EQ(skipped, "Left out, as the editor cannot draw it: clipping (1), gradient (1), image (1), path data after an error (1), text (2).");
+    EXPECT_EQ(skipped, "Left out, as the editor cannot draw it: <marker> (1), clipping (1), gradient (1), image (1), path data after an error (1), text (2).");
 }
 
 TEST(SvgImport, RefusesBadAndHostileFilesNamingTheLine)
