@@ -131,7 +131,7 @@ struct TFrame {
     std::size_t Next = 0;
     TMatrix M;
     // The inherited properties' values, for the children.
-    TProperties Computed;
+    TProperties Computed {};
     // A <use> visits only what it refers to.
     const TElement* Target = nullptr;
     int Uses = 0;
@@ -375,7 +375,10 @@ private:
             // hair inside the edge still covers it: editors round their
             // layers' offsets.
             constexpr Real hair = 0.05L;
-            const bool stroked = computed[Stroke] && *computed[Stroke] != "none";
+            // A stroke thousands of times thinner than a pixel, as some
+            // programs write for none, draws nothing.
+            const Real strokeWidth = (computed[StrokeWidth] ? LengthOr(computed[StrokeWidth], 1) : 1) * std::sqrt(std::abs(m.a * m.d - m.b * m.c));
+            const bool stroked = computed[Stroke] && *computed[Stroke] != "none" && strokeWidth > 1e-3L;
             const bool background = ViewportWidth > 0 && ViewportHeight > 0 && !stroked && m.b == 0 && m.c == 0 && std::min(from.x, to.x) <= hair
                 && std::min(from.y, to.y) <= hair && std::max(from.x, to.x) >= ViewportWidth - hair && std::max(from.y, to.y) >= ViewportHeight - hair;
             if (w > 0 && h > 0 && !background)

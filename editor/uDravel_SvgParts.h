@@ -238,7 +238,7 @@ TBox CurveBox(const TCurveRecord& c);
 // The document as a tree, and the properties of its style that decide what
 // is drawn.
 
-enum TProperty { Display, Visibility, Stroke, Fill, PropertyCount };
+enum TProperty { Display, Visibility, Stroke, StrokeWidth, Fill, PropertyCount };
 // Each property's value, or null when nothing sets it. The values are kept
 // once each by the style sheet, so that a tree of a million elements holds
 // only pointers.
@@ -256,7 +256,7 @@ struct TElement {
     std::string Text;
     // The properties the cascade gives this element itself, before
     // inheritance; "inherit" stays as written.
-    TProperties Specified;
+    TProperties Specified {};
 
     const std::string* Attribute(std::string_view name) const;
     // An attribute of the given namespace.

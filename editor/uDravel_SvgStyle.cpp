@@ -13,7 +13,7 @@ namespace SvgFile::detail {
 
 namespace {
 
-const char* const PropertyNames[PropertyCount] = { "display", "visibility", "stroke", "fill" };
+const char* const PropertyNames[PropertyCount] = { "display", "visibility", "stroke", "stroke-width", "fill" };
 
 std::string_view Trim(std::string_view s)
 {

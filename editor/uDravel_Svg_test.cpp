@@ -216,6 +216,7 @@ TEST(SvgImport, ABackgroundIsAnUnstrokedRectangleThatCoversThePage)
         { "stroked in a style attribute", "<rect width='100' height='50' style='fill:white;stroke:black'/>" + Line(7), "0 100 100 0 7" },
         { "stroked by a class", "<style>.frame { stroke: #000 }</style><rect class='frame' width='100' height='50'/>" + Line(7), "0 100 100 0 7" },
         { "stroke inherited from a group", "<g stroke='red'><rect width='100' height='50'/></g>" + Line(7), "0 100 100 0 7" },
+        { "a stroke far thinner than a pixel, as a diagram editor writes it", "<rect width='100' height='50' style='stroke:#000;stroke-width:2.35099e-37'/>" + Line(7), "7" },
         { "stroke none in a style over the attribute", "<rect width='100' height='50' stroke='red' style='stroke:none'/>" + Line(7), "7" },
         { "a hair inside the edge, as an editor's layer rounds it", "<rect x='3e-6' y='3e-6' width='99.999994' height='49.999994'/>" + Line(7), "7" },
         { "a pixel inside the edge", "<rect x='1' y='1' width='98' height='48'/>" + Line(7), "1 99 99 1 7" },
