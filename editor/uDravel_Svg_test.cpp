@@ -486,6 +486,22 @@ TEST(SvgImport, AnExportedDrawingComesBackExactlyThroughTheEditorsOwnRecords)
     EXPECT_EQ(Print(r.Curves), Print(drawing));
     EXPECT_EQ(skipped, "");
 
+    // Without the records, the paths' geometry still gives back every
+    // curve whose rays meet its ellipse on whole pixels.
+    const Records onPixels = {
+        { 0, { { 10, 470 }, { 690, 300 } } },
+        { 1, { { 100, 80 }, { 301, 221 }, { 300, 150 }, { 200, 80 } } },
+        { 1, { { 550, 20 }, { 650, 120 }, { 649, 69 }, { 649, 69 } } },
+        { 2, { { 400, 50 }, { 450, 10 }, { 500, 90 }, { 550, 170 }, { 600, 60 }, { 650, 120 } } },
+    };
+    std::string bare = DrawingToSvg(onPixels, 700, 488, clMedGray);
+    for (std::size_t at; (at = bare.find(" ce:kind=")) != std::string::npos;)
+        bare.erase(at, bare.find('>', at) - at);
+    ASSERT_EQ(bare.find("ce:points"), std::string::npos);
+    const DrawingFile::TReadResult b = SvgFile::ReadSvg(bare, skipped);
+    ASSERT_TRUE(b.Ok()) << b.Problem;
+    EXPECT_EQ(Print(b.Curves), Print(onPixels));
+
     // Moved by another program, the records move with their paths; a
     // record that no longer fits its path, or one under a scale, gives way
     // to the path's geometry.
