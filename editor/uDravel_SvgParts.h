@@ -252,8 +252,6 @@ struct TElement {
     long long Line = 0;
     TElement* Parent = nullptr;
     std::vector<TElement*> Children;
-    // The text directly inside, kept for style sheets only.
-    std::string Text;
     // The properties the cascade gives this element itself, before
     // inheritance; "inherit" stays as written.
     TProperties Specified {};
