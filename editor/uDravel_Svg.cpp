@@ -198,8 +198,16 @@ private:
             ref.remove_prefix(1);
         while (!ref.empty() && TScanner::IsSpace(ref.back()))
             ref.remove_suffix(1);
-        if (ref.starts_with("url(") && ref.ends_with(")"))
-            ref = ref.substr(4, ref.size() - 5);
+        // A paint may name a colour to fall back on after its reference, and
+        // the reference may be quoted.
+        if (ref.starts_with("url(")) {
+            const std::size_t close = ref.find(')');
+            ref = ref.substr(4, close == std::string_view::npos ? std::string_view::npos : close - 4);
+            while (!ref.empty() && (TScanner::IsSpace(ref.front()) || ref.front() == '\'' || ref.front() == '"'))
+                ref.remove_prefix(1);
+            while (!ref.empty() && (TScanner::IsSpace(ref.back()) || ref.back() == '\'' || ref.back() == '"'))
+                ref.remove_suffix(1);
+        }
         if (!ref.starts_with("#"))
             return nullptr;
         const auto found = Doc.Ids.find(std::string(ref.substr(1)));
@@ -218,19 +226,19 @@ private:
         TProperties computed = parent.Computed;
         for (int p = 0; p < PropertyCount; ++p) {
             const std::string* v = e->Specified[p];
-            if (v && *v != "inherit")
+            if (v && !Is(v, "inherit"))
                 computed[p] = v;
         }
         // display is not inherited, but an element not shown takes all it
         // holds with it.
-        if (e->Specified[Display] && *e->Specified[Display] == "none") {
+        if (Is(e->Specified[Display], "none")) {
             ++Hidden;
             return;
         }
         const bool symbol = e->Name == "symbol" || (asTarget && e->Name == "svg");
         if (NotDrawnInPlace(e->Name) && !(asTarget && symbol))
             return;
-        const bool visible = *computed[Visibility] != "hidden" && *computed[Visibility] != "collapse";
+        const bool visible = !Is(computed[Visibility], "hidden") && !Is(computed[Visibility], "collapse");
         const bool shape = Shape(e->Name);
         if (!shape && !Grouping(e->Name) && !symbol && e->Name != "use") {
             if (visible)
@@ -378,7 +386,7 @@ private:
             // A stroke thousands of times thinner than a pixel, as some
             // programs write for none, draws nothing.
             const Real strokeWidth = (computed[StrokeWidth] ? LengthOr(computed[StrokeWidth], 1) : 1) * std::sqrt(std::abs(m.a * m.d - m.b * m.c));
-            const bool stroked = computed[Stroke] && *computed[Stroke] != "none" && strokeWidth > 1e-3L;
+            const bool stroked = computed[Stroke] && !Is(computed[Stroke], "none") && strokeWidth > 1e-3L;
             const bool background = ViewportWidth > 0 && ViewportHeight > 0 && !stroked && m.b == 0 && m.c == 0 && std::min(from.x, to.x) <= hair
                 && std::min(from.y, to.y) <= hair && std::max(from.x, to.x) >= ViewportWidth - hair && std::max(from.y, to.y) >= ViewportHeight - hair;
             if (w > 0 && h > 0 && !background)

@@ -9,6 +9,7 @@
 #include "editor/uDravel_File.h"
 #include "platform/vcl_xml.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -294,6 +295,14 @@ private:
     bool Matches(const std::vector<TCompound>& selector, std::size_t i, const TElement* e);
     static bool MatchesOne(const TCompound& c, const TElement* e);
 };
+
+// Whether a property's value is this keyword, which CSS reads in any case;
+// values are kept as written, since references in them are not.
+inline bool Is(const std::string* value, std::string_view keyword)
+{
+    return value && value->size() == keyword.size()
+        && std::equal(value->begin(), value->end(), keyword.begin(), [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
 
 // Declarations of a style attribute or rule, by the properties read here.
 struct TDeclaration {

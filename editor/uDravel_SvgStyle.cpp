@@ -75,7 +75,7 @@ std::vector<TDeclaration> ParseDeclarations(std::string_view text)
         }
         for (int p = 0; p < PropertyCount; ++p)
             if (name == PropertyNames[p] && !value.empty())
-                out.push_back({ static_cast<TProperty>(p), Lower(value), important });
+                out.push_back({ static_cast<TProperty>(p), std::string(value), important });
     }
     return out;
 }
@@ -228,7 +228,7 @@ bool TStyleSheet::Cascade(const std::vector<TElement*>& elements)
         };
         for (int p = 0; p < PropertyCount; ++p)
             if (const std::string* a = e->Attribute(PropertyNames[p]))
-                offer(static_cast<TProperty>(p), Lower(Trim(*a)), { 0, 0, 0 });
+                offer(static_cast<TProperty>(p), Trim(*a), { 0, 0, 0 });
         for (const TRule& r : Rules) {
             if (Matches(r.Selector, r.Selector.size() - 1, e))
                 offer(r.Property, r.Value, { r.Important ? 3 : 1, r.Specificity, r.Order });

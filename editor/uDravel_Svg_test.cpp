@@ -167,8 +167,8 @@ TEST(SvgImport, TheCascadeDecidesWhatIsShown)
         const char* Shown;
     };
     const Case cases[] = {
-        { "display:none in a style attribute hides a group and all it holds",
-            "<g style='display:none'>" + Line(1) + Line(2, " style='display:inline'") + "</g>" + Line(3), "3" },
+        { "display:none in a style attribute hides a group and all it holds, in any case",
+            "<g style='DISPLAY: None'>" + Line(1) + Line(2, " style='display:inline'") + "</g>" + Line(3), "3" },
         { "visibility is inherited and a child can undo it",
             "<g style='visibility: hidden'>" + Line(1) + Line(2, " visibility='visible'") + "</g><g visibility='collapse'>" + Line(3) + "</g>" + Line(4), "2 4" },
         { "a class in a sheet; the sheet may follow what it styles",
@@ -333,9 +333,9 @@ TEST(SvgImport, TurnedEllipsesAndArcsBecomeCubicsThatFollowThem)
 TEST(SvgImport, TellsOnceWithCountsWhatWasLeftOut)
 {
     std::string skipped;
-    const DrawingFile::TReadResult r = SvgFile::ReadSvg(Svg("<defs><path id='p' d='M0 0 L 9 9'/><g><linearGradient id='g'><stop/></linearGradient></g>"
-                                                            "<radialGradient id='unused'/><clipPath id='c'/><marker id='m'/><filter id='f'/></defs><text>a</text><text>b<tspan>c</tspan></text>"
-                                                            "<image href='x.png'/><path d='M0 0 L 5 5' clip-path='url(#c)'/><path d='M0 0 L1 1 X 9' style='fill: url(#g)' marker-end='url(#m)'/>"),
+    const DrawingFile::TReadResult r = SvgFile::ReadSvg(Svg("<defs><path id='p' d='M0 0 L 9 9'/><g><linearGradient id='Grad'><stop/></linearGradient></g>"
+                                                            "<radialGradient id='unused'/><clipPath id='c'/><marker id='Marker'/><filter id='f'/></defs><text>a</text><text>b<tspan>c</tspan></text>"
+                                                            "<image href='x.png'/><path d='M0 0 L 5 5' clip-path='url(#c)'/><path d='M0 0 L1 1 X 9' style='fill: url(\"#Grad\") red' marker-end='url(#Marker)'/>"),
         skipped);
     ASSERT_TRUE(r.Ok()) << r.Problem;
     EXPECT_EQ(r.Curves.size(), 2u);
