@@ -2,8 +2,8 @@
 
 #include "app/Unit1.h"
 #include "editor/uDravel.h"
-#include "editor/uDravel_Export.h"
-#include "editor/uDravel_Svg.h"
+#include "document/SvgWriter.h"
+#include "document/SvgReader.h"
 #include "platform/vcl_image.h"
 
 #include <algorithm>
@@ -57,7 +57,7 @@ bool ExportWithoutWindow(const std::string& In, const std::string& Out, int Widt
         form = new TForm1(Application);
         Editor->LoadRecords(r.Curves);
         if (ext == ".svg")
-            ok = WriteFileAtomically(Out, DrawingToSvg(Editor->Records(), form->Panel1->ClientWidth, form->Panel1->ClientHeight, form->Panel1->Color),
+            ok = WriteFileAtomically(Out, DrawingToSvg(Editor->Records(), form->Panel1->ClientWidth, form->Panel1->ClientHeight, static_cast<COLORREF>(ColorToRGB(form->Panel1->Color))),
                 error);
         else if (Width > 0)
             ok = SaveWindowImageToFit(form->Panel1->Handle, Out, Width, Height, error);

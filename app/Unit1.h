@@ -6,7 +6,7 @@
 #include "platform/vcl.h"
 #include "platform/vcl_savefile.h"
 
-#include "editor/uDravel_File.h"
+#include "document/DrawingFile.h"
 
 #include <chrono>
 #include <functional>
@@ -99,11 +99,14 @@ public:
     void StartKeepingWork();
     void StopKeepingWork();
     // Writes the copy now when the drawing has unsaved changes; returns
-    // where, or an empty string.
-    std::string KeepForRecovery();
+    // where, or an empty string and, when no copy could be written, the
+    // folder and the cause in Problem.
+    std::string KeepForRecovery(std::string* Problem = nullptr);
     void AutosaveTick();
     void OfferRecovery();
-    bool RecoverFrom(const std::string& Copy, const std::string& Source);
+    // Stamp and WasImported are what the session that wrote the copy knew
+    // of Source.
+    bool RecoverFrom(const std::string& Copy, const std::string& Source, const TFileStamp& Stamp = {}, bool WasImported = false);
 
 private:
     bool KeepingWork = false;
@@ -113,8 +116,10 @@ private:
         // (or the session started).
         unsigned State = UnknownState;
         std::chrono::steady_clock::time_point Since;
+        // True once the user was told that no copy can be written.
+        bool Told = false;
     } Autosave;
-    bool WriteRecovery(std::string& Path);
+    bool WriteRecovery(std::string& Path, std::string& Problem);
 
     void DrawingChanged(TObject* Sender);
     void UpdateTitle();

@@ -2,9 +2,9 @@
 #include "app/Unit1.h"
 
 #include "editor/uDravel.h"
-#include "editor/uDravel_Export.h"
-#include "editor/uDravel_File.h"
-#include "editor/uDravel_Svg.h"
+#include "document/SvgWriter.h"
+#include "document/DrawingFile.h"
+#include "document/SvgReader.h"
 #include "platform/vcl_choice.h"
 #include "platform/vcl_progress.h"
 #include "platform/vcl_session.h"
@@ -279,7 +279,7 @@ bool TForm1::ExportFile(const std::string& Path)
     std::string error;
     bool ok;
     if (ext == ".svg")
-        ok = WriteFileAtomically(Path, DrawingToSvg(Editor->Records(), Panel1->ClientWidth, Panel1->ClientHeight, Panel1->Color), error);
+        ok = WriteFileAtomically(Path, DrawingToSvg(Editor->Records(), Panel1->ClientWidth, Panel1->ClientHeight, static_cast<COLORREF>(ColorToRGB(Panel1->Color))), error);
     else if (ext == ".png")
         ok = SaveWindowImage(Panel1->Handle, Path, error);
     else {

@@ -6,8 +6,8 @@
 
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"
-#include "editor/uDravel_Export.h"
-#include "editor/uDravel_File.h"
+#include "document/SvgWriter.h"
+#include "document/DrawingFile.h"
 #include "handles/uPointerForm.h"
 #include "tests/RealInput.h"
 #include "tests/TestSupport.h"

@@ -4,7 +4,7 @@
 #include "app/Unit1.h"
 
 #include "editor/uDravel.h"
-#include "editor/uDravel_Export.h"
+#include "document/SvgWriter.h"
 #include "tests/RealInput.h"
 #include "tests/TestSupport.h"
 

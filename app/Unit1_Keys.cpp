@@ -2,9 +2,9 @@
 #include "app/Unit1.h"
 
 #include "editor/uDravel.h"
-#include "editor/uDravel_Export.h"
-#include "editor/uDravel_File.h"
-#include "editor/uDravel_Svg.h"
+#include "document/SvgWriter.h"
+#include "document/DrawingFile.h"
+#include "document/SvgReader.h"
 #include "platform/vcl_clipboard.h"
 #include "platform/vcl_progress.h"
 
@@ -227,7 +227,7 @@ bool TForm1::CopyCommand()
     const std::vector<TCurveRecord> placed = Offset(curves, ImageMargin - left, ImageMargin - top);
     std::vector<TClipboardItem> items { { ClipboardMime, text } };
     if (width <= DrawingFile::MaxCoordinate && height <= DrawingFile::MaxCoordinate)
-        items.push_back({ "image/svg+xml", DrawingToSvg(placed, static_cast<int>(width), static_cast<int>(height), Panel1->Color) });
+        items.push_back({ "image/svg+xml", DrawingToSvg(placed, static_cast<int>(width), static_cast<int>(height), static_cast<COLORREF>(ColorToRGB(Panel1->Color))) });
     if (width <= MaxImageSide && height <= MaxImageSide) {
         TBitmap image;
         image.Width = static_cast<int>(width);

@@ -7,7 +7,7 @@
 
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"
-#include "editor/uDravel_File.h"
+#include "document/DrawingFile.h"
 #include "handles/uPointerForm.h"
 #include "platform/vcl_clipboard.h"
 #include "tests/RealInput.h"

@@ -6,7 +6,7 @@
 #include "app/Unit1.h"
 
 #include "editor/uDravel.h"
-#include "editor/uDravel_File.h"
+#include "document/DrawingFile.h"
 #include "platform/vcl_progress.h"
 #include "platform/vcl_recovery.h"
 #include "platform/vcl_session.h"
@@ -58,7 +58,7 @@ void TForm1::StartKeepingWork()
     KeepingWork = true;
     Autosave.Interval = AutosaveMilliseconds();
     Autosave.Since = std::chrono::steady_clock::now();
-    KeepWorkOnEnd([] { return Form1 ? Form1->KeepForRecovery() : std::string(); });
+    KeepWorkOnEnd([](std::string& problem) { return Form1 ? Form1->KeepForRecovery(&problem) : std::string(); });
     RepeatEvery(std::min(Autosave.Interval, LookMilliseconds), [this] { AutosaveTick(); });
     OfferRecovery();
 }
@@ -75,24 +75,30 @@ void TForm1::StopKeepingWork()
     RemoveOwnRecoveryCopy();
 }
 
-bool TForm1::WriteRecovery(std::string& Path)
+bool TForm1::WriteRecovery(std::string& Path, std::string& Problem)
 {
     std::string error;
-    if (!WriteRecoveryCopy(DrawingFile::Write(Editor->Records()), FileName, Path, error))
+    if (!WriteRecoveryCopy(DrawingFile::Write(Editor->Records()), FileName, OnDisk, Imported, Path, error)) {
+        Problem = RecoveryFolder() + ": " + error;
         return false;
+    }
     Autosave.State = Editor->GestureChangedDrawing() ? UnknownState : Editor->History.State();
     Autosave.Since = std::chrono::steady_clock::now();
     return true;
 }
 
-std::string TForm1::KeepForRecovery()
+std::string TForm1::KeepForRecovery(std::string* Problem)
 {
     if (!Modified()) {
         RemoveOwnRecoveryCopy();
         return {};
     }
-    std::string path;
-    return WriteRecovery(path) ? path : std::string();
+    std::string path, problem;
+    if (WriteRecovery(path, problem))
+        return path;
+    if (Problem)
+        *Problem = problem;
+    return {};
 }
 
 void TForm1::AutosaveTick()
@@ -113,13 +119,52 @@ void TForm1::AutosaveTick()
     // release.
     if (Editor->Hook.DragMode != dmNothing)
         return;
-    std::string path;
-    WriteRecovery(path);
+    std::string path, problem;
+    if (WriteRecovery(path, problem))
+        return;
+    // Tried again at the next interval, not at every look.
+    Autosave.Since = std::chrono::steady_clock::now();
+    // Said once: the ticks that follow fail the same way, and a box at
+    // each would make the editor unusable. The flag is set first, as ticks
+    // go on while the box is open.
+    if (Autosave.Told)
+        return;
+    Autosave.Told = true;
+    Editor->EndGesture();
+    Application->MessageBox("Unsaved changes cannot be kept for recovery in " + problem
+            + ".\n\nUntil that is put right, a crash, a signal or a lost display loses them: save the drawing to keep it.",
+        Application->Title, MB_OK | MB_ICONWARNING);
 }
+
+namespace {
+
+// True when the file a copy belongs to holds the copy's drawing: its work
+// was saved, and the copy is of no more use. Only the contents tell; a
+// file's time says nothing of what it holds.
+bool SavedSince(const TRecoveryCopy& Copy)
+{
+    if (Copy.Source.empty())
+        return false;
+    std::string file, copy, error;
+    if (!ReadWholeFile(Copy.Source, DrawingFile::MaxBytes, file, error) || !ReadWholeFile(Copy.Path, DrawingFile::MaxBytes, copy, error))
+        return false;
+    if (file == copy)
+        return true;
+    const DrawingFile::TReadResult a = DrawingFile::Read(file), b = DrawingFile::Read(copy);
+    return a.Ok() && b.Ok() && a.Curves == b.Curves;
+}
+
+} // namespace
 
 void TForm1::OfferRecovery()
 {
     std::vector<TRecoveryCopy> copies = LeftRecoveryCopies();
+    std::erase_if(copies, [](const TRecoveryCopy& copy) {
+        if (!SavedSince(copy))
+            return false;
+        RemoveRecoveryCopy(copy);
+        return true;
+    });
     if (copies.empty())
         return;
     // The question comes over the window it is about.
@@ -134,7 +179,7 @@ void TForm1::OfferRecovery()
         text += "\n\nRecover them now, discard them, or decide at the next start?";
         switch (ChooseButton(text, Application->Title, { "&Recover", "&Discard", "&Later" })) {
         case 0:
-            RecoverFrom(copy.Path, copy.Source);
+            RecoverFrom(copy.Path, copy.Source, copy.Stamp, copy.Imported);
             return;
         case 1:
             RemoveRecoveryCopy(copy);
@@ -145,7 +190,7 @@ void TForm1::OfferRecovery()
     }
 }
 
-bool TForm1::RecoverFrom(const std::string& Copy, const std::string& Source)
+bool TForm1::RecoverFrom(const std::string& Copy, const std::string& Source, const TFileStamp& Stamp, bool WasImported)
 {
     std::string data, error;
     DrawingFile::TReadResult r;
@@ -166,6 +211,10 @@ bool TForm1::RecoverFrom(const std::string& Copy, const std::string& Source)
             return false;
     }
     FileName = Source;
+    // A save asks first only when another program changed the file since
+    // the earlier session read or wrote it.
+    OnDisk = Stamp;
+    Imported = WasImported;
     // The recovered drawing is not what its file holds until it is saved.
     SavedState = UnknownState;
     UpdateTitle();
@@ -173,7 +222,7 @@ bool TForm1::RecoverFrom(const std::string& Copy, const std::string& Source)
     taken.Path = Copy;
     RemoveRecoveryCopy(taken);
     // This session keeps the recovered work from now on.
-    std::string path;
-    WriteRecovery(path);
+    std::string path, problem;
+    WriteRecovery(path, problem);
     return true;
 }

@@ -16,9 +16,9 @@
 #include "bench/BenchSupport.h"
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"
-#include "editor/uDravel_Export.h"
-#include "editor/uDravel_File.h"
-#include "editor/uDravel_Svg.h"
+#include "document/SvgWriter.h"
+#include "document/DrawingFile.h"
+#include "document/SvgReader.h"
 #include "handles/uPointerForm.h"
 #include "platform/internal.h"
 

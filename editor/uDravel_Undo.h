@@ -3,7 +3,7 @@
 // The editor's undo history: one step per gesture or command that changed
 // the drawing, with what is needed to take it back and to do it again.
 
-#include "editor/uDravel_File.h"
+#include "document/DrawingFile.h"
 
 #include <map>
 #include <memory>

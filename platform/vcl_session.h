@@ -21,12 +21,15 @@ constexpr int ExitSignalBase = 128;
 // Calls Keep once, on the main thread, when SIGTERM, SIGHUP or SIGINT
 // arrives or the display connection breaks, then ends the process with
 // the status above. Keep returns where it kept the work, or an empty
-// string; that is said on standard error. The signal handler itself only
-// notes the signal and writes a byte to a pipe; a second signal while Keep
-// runs ends the process at once, as without this. An empty Keep stops
-// watching the display (the session ended normally); signals then end the
-// process with their status straight away.
-void KeepWorkOnEnd(std::function<std::string()> Keep);
+// string and, when the work could not be kept, where and why in Problem;
+// either is said on standard error. The signal handler itself only notes
+// the signal and writes a byte to a pipe. Further signals neither cut Keep
+// short nor change the status: they are ignored, unless the first has not
+// reached the event loop within 5 seconds (the program is stuck), when a
+// further one ends the process at once. An empty Keep stops watching the
+// display (the session ended normally); signals then end the process with
+// their status straight away.
+void KeepWorkOnEnd(std::function<std::string(std::string& Problem)> Keep);
 
 // Calls Tick on the main thread every Milliseconds while the message loop
 // runs; 0 stops it.

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 namespace platform::detail {
@@ -40,6 +41,22 @@ bool IsInput(QEvent::Type type);
 bool HeldByLongJob(QObject* receiver, QEvent* event);
 // Cancels the long job under way, if any, as its Cancel button would.
 void CancelLongJob();
+
+// Marks a message being handled while it lives: repaints sent meanwhile do
+// not reach the application's hook.
+struct HandlingMessage {
+    HandlingMessage();
+    ~HandlingMessage();
+    HandlingMessage(const HandlingMessage&) = delete;
+    HandlingMessage& operator=(const HandlingMessage&) = delete;
+};
+
+// True while a long job (vcl_progress.h) runs; the job is defined in
+// app/progress.cpp.
+bool LongJobRunning();
+// Runs Action from the message loop once the long job under way has ended,
+// or at once when none runs: what a job holds back until then.
+void AfterLongJob(std::function<void()> Action);
 
 // Closes the connection that showed the X server to be there, once Qt has
 // its own; see app/startup.cpp.

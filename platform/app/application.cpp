@@ -287,9 +287,9 @@ bool platform::detail::IsInput(QEvent::Type type)
     }
 }
 
-namespace platform::detail {
+namespace {
 
-bool HookPaint(HWND wnd)
+bool DispatchPaint(HWND wnd)
 {
     if (HandlingDepth > 0 || !Application || LongJobRunning())
         return false;
@@ -297,12 +297,18 @@ bool HookPaint(HWND wnd)
     return Application->DispatchMessage(paint);
 }
 
-HandlingMessage::HandlingMessage() { ++HandlingDepth; }
-HandlingMessage::~HandlingMessage() { --HandlingDepth; }
+bool DispatchMouse(TControl* control, QWidget* widget, QMouseEvent* e, QPoint origin);
 
-} // namespace platform::detail
+// The windows below hand their repaints and mouse messages to the hook
+// through these.
+const MessageHooks ApplicationHooks { &DispatchPaint, &DispatchMouse };
 
-TApplication::TApplication() : TComponent(nullptr) {}
+} // namespace
+
+platform::detail::HandlingMessage::HandlingMessage() { ++HandlingDepth; }
+platform::detail::HandlingMessage::~HandlingMessage() { --HandlingDepth; }
+
+TApplication::TApplication() : TComponent(nullptr) { RegisterMessageHooks(&ApplicationHooks); }
 
 TApplication::~TApplication() = default;
 
@@ -459,9 +465,9 @@ void SafeCall(const std::function<void()>& action)
     }
 }
 
-namespace platform::detail {
+namespace {
 
-bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* e, QPoint origin)
+bool DispatchMouse(TControl* control, QWidget* widget, QMouseEvent* e, QPoint origin)
 {
     if (!Application || !TControlImpl::Of(control)->handle)
         return false;
@@ -522,4 +528,4 @@ bool HookMouse(TControl* control, QWidget* widget, QMouseEvent* e, QPoint origin
     return Application->DispatchMessage(msg);
 }
 
-} // namespace platform::detail
+} // namespace

@@ -1,5 +1,9 @@
-#include "internal.h"
 #include "vcl_image.h"
+
+#include "gdi/handles.h"
+#include "vcl_files.h"
+#include "window/retained.h"
+#include "window/surface.h"
 
 #include <QBuffer>
 

@@ -1,7 +1,6 @@
 #include "app/app.h"
 #include "testing.h"
 #include "vcl_progress.h"
-#include "window/messages.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,9 @@
 // Recovery copies on disk. Each session's files share one name of its own
 // (process id and start time): NAME.curves, the copy; NAME.source, the
-// drawing's name; NAME.lock, held with flock while the session runs, so
-// that another session never takes a running one's copy for a left one.
+// drawing's name; NAME.stamp, what the session knew of that file (absent
+// in copies of earlier versions); NAME.lock, held with flock while the
+// session runs, so that another session never takes a running one's copy
+// for a left one.
 
 #include "../vcl_recovery.h"
 #include "../vcl.h"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,16 +48,74 @@ struct TOwn {
     bool Written = false;
     std::string Source;
     bool SourceWritten = false;
+    std::string Stamp;
+    bool StampWritten = false;
 } Own;
 
-// The time of the last change, in nanoseconds: a save and a copy made in
-// the same second must still come in their order.
-long long ModifiedAt(const std::string& path)
+constexpr const char* Extensions[] = { ".curves", ".source", ".stamp", ".lock" };
+
+// A relative name is joined to the folder it was opened in, with the
+// folder as the shell names it ($PWD, when that is the working folder):
+// symbolic links are kept, as the user typed them.
+std::string Absolute(const std::string& name)
+{
+    if (name.empty() || name.front() == '/')
+        return name;
+    char* here = ::get_current_dir_name();
+    if (!here)
+        return name;
+    std::string joined = here;
+    std::free(here);
+    if (joined != "/")
+        joined += '/';
+    return joined + name;
+}
+
+std::string StampText(const TFileStamp& stamp, bool imported)
+{
+    std::string text;
+    if (stamp.Known)
+        text = "stamp " + std::to_string(stamp.Device) + " " + std::to_string(stamp.Inode) + " " + std::to_string(stamp.Size) + " "
+            + std::to_string(stamp.Seconds) + " " + std::to_string(stamp.Nanoseconds) + " " + std::to_string(stamp.Hash) + "\n";
+    if (imported)
+        text += "imported\n";
+    return text;
+}
+
+void ReadStamp(const std::string& text, TRecoveryCopy& copy)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        unsigned long long device = 0, inode = 0, hash = 0;
+        long long size = 0, seconds = 0, nanoseconds = 0;
+        char rest = 0;
+        if (std::sscanf(line.c_str(), "stamp %llu %llu %lld %lld %lld %llu%c", &device, &inode, &size, &seconds, &nanoseconds, &hash,
+                        &rest) == 6) {
+            copy.Stamp.Known = true;
+            copy.Stamp.Device = device;
+            copy.Stamp.Inode = inode;
+            copy.Stamp.Size = size;
+            copy.Stamp.Seconds = seconds;
+            copy.Stamp.Nanoseconds = nanoseconds;
+            copy.Stamp.Hash = hash;
+        } else if (line == "imported") {
+            copy.Imported = true;
+        }
+    }
+}
+
+// When the file was last written, in seconds since 1970.
+long long WrittenAt(const std::string& path)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return -1;
-    return static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    return static_cast<long long>(info.st_mtime);
 }
 
 bool StartOwn(std::string& error)
@@ -90,17 +151,26 @@ std::string RecoveryFolder()
     return state + "/curve-editor";
 }
 
-bool WriteRecoveryCopy(const std::string& data, const std::string& source, std::string& path, std::string& error)
+bool WriteRecoveryCopy(const std::string& data, const std::string& source, const TFileStamp& stamp, bool imported, std::string& path,
+                       std::string& error)
 {
     if (!StartOwn(error))
         return false;
     // The name first: a copy is never there without the drawing it
     // belongs to.
-    if (!Own.SourceWritten || source != Own.Source) {
-        if (!WriteFileAtomically(Own.Base + ".source", source, error))
+    const std::string name = Absolute(source);
+    if (!Own.SourceWritten || name != Own.Source) {
+        if (!WriteFileAtomically(Own.Base + ".source", name, error))
             return false;
-        Own.Source = source;
+        Own.Source = name;
         Own.SourceWritten = true;
+    }
+    const std::string known = StampText(stamp, imported);
+    if (!Own.StampWritten || known != Own.Stamp) {
+        if (!WriteFileAtomically(Own.Base + ".stamp", known, error))
+            return false;
+        Own.Stamp = known;
+        Own.StampWritten = true;
     }
     if (!WriteFileAtomically(Own.Base + ".curves", data, error))
         return false;
@@ -115,7 +185,7 @@ void RemoveOwnRecoveryCopy()
 {
     if (Own.Base.empty())
         return;
-    for (const char* ext : { ".curves", ".source", ".lock" })
+    for (const char* ext : Extensions)
         ::unlink((Own.Base + ext).c_str());
     ::close(Own.LockFd);
     Own = {};
@@ -149,16 +219,12 @@ std::vector<TRecoveryCopy> LeftRecoveryCopies()
         }
         TRecoveryCopy copy;
         copy.Path = base + ".curves";
-        const long long written = ModifiedAt(copy.Path);
-        copy.Time = written / 1000000000LL;
-        std::string source, error;
+        copy.Time = WrittenAt(copy.Path);
+        std::string source, stamp, error;
         if (ReadWholeFile(base + ".source", 1 << 16, source, error))
             copy.Source = source;
-        // Saved since the copy was made: the copy is out of date.
-        if (!copy.Source.empty() && ModifiedAt(copy.Source) >= written) {
-            RemoveRecoveryCopy(copy);
-            continue;
-        }
+        if (ReadWholeFile(base + ".stamp", 1 << 12, stamp, error))
+            ReadStamp(stamp, copy);
         found.push_back(copy);
     }
     std::stable_sort(found.begin(), found.end(), [](const TRecoveryCopy& a, const TRecoveryCopy& b) { return a.Time > b.Time; });
@@ -170,6 +236,6 @@ void RemoveRecoveryCopy(const TRecoveryCopy& copy)
     if (!copy.Path.ends_with(".curves"))
         return;
     const std::string base = copy.Path.substr(0, copy.Path.size() - 7);
-    for (const char* ext : { ".curves", ".source", ".lock" })
+    for (const char* ext : Extensions)
         ::unlink((base + ext).c_str());
 }

@@ -9,7 +9,6 @@
 #include "app/app.h"
 #include "../testing.h"
 #include "vcl.h"
-#include "window/messages.h"
 #include "winapi.h"
 
 #include <QApplication>
@@ -19,9 +18,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 #include <string>
 
@@ -31,24 +32,49 @@
 namespace {
 
 int SignalPipe[2] = { -1, -1 };
-volatile std::sig_atomic_t Arrived = 0;
-std::function<std::string()> Keep;
+// The first termination signal, taken by whichever thread it reached
+// first; a lock-free atomic is safe to use in a handler.
+std::atomic<int> Arrived { 0 };
+// When it arrived, on the monotonic clock, in milliseconds.
+std::atomic<long long> ArrivedAt { 0 };
+// Set once the event loop has taken the signal, or the work is being kept
+// on the way out: nothing may cut that short.
+std::atomic<bool> Keeping { false };
+std::function<std::string(std::string&)> Keep;
 bool Ending = false;
 constexpr int EndSignals[] = { SIGTERM, SIGHUP, SIGINT };
+// A repeated signal ends the process at once only when the first has not
+// reached the event loop in this time: the program is stuck, and waiting
+// longer would keep nothing either.
+constexpr long long StuckMilliseconds = 5000;
+
+long long MonotonicMilliseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 void OnSignal(int signal)
 {
-    if (Arrived) {
-        // The work is being kept and the user asks again: end now.
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
+    int none = 0;
+    if (Arrived.compare_exchange_strong(none, signal)) {
+        ArrivedAt = MonotonicMilliseconds();
+        const int saved = errno;
+        const unsigned char byte = static_cast<unsigned char>(signal);
+        [[maybe_unused]] const ssize_t n = ::write(SignalPipe[1], &byte, 1);
+        errno = saved;
         return;
     }
-    Arrived = signal;
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t n = ::write(SignalPipe[1], &byte, 1);
-    errno = saved;
+    // Signals often come in twos (a closed terminal sends SIGHUP after the
+    // shell's SIGTERM, a service manager SIGTERM and SIGCONT, an impatient
+    // user a second Ctrl+C): the first one's copy is written whatever
+    // follows, and the process ends with the first one's status.
+    const long long at = ArrivedAt;
+    if (Keeping || at == 0 || MonotonicMilliseconds() - at < StuckMilliseconds)
+        return;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 const char* SignalName(int signal)
@@ -67,13 +93,14 @@ const char* SignalName(int signal)
 
 [[noreturn]] void EndAfterKeeping(const std::string& why, int status)
 {
+    Keeping = true;
     Ending = true;
-    std::string kept;
+    std::string kept, problem;
     if (Keep) {
         const auto keep = std::move(Keep);
         Keep = nullptr;
         try {
-            kept = keep();
+            kept = keep(problem);
         } catch (...) {
             kept.clear();
         }
@@ -81,6 +108,9 @@ const char* SignalName(int signal)
     if (!kept.empty())
         std::fprintf(stderr, "curve-editor: %s; the unsaved drawing is kept in %s and the next start offers it\n", why.c_str(),
                      kept.c_str());
+    else if (!problem.empty())
+        std::fprintf(stderr, "curve-editor: %s; the unsaved drawing could not be kept for recovery in %s\n", why.c_str(),
+                     problem.c_str());
     std::fflush(nullptr);
     ::_exit(status);
 }
@@ -107,6 +137,9 @@ void Install()
         while (::read(SignalPipe[0], &byte, 1) == 1) {
         }
         const int signal = Arrived;
+        // The event loop has the signal: from here on the copy is written
+        // whatever follows.
+        Keeping = true;
         // A long job half way through is cancelled first, so that what is
         // kept is the drawing as it was before the job.
         platform::detail::CancelLongJob();
@@ -131,7 +164,7 @@ constexpr std::size_t ReserveBytes = 8 << 20;
 
 } // namespace
 
-void KeepWorkOnEnd(std::function<std::string()> keep)
+void KeepWorkOnEnd(std::function<std::string(std::string&)> keep)
 {
     Keep = std::move(keep);
     Install();

@@ -1,3 +1,4 @@
+#include "app/app.h"
 #include "controls/forms.h"
 #include "gdi/convert.h"
 #include "gdi/dc.h"
@@ -21,6 +22,10 @@
 using namespace platform::detail;
 
 namespace {
+
+// Paints the control's own look (colour, bevels, shape) at the size of what
+// the painter paints on.
+void PaintControlLook(TControl* control, QPainter& painter);
 
 // Links a widget back to its control; cleared when the control goes first.
 struct ControlLink {
@@ -216,19 +221,13 @@ protected:
         if (!control)
             return;
         QPainter p(this);
-        PaintLook(control, p);
+        PaintControlLook(control, p);
     }
 };
 
-} // namespace
+bool IsSurfaceWidget(const QWidget* w) { return dynamic_cast<const SurfaceWidget*>(w) != nullptr; }
 
-namespace platform::detail {
-
-int DispatchDepth = 0;
-
-bool IsSurfaceWindow(const QWidget* w) { return dynamic_cast<const SurfaceWidget*>(w) != nullptr; }
-
-TControl* WindowControl(QObject* object)
+TControl* ControlOfWidget(QObject* object)
 {
     // A shape is drawn as part of its parent's window and has no window of
     // its own.
@@ -239,6 +238,16 @@ TControl* WindowControl(QObject* object)
         return nullptr;
     return link->control;
 }
+
+// What window/ asks of the controls; every widget it asks about is made by a
+// control, so the first control registers them.
+const ControlCalls ControlsForWindows { &ControlOfWidget, &IsSurfaceWidget, &PaintControlLook };
+
+} // namespace
+
+namespace platform::detail {
+
+int DispatchDepth = 0;
 
 void DisposeWidget(QWidget* widget)
 {
@@ -268,120 +277,12 @@ void PaintControl(TControl* control, QWidget* widget, QPaintEvent* event)
         ResolveFrame(impl);
         p.drawImage(r.topLeft(), impl->surface, r);
     } else {
-        PaintLook(control, p);
+        PaintControlLook(control, p);
     }
     CompositeChildren(impl, p, event ? event->region() : QRegion(r));
 }
 
 } // namespace platform::detail
-
-// ----- TControlImpl ------------------------------------------------------
-
-QSize TControlImpl::SurfaceSize() const
-{
-    if (widget)
-        return widget->size();
-    if (own)
-        return own->geometry.size();
-    return QSize();
-}
-
-QWidget* TControlImpl::Materialise()
-{
-    if (widget)
-        return widget;
-    if (own) {
-        // A child form that is to hold widgets becomes a widget itself, above
-        // the windows its parent paints.
-        DetachOwn(this);
-        control->EnsureWidget();
-        if (widget && region)
-            if (RegionObject* r = RegionFromHandle(region))
-                widget->setMask(r->region.isEmpty() ? QRegion(-1, -1, 1, 1) : r->region);
-        if (widget)
-            CoveringChanged(widget);
-        return widget;
-    }
-    if (composited)
-        control->EnsureWidget();
-    return widget;
-}
-
-QImage& TControlImpl::Surface()
-{
-    if (!hasSurface) {
-        hasSurface = true;
-        RepaintSurface();
-    } else if ((widget || own) && surface.size() != SurfaceSize()) {
-        ResizeSurface();
-    }
-    return surface;
-}
-
-// A window that changes size keeps what was drawn on it: the surface takes
-// the control's own look at the new size, and every pixel in which the old
-// surface differed from the old look is carried over where the two sizes
-// overlap. Bevels and edges move with the size; curves stay where they were
-// until the next redraw.
-// A new surface starts in the control's colour: a look that paints nothing
-// (a form in its colour key) must not leave its pixels undefined.
-QImage TControlImpl::NewSurface(QSize size) const
-{
-    QImage image(size, QImage::Format_RGB32);
-    if (!image.isNull())
-        image.fill(QColor::fromRgb(ToRgb(control->Color)));
-    return image;
-}
-
-void TControlImpl::ResizeSurface()
-{
-    if (!widget && !own)
-        return;
-    const QSize size = SurfaceSize();
-    if (surface.size() == size && !surface.isNull())
-        return;
-    // What was recorded for the old size reaches its pixels first; the
-    // carried-over pixels are then more than the kept list describes.
-    ResolveFrame(this);
-    SurfaceChanged(this);
-    QImage old = std::move(surface);
-    surface = NewSurface(size);
-    if (surface.isNull())
-        return;
-    {
-        QPainter p(&surface);
-        PaintLook(control, p);
-    }
-    if (old.isNull())
-        return;
-    QImage look = NewSurface(old.size());
-    {
-        QPainter p(&look);
-        PaintLook(control, p);
-    }
-    const int w = std::min(old.width(), size.width()), h = std::min(old.height(), size.height());
-    for (int y = 0; y < h; ++y) {
-        const auto* drawn = reinterpret_cast<const QRgb*>(old.constScanLine(y));
-        const auto* plain = reinterpret_cast<const QRgb*>(look.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(surface.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            if (drawn[x] != plain[x])
-                out[x] = drawn[x];
-    }
-}
-
-void TControlImpl::RepaintSurface()
-{
-    if (!widget && !own)
-        return;
-    if (surface.size() != SurfaceSize())
-        surface = NewSurface(SurfaceSize());
-    SurfaceRepainted(this);
-    if (surface.isNull())
-        return;
-    QPainter p(&surface);
-    PaintLook(control, p);
-}
 
 // ----- TComponent --------------------------------------------------------
 
@@ -445,6 +346,7 @@ void TComponent::RemoveComponent(TComponent* c)
 
 TControl::TControl(TComponent* owner) : TComponent(owner), Font(new TFont), FImpl(std::make_unique<TControlImpl>())
 {
+    RegisterControls(&ControlsForWindows);
     FImpl->control = this;
     Font->OnChange = [this] {
         if (FImpl->widget)
@@ -1253,7 +1155,9 @@ void PaintShapeLook(const TShape& shape, QPainter* out)
 
 } // namespace
 
-void platform::detail::PaintLook(TControl* control, QPainter& painter)
+namespace {
+
+void PaintControlLook(TControl* control, QPainter& painter)
 {
     if (auto* form = dynamic_cast<TForm*>(control)) {
         // With the colour key on, pixels of the key colour are see-through: a
@@ -1269,5 +1173,7 @@ void platform::detail::PaintLook(TControl* control, QPainter& painter)
         PaintPlainLook(*control, &painter);
     }
 }
+
+} // namespace
 
 QWidget* platform::WidgetOf(const TControl* control) { return TControlImpl::Of(control)->widget; }

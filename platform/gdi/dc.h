@@ -66,19 +66,39 @@ struct Target {
 // How a caller uses the target: drawing on it, reading its pixels, or only
 // asking for its extent.
 enum class Access { Write, Read, Bounds };
-// A window's surface is window/'s, so these two are defined there
-// (window/surface.cpp), for bitmaps as well as windows.
+// Finds the image a context draws on; the display and a bitmap are answered
+// here, a window through its surface.
 Target TargetFor(DCObject& dc, const QRect& need, Access access = Access::Write);
 // Marks a drawn area (in the context's coordinates) for repainting.
 void TargetChanged(DCObject& dc, const QRect& area);
 // The colour of a pixel, CLR_INVALID where there is none.
 COLORREF PixelOf(DCObject& dc, int x, int y);
 
-// A window's surface keeps its one-pixel lines and arcs (window/retained.cpp
-// defines these). Each records a line on a window surface, or draws it and
-// keeps it in the list when the surface is not recording; false when the
-// caller must draw it plainly.
-bool RecordStroke(DCObject& dc, const std::shared_ptr<const FlatPath>& path, const PenParams& pen, bool continueFromPen);
-bool RecordArc(DCObject& dc, const std::array<int, 8>& arc, const PenParams& pen);
+// A window's surface belongs to window/, above this folder: a context of a
+// window reaches it through these calls, which window/ registers when it
+// makes the first such context. Until then a window's context draws nowhere
+// and keeps nothing.
+struct WindowSurfaceCalls {
+    // The window's surface, brought up to date, as TargetFor answers.
+    Target (*target)(DCObject& dc, const QRect& need, Access access);
+    // An area of the window's surface was drawn on.
+    void (*changed)(DCObject& dc, const QRect& area);
+    // A window's surface keeps its one-pixel lines and arcs. Each records a
+    // line on the surface, or draws it and keeps it in the list when the
+    // surface is not recording; false when the caller must draw it plainly.
+    bool (*recordStroke)(DCObject& dc, const std::shared_ptr<const FlatPath>& path, const PenParams& pen, bool continueFromPen);
+    bool (*recordArc)(DCObject& dc, const std::array<int, 8>& arc, const PenParams& pen);
+};
+void RegisterWindowSurfaces(const WindowSurfaceCalls* calls);
+extern const WindowSurfaceCalls* RegisteredSurfaces;
+
+inline bool RecordStroke(DCObject& dc, const std::shared_ptr<const FlatPath>& path, const PenParams& pen, bool continueFromPen)
+{
+    return RegisteredSurfaces && RegisteredSurfaces->recordStroke(dc, path, pen, continueFromPen);
+}
+inline bool RecordArc(DCObject& dc, const std::array<int, 8>& arc, const PenParams& pen)
+{
+    return RegisteredSurfaces && RegisteredSurfaces->recordArc(dc, arc, pen);
+}
 
 } // namespace platform::detail

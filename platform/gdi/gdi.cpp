@@ -178,6 +178,31 @@ Qt::CursorShape ToCursorShape(TCursor cursor)
 
 // ----- drawing targets -----------------------------------------------------
 
+const WindowSurfaceCalls* RegisteredSurfaces = nullptr;
+
+void RegisterWindowSurfaces(const WindowSurfaceCalls* calls) { RegisteredSurfaces = calls; }
+
+Target TargetFor(DCObject& dc, const QRect& need, Access access)
+{
+    switch (dc.kind) {
+    case DCObject::Window:
+        return RegisteredSurfaces ? RegisteredSurfaces->target(dc, need, access) : Target {};
+    case DCObject::Bitmap:
+        if (!dc.bitmap || !dc.bitmap->Cover(need))
+            return {};
+        return Target { &dc.bitmap->image, dc.bitmap->area.topLeft() };
+    default:
+        return {};
+    }
+}
+
+void TargetChanged(DCObject& dc, const QRect& area)
+{
+    // Only a window shows what is drawn on it without being asked.
+    if (dc.kind == DCObject::Window && !area.isEmpty() && RegisteredSurfaces)
+        RegisteredSurfaces->changed(dc, area);
+}
+
 COLORREF PixelOf(DCObject& dc, int x, int y)
 {
     if (dc.kind == DCObject::Bitmap) {

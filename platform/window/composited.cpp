@@ -22,13 +22,24 @@
 
 using namespace platform::detail;
 
-// Qt's own record of the widget that took the first button down and holds
-// the mouse until the last one is up. Its windows of their own live inside
-// such a widget, so whether the hold lasts is read here, and a window that
-// is hidden or goes ends it as a widget would.
+// Qt's private record of the widget that holds the mouse from the first
+// button down to the last one up. The windows of a widget's own must read
+// that hold, to send everything to the window that took the press, and end
+// it as a hidden widget would; Qt offers no public way to do either, so this
+// declaration and QtMouseHold are the layer's only use of it.
 extern QWidget* qt_button_down;
 
 namespace {
+
+// Whether widget holds the mouse; with end set, its hold ends.
+bool QtMouseHold(QWidget* widget, bool end = false)
+{
+    if (!widget || qt_button_down != widget)
+        return false;
+    if (end)
+        qt_button_down = nullptr;
+    return true;
+}
 
 // Glyph windows are some twenty pixels across: most stand in one to four
 // cells.
@@ -447,8 +458,7 @@ void LoseGrab(OwnWindow& w)
     if (h.grab != &w)
         return;
     h.grab = nullptr;
-    if (QWidget* widget = w.host->widget; widget && qt_button_down == widget)
-        qt_button_down = nullptr;
+    QtMouseHold(w.host->widget, true);
 }
 
 } // namespace
@@ -769,7 +779,7 @@ bool RouteMouseToOwn(TControl* hostControl, QWidget* widget, QMouseEvent* e)
     // the mouse for the host's widget; which of its windows has it is kept
     // here, for as long as Qt's hold lasts.
     const bool initialPress = press && e->buttons() == e->button();
-    const bool held = qt_button_down == widget;
+    const bool held = QtMouseHold(widget);
     OwnWindow* target = nullptr;
     if (initialPress) {
         target = TopAt(h, pos);

@@ -217,7 +217,7 @@ bool BeginRetainedFrame(TControlImpl* impl)
     return true;
 }
 
-bool RecordStroke(DCObject& dc, const std::shared_ptr<const FlatPath>& path, const PenParams& pen, bool continueFromPen)
+bool RecordWindowStroke(DCObject& dc, const std::shared_ptr<const FlatPath>& path, const PenParams& pen, bool continueFromPen)
 {
     TControlImpl* impl = SurfaceOf(dc);
     if (!impl || !Keepable(impl, pen) || path->points.size() < 2)
@@ -237,7 +237,7 @@ bool RecordStroke(DCObject& dc, const std::shared_ptr<const FlatPath>& path, con
     return true;
 }
 
-bool RecordArc(DCObject& dc, const std::array<int, 8>& arc, const PenParams& pen)
+bool RecordWindowArc(DCObject& dc, const std::array<int, 8>& arc, const PenParams& pen)
 {
     TControlImpl* impl = SurfaceOf(dc);
     if (!impl || !Keepable(impl, pen))

@@ -101,13 +101,36 @@ namespace platform::detail {
 // The widget of a window; a form that has stood without one gets it
 // (window/windows.cpp).
 QWidget* WidgetFromHandle(HWND wnd);
-// The windowed control whose widget this is, if it has a window handle
-// (controls/controls.cpp).
-TControl* WindowControl(QObject* object);
-// True for the plain window of forms and panels (controls/controls.cpp).
-bool IsSurfaceWindow(const QWidget* w);
-// Paints the control's own look (colour, bevels, shape) at the size of
-// what the painter paints on (controls/controls.cpp).
-void PaintLook(TControl* control, QPainter& painter);
+
+// How a window's context reaches its surface (window/surface.cpp), and the
+// one-pixel lines and arcs it keeps there (window/retained.cpp); registered
+// with gdi/ when the first window context is made.
+extern const WindowSurfaceCalls SurfaceCalls;
+bool RecordWindowStroke(DCObject& dc, const std::shared_ptr<const FlatPath>& path, const PenParams& pen, bool continueFromPen);
+bool RecordWindowArc(DCObject& dc, const std::array<int, 8>& arc, const PenParams& pen);
+
+// What this folder asks of the controls above it, which controls/ registers
+// when the first control is made. Until then there is no control to ask
+// about: no widget is a control's, and a look paints nothing over the
+// control's colour that a new surface starts in.
+struct ControlCalls {
+    // The windowed control whose widget this is, if it has a window handle.
+    TControl* (*windowControl)(QObject* object);
+    // True for the plain window of forms and panels.
+    bool (*isSurfaceWindow)(const QWidget* w);
+    // Paints the control's own look (colour, bevels, shape) at the size of
+    // what the painter paints on.
+    void (*paintLook)(TControl* control, QPainter& painter);
+};
+void RegisterControls(const ControlCalls* calls);
+extern const ControlCalls* RegisteredControls;
+
+inline TControl* WindowControl(QObject* object) { return RegisteredControls ? RegisteredControls->windowControl(object) : nullptr; }
+inline bool IsSurfaceWindow(const QWidget* w) { return RegisteredControls && RegisteredControls->isSurfaceWindow(w); }
+inline void PaintLook(TControl* control, QPainter& painter)
+{
+    if (RegisteredControls)
+        RegisteredControls->paintLook(control, painter);
+}
 
 } // namespace platform::detail

@@ -5,11 +5,16 @@
 
 #include "gdi/handles.h"
 #include "window/covering.h"
+#include "window/messages.h"
 #include "window/presentation.h"
 
 #include <QWidget>
 
 using namespace platform::detail;
+
+const MessageHooks* platform::detail::RegisteredHooks = nullptr;
+
+void platform::detail::RegisterMessageHooks(const MessageHooks* hooks) { RegisteredHooks = hooks; }
 
 QWidget* platform::detail::WidgetFromHandle(HWND wnd)
 {
@@ -37,6 +42,9 @@ HDC GetWindowDC(HWND wnd)
     TControl* c = ControlFromHandle(wnd);
     if (!c)
         return nullptr;
+    // Contexts reach a window's surface through this folder from the first
+    // one made.
+    RegisterWindowSurfaces(&SurfaceCalls);
     auto dc = std::make_unique<DCObject>();
     dc->kind = DCObject::Window;
     dc->wnd = wnd;

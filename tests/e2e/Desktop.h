@@ -112,6 +112,8 @@ public:
     // arguments after it: one that exec()s it, such as setpriv, so that the
     // process is the editor's.
     void StartThrough(QStringList command) { FLauncher = std::move(command); }
+    // Starts the editor in this folder instead of the suite's own.
+    void StartIn(const QString& folder) { FProcess.setWorkingDirectory(folder); }
     const QString& WindowId() const { return FWindowId; }
     void Stop();
     // Asks the main window to close, as a window manager's close button

@@ -4,6 +4,7 @@
 #include "Desktop.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -1193,6 +1194,117 @@ TEST(EditorLife, ATerminationSignalKeepsTheUnsavedDrawingAndEndsWith128PlusItsNu
         ASSERT_EQ(copies.size(), 1);
         EXPECT_EQ(Contents(copies[0]), "curve-drawing 1\nbezier 0 0 0 0 0 0\nend 1\n");
     }
+}
+
+// Signals often come in twos or threes: a closed terminal, a service
+// manager (SIGTERM, SIGCONT, SIGHUP), a second Ctrl+C. Sent back to back,
+// the first one's copy is still written whole and its status kept.
+TEST(EditorLife, SignalsBackToBackKeepTheFirstOnesCopyAndStatus)
+{
+    const std::vector<std::vector<int>> sequences = {
+        { SIGTERM, SIGHUP }, { SIGTERM, SIGTERM }, { SIGINT, SIGINT }, { SIGTERM, SIGCONT, SIGHUP } };
+    for (const auto& sent : sequences) {
+        SCOPED_TRACE(::testing::PrintToString(sent));
+        Mouse::MoveTo({ 0, 0 });
+        EditorProcess app;
+        ASSERT_TRUE(app.Start());
+        ASSERT_TRUE(app.Await("the empty drawing panel", PanelEmpty));
+        AddBezier(app);
+        ASSERT_TRUE(app.Await("the new curve's red windows", [](const Shot& s) -> AssertionResult {
+            return s.PanelPixels(Interior, Red).empty() ? AssertionFailure() << "no red window" : AssertionSuccess();
+        }));
+        for (const int signal : sent)
+            ::kill(pid_t(app.ProcessId()), signal);
+        int status = -1;
+        ASSERT_TRUE(app.AwaitEnd(&status));
+        EXPECT_EQ(status, 128 + sent.front());
+        const QStringList copies = RecoveryCopies(app);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(Contents(copies[0]), "curve-drawing 1\nbezier 0 0 0 0 0 0\nend 1\n");
+    }
+}
+
+// A drawing opened by a relative name in one folder and recovered in
+// another is saved back to its own file by the first Ctrl+S, without
+// asking whether another program changed it (none did), and a file of
+// the same name in the second folder is left alone.
+TEST(EditorLife, WorkRecoveredInAnotherFolderIsSavedToItsOwnFileUnasked)
+{
+    const QString root = QDir::temp().filePath("e2e-folders-" + QString::number(QCoreApplication::applicationPid()));
+    QDir(root).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(root + "/one") && QDir().mkpath(root + "/two"));
+    const QByteArray line = "curve-drawing 1\nline 100 100 300 150\nend 1\n", other = "curve-drawing 1\nline 10 10 20 20\nend 1\n";
+    auto spit = [](const QString& path, const QByteArray& data) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    };
+    ASSERT_TRUE(spit(root + "/one/a.curves", line));
+    ASSERT_TRUE(spit(root + "/two/a.curves", other));
+    {
+        QFile older(root + "/two/a.curves");
+        ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+        older.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
+    }
+
+    Mouse::MoveTo({ 0, 0 });
+    EditorProcess app;
+    app.StartIn(root + "/one");
+    ASSERT_TRUE(app.Start({ "a.curves" }, "^a\\.curves - Form1$"));
+    AddBezier(app);
+    ASSERT_TRUE(app.Await("the new curve's red windows", [](const Shot& s) -> AssertionResult {
+        return s.PanelPixels(Interior, Red).empty() ? AssertionFailure() << "no red window" : AssertionSuccess();
+    }));
+    ::kill(pid_t(app.ProcessId()), SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(app.AwaitEnd(&status));
+    EXPECT_EQ(status, 128 + SIGTERM);
+
+    Mouse::MoveTo({ 0, 0 });
+    app.StartIn(root + "/two");
+    ASSERT_TRUE(app.Start());
+    ASSERT_TRUE(AnswerQuestion("alt+r"));
+    auto awaitTitle = [&](const QString& title) {
+        for (int i = 0; i < 50 && WindowTitle(app.WindowId()) != title; ++i)
+            QThread::msleep(100);
+        return WindowTitle(app.WindowId()) == title;
+    };
+    ASSERT_TRUE(awaitTitle("a.curves* - Form1")) << WindowTitle(app.WindowId()).toStdString();
+    Keyboard::Press(app.WindowId(), "ctrl+s");
+    const bool saved = awaitTitle("a.curves - Form1");
+    EXPECT_TRUE(FindWindow(Question, 500ms).isEmpty()) << "the file was not changed since the copy was made";
+    ASSERT_TRUE(saved) << WindowTitle(app.WindowId()).toStdString();
+    EXPECT_EQ(Contents(root + "/one/a.curves"), "curve-drawing 1\nline 100 100 300 150\nbezier 0 0 0 0 0 0\nend 2\n");
+    EXPECT_EQ(Contents(root + "/two/a.curves"), other);
+    app.Stop();
+    QDir(root).removeRecursively();
+}
+
+// With no folder for its copies (a file stands where it should be), the
+// editor says once in the window that it cannot keep one, not at every
+// tick, and says so again on standard error when a signal ends it.
+TEST(EditorLife, ACopyThatCannotBeKeptIsSaidOnceAndAgainOnTheWayOut)
+{
+    QTemporaryDir state;
+    QFile blocker(state.path() + "/curve-editor");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CURVE_EDITOR_AUTOSAVE_MS", "300");
+    environment.insert("XDG_STATE_HOME", state.path());
+    Mouse::MoveTo({ 0, 0 });
+    EditorProcess app;
+    ASSERT_TRUE(app.Start({}, "^Form1$", environment, true));
+    ASSERT_TRUE(app.Await("the empty drawing panel", PanelEmpty));
+    AddBezier(app);
+    ASSERT_FALSE(FindWindow(Question, 5s).isEmpty()) << "the failing copy is not said";
+    ASSERT_TRUE(AnswerQuestion("Return"));
+    EXPECT_TRUE(FindWindow(Question, 2s).isEmpty()) << "said again at a later tick";
+    ::kill(pid_t(app.ProcessId()), SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(app.AwaitEnd(&status));
+    EXPECT_EQ(status, 128 + SIGTERM);
+    const QString said = QString::fromUtf8(app.Output());
+    EXPECT_TRUE(said.contains("could not be kept for recovery in " + state.path() + "/curve-editor: Not a directory")) << said.toStdString();
 }
 
 // What a signal kept, the next start offers once: Recover brings the drawing

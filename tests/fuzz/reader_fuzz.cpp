@@ -3,8 +3,8 @@
 // drawing file's writer and reader: SVG images too must give curves that
 // a drawing holds.
 
-#include "editor/uDravel_File.h"
-#include "editor/uDravel_Svg.h"
+#include "document/DrawingFile.h"
+#include "document/SvgReader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 //
 //   reader_fuzz [--runs N] [--seed S] CORPUS_DIR_OR_FILE...
 
-#include "editor/uDravel_File.h"
+#include "document/DrawingFile.h"
 
 #include <cstdint>
 #include <cstdio>

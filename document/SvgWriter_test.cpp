@@ -1,7 +1,7 @@
 // The SVG text: the panel's rectangle, and the paths with the geometry the
 // panel draws.
 
-#include "editor/uDravel_Export.h"
+#include "document/SvgWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/uDravel_File.h"
+#include "document/DrawingFile.h"
 
 #include <charconv>
 #include <limits>

@@ -1,7 +1,7 @@
 // The drawing file's reader and writer: what they keep, and every kind of
 // bad input refused with its line and the reason.
 
-#include "editor/uDravel_File.h"
+#include "document/DrawingFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "editor/uDravel_Export.h"
+#include "document/SvgWriter.h"
 
-#include "editor/uDravel_Svg.h"
+#include "document/SvgReader.h"
 
 #include <algorithm>
 #include <array>
@@ -26,9 +26,8 @@ std::string Number(long double v)
 std::string Pair(long double x, long double y) { return Number(x) + " " + Number(y); }
 std::string Pair(TPoint p) { return Pair(p.x, p.y); }
 
-std::string Colour(TColor c)
+std::string Colour(COLORREF rgb)
 {
-    const TColor rgb = ColorToRGB(c);
     char text[8];
     std::snprintf(text, sizeof text, "#%02X%02X%02X", static_cast<unsigned>(rgb & 0xFF), static_cast<unsigned>((rgb >> 8) & 0xFF),
         static_cast<unsigned>((rgb >> 16) & 0xFF));
@@ -329,7 +328,7 @@ std::string BezierPath(const std::vector<TPoint>& p, const TClip& c)
 
 } // namespace
 
-std::string DrawingToSvg(const std::vector<TCurveRecord>& Curves, int Width, int Height, TColor Background)
+std::string DrawingToSvg(const std::vector<TCurveRecord>& Curves, int Width, int Height, COLORREF Background)
 {
     const std::string w = std::to_string(Width), h = std::to_string(Height);
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -1,9 +1,9 @@
 // The SVG document: read into a tree, its style sheets applied, and walked
 // from the root, each <use> drawn as a copy of what it refers to.
 
-#include "editor/uDravel_Svg.h"
+#include "document/SvgReader.h"
 
-#include "editor/uDravel_SvgParts.h"
+#include "document/SvgParts.h"
 
 #include <algorithm>
 #include <deque>

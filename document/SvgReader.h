@@ -9,7 +9,7 @@
 // or style sheet) is left out, and every point lands on the pixel whose
 // square holds it. gzip-compressed images are read as well.
 
-#include "editor/uDravel_File.h"
+#include "document/DrawingFile.h"
 
 #include <string>
 #include <string_view>

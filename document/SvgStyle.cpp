@@ -4,7 +4,7 @@
 // reader cannot match (attributes, pseudo-classes, siblings) match nothing,
 // and at-rules are stepped over with their blocks.
 
-#include "editor/uDravel_SvgParts.h"
+#include "document/SvgParts.h"
 
 #include <algorithm>
 #include <tuple>

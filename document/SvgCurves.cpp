@@ -1,7 +1,7 @@
 // Outlines to the editor's curves, in the panel's pixels: straight segments
 // lines, upright elliptical arcs arcs, everything else Bezier chains.
 
-#include "editor/uDravel_SvgParts.h"
+#include "document/SvgParts.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // and the view box on small hand-written files; the files that are refused;
 // and the round trip through the editor's own SVG export.
 
-#include "editor/uDravel_Svg.h"
+#include "document/SvgReader.h"
 
-#include "editor/uDravel_Export.h"
+#include "document/SvgWriter.h"
 #include "tests/RealInput.h"
 
 #include <gtest/gtest.h>

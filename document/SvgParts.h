@@ -1,12 +1,11 @@
 #pragma once
 
 // The SVG reader's parts, shared by its units: numbers, lengths, transforms
-// and path data (uDravel_SvgPath.cpp); outlines to the editor's curves
-// (uDravel_SvgCurves.cpp); style sheets and the cascade
-// (uDravel_SvgStyle.cpp); compressed files (uDravel_SvgGzip.cpp); and the
-// document itself (uDravel_Svg.cpp).
+// and path data (SvgPath.cpp); outlines to the editor's curves
+// (SvgCurves.cpp); style sheets and the cascade (SvgStyle.cpp); compressed
+// files (SvgGzip.cpp); and the document itself (SvgReader.cpp).
 
-#include "editor/uDravel_File.h"
+#include "document/DrawingFile.h"
 #include "platform/vcl_xml.h"
 
 #include <algorithm>

@@ -1,0 +1,5 @@
+#include "low/low.h"
+
+int Shared = 0;
+
+void Up() { }

@@ -1,0 +1,7 @@
+#include "low/low.h"
+
+void Here()
+{
+    Up();
+    ++Shared;
+}
