@@ -19,7 +19,8 @@ namespace {
 
 const char* const DrawingFilter = "Drawings (*.curves)|*.curves|All files|*";
 const char* const DrawingExt = "curves";
-const char* const OpenFilter = "Drawings and SVG images (*.curves *.svg)|*.curves;*.svg|Drawings (*.curves)|*.curves|SVG images (*.svg)|*.svg|All files|*";
+const char* const OpenFilter
+    = "Drawings and SVG images (*.curves *.svg *.svgz)|*.curves;*.svg;*.svgz|Drawings (*.curves)|*.curves|SVG images (*.svg *.svgz)|*.svg;*.svgz|All files|*";
 
 enum TCommand { cmOpen, cmSave, cmSaveAs, cmExport, cmUndo, cmRedo, cmRedoAlt };
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -77,6 +78,27 @@ TEST_F(SvgOpenTest, OpensAsAnUnsavedDrawingAndTellsOnceWhatWasLeftOut)
     EXPECT_EQ(test::MessageBoxes[0].Text, "Opened \"picture.svg\". Left out, as the editor cannot draw it: text (1).");
     EXPECT_EQ(Form->Caption(), "picture.svg* - Form1");
     EXPECT_TRUE(Form->Modified());
+}
+
+// A compressed image, as icon themes ship them, opens as the same drawing;
+// saving offers a drawing's name beside it.
+TEST_F(SvgOpenTest, ACompressedImageOpensAsTheSameDrawing)
+{
+    const fs::path svgz = Dir / "picture.svgz";
+    gzFile out = gzopen(svgz.c_str(), "wb");
+    ASSERT_TRUE(out);
+    gzputs(out, Image);
+    gzclose(out);
+    ASSERT_TRUE(Form->OpenFile(Svg.string()));
+    const std::vector<TCurveRecord> plain = Editor->Records();
+    test::MessageBoxes.clear();
+    ASSERT_TRUE(Form->OpenFile(svgz.string()));
+    EXPECT_EQ(Editor->Records(), plain);
+    ASSERT_EQ(test::MessageBoxes.size(), 1u);
+    EXPECT_EQ(test::MessageBoxes[0].Text, "Opened \"picture.svgz\". Left out, as the editor cannot draw it: text (1).");
+    Answer((Dir / "picture.curves").string());
+    ASSERT_TRUE(Form->SaveCommand());
+    EXPECT_EQ(Offered, (Dir / "picture.curves").string());
 }
 
 TEST_F(SvgOpenTest, SavingAsksForADrawingNameAndLeavesTheImageAlone)

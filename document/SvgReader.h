@@ -4,8 +4,10 @@
 // circles and ellipses become the editor's kinds: straight segments lines,
 // axis-aligned elliptical arcs arcs, everything else chains of cubic Bezier
 // segments (quadratics raised exactly; turned or sheared arcs as cubics
-// within a quarter of a pixel). Transforms, nested groups and the view box
-// are applied, and every point lands on the pixel whose square holds it.
+// within a quarter of a pixel). Transforms, nested groups, the view box and
+// <use> are applied, what display or visibility hides (by attribute, style
+// or style sheet) is left out, and every point lands on the pixel whose
+// square holds it. gzip-compressed images are read as well.
 
 #include "document/DrawingFile.h"
 
@@ -14,11 +16,17 @@
 
 namespace SvgFile {
 
+// The namespace of the editor's own attributes in an SVG image it exports:
+// kind and points, each curve's kind and control points on its path.
+inline constexpr const char* DrawingNamespace = "urn:x-curve-editor:drawing";
+
 // Reads a whole SVG file's bytes as a drawing. The result is that of
 // DrawingFile::Read: the curves, or a problem and the line it is on (0 for
 // the file as a whole). A file that is not well-formed XML, declares
-// entities, holds nothing that can be drawn, or goes beyond the drawing
-// format's limits of size, curves and coordinates is refused. What was left
+// entities, holds nothing that can be drawn (the problem then names what it
+// held), has a <use> that refers to itself or to what holds it, or goes
+// beyond the drawing format's limits of size (of its text once
+// uncompressed), curves and coordinates is refused. What was left
 // out (text, images, gradients, clipping, other elements) is told once in
 // skippedReport, one sentence with counts; it is empty when nothing was.
 DrawingFile::TReadResult ReadSvg(std::string_view bytes, std::string& skippedReport);

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -34,6 +36,22 @@ std::string Print(const Records& curves)
         s += "\n";
     }
     return s;
+}
+
+// The bytes as gzip writes them.
+std::string Gzip(const std::string& text, int level = Z_BEST_COMPRESSION)
+{
+    z_stream z {};
+    deflateInit2(&z, level, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
 }
 
 TEST(SvgImport, MapsEachElementAndPathCommandToTheEditorsKinds)
@@ -125,6 +143,139 @@ TEST(SvgImport, MapsEachElementAndPathCommandToTheEditorsKinds)
     }
 }
 
+// The lines of a file that came in, by their first x; each line of the test
+// files has its own.
+std::string Shown(const std::string& text)
+{
+    std::string skipped;
+    const DrawingFile::TReadResult r = SvgFile::ReadSvg(text, skipped);
+    if (!r.Ok())
+        return r.Problem;
+    std::string s;
+    for (const TCurveRecord& c : r.Curves)
+        s += (s.empty() ? "" : " ") + std::to_string(c.Points[0].x);
+    return s;
+}
+
+std::string Line(int x, const std::string& more = "") { return "<line x1='" + std::to_string(x) + "' y1='0' x2='" + std::to_string(x) + "' y2='9'" + more + "/>"; }
+
+TEST(SvgImport, TheCascadeDecidesWhatIsShown)
+{
+    struct Case {
+        const char* What;
+        std::string Body;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        { "display:none in a style attribute hides a group and all it holds, in any case",
+            "<g style='DISPLAY: None'>" + Line(1) + Line(2, " style='display:inline'") + "</g>" + Line(3), "3" },
+        { "visibility is inherited and a child can undo it",
+            "<g style='visibility: hidden'>" + Line(1) + Line(2, " visibility='visible'") + "</g><g visibility='collapse'>" + Line(3) + "</g>" + Line(4), "2 4" },
+        { "a class in a sheet; the sheet may follow what it styles",
+            "<g class='layer hidden'>" + Line(1) + "</g>" + Line(2, " class='layer'") + "<style>.hidden { display: none }</style>", "2" },
+        { "an id, a type and the style attribute over the sheet",
+            "<style type='text/css'>#gone{display:none} line{visibility:hidden}</style>" + Line(1, " id='gone' style='visibility:visible'") + Line(2)
+                + Line(3, " style='visibility:visible'"),
+            "3" },
+        { "universal, with a class more specific; a sheet of another type is not read",
+            "<style>* { visibility: hidden } .on { visibility: visible }</style><style type='text/less'>.on{display:none}</style>" + Line(1) + Line(2, " class='on'"),
+            "2" },
+        { "descendant and child selectors", "<style>g.layer line { display: none } svg > line { display: none }</style><g class='layer'><g>" + Line(1) + "</g></g><g>"
+              + Line(2) + "</g>" + Line(3),
+            "2" },
+        { "a sheet beats a presentation attribute, !important beats the style attribute",
+            "<style>.a { display: none } .b { display: none !important }</style>" + Line(1, " class='a' display='inline'") + Line(2, " class='b' style='display:inline'")
+                + Line(3),
+            "3" },
+        { "selectors it cannot match, at-rules and comments are passed over",
+            "<style>@import url(x.css); @media print { line { display: none } } /* line { display: none } */ line:hover, line[x] { display: none } "
+            "line ~ line { display: none }</style>"
+                + Line(1) + Line(2),
+            "1 2" },
+        { "a comma-separated list and inherit", "<style>.x, #y { visibility: hidden }</style><g class='x'>" + Line(1) + Line(2, " visibility='inherit'") + "</g>" + Line(3, " id='y'")
+              + Line(4),
+            "4" },
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(Shown(Svg(k.Body)), k.Shown) << k.What;
+}
+
+// A rectangle over the whole page, not stroked, is the page itself; one that
+// is stroked by any rule of the cascade, or stops clearly inside the page,
+// is a frame.
+TEST(SvgImport, ABackgroundIsAnUnstrokedRectangleThatCoversThePage)
+{
+    struct Case {
+        const char* What;
+        std::string Body;
+        const char* Shown;
+    };
+    const std::string page = " width='100' height='50'";
+    const Case cases[] = {
+        { "filled only", "<rect width='100' height='50' fill='white'/>" + Line(7), "7" },
+        { "stroked in a style attribute", "<rect width='100' height='50' style='fill:white;stroke:black'/>" + Line(7), "0 100 100 0 7" },
+        { "stroked by a class", "<style>.frame { stroke: #000 }</style><rect class='frame' width='100' height='50'/>" + Line(7), "0 100 100 0 7" },
+        { "stroke inherited from a group", "<g stroke='red'><rect width='100' height='50'/></g>" + Line(7), "0 100 100 0 7" },
+        { "a stroke far thinner than a pixel, as a diagram editor writes it", "<rect width='100' height='50' style='stroke:#000;stroke-width:2.35099e-37'/>" + Line(7), "7" },
+        { "stroke none in a style over the attribute", "<rect width='100' height='50' stroke='red' style='stroke:none'/>" + Line(7), "7" },
+        { "a hair inside the edge, as an editor's layer rounds it", "<rect x='3e-6' y='3e-6' width='99.999994' height='49.999994'/>" + Line(7), "7" },
+        { "a pixel inside the edge", "<rect x='1' y='1' width='98' height='48'/>" + Line(7), "1 99 99 1 7" },
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(Shown(Svg(k.Body, page)), k.Shown) << k.What;
+}
+
+TEST(SvgImport, DrawsEachUseAsACopyOfWhatItRefersTo)
+{
+    struct Case {
+        const char* What;
+        std::string Body;
+        Records Expected;
+    };
+    const std::string xlink = " xmlns:xlink='http://www.w3.org/1999/xlink'";
+    const Case cases[] = {
+        { "an element, moved by x and y, and the element itself",
+            "<line id='l' x1='0' y1='0' x2='10' y2='0'/><use href='#l' x='5' y='7'/>",
+            { { 0, { { 0, 0 }, { 10, 0 } } }, { 0, { { 5, 7 }, { 15, 7 } } } } },
+        { "the use's transform applies before x and y, and a reference may come first",
+            "<use xlink:href='#l' transform='scale(2)' x='1'/><defs><line id='l' x1='0' y1='0' x2='10' y2='0'/></defs>", { { 0, { { 2, 0 }, { 22, 0 } } } } },
+        { "a group with its own transform", "<defs><g id='g' transform='translate(0 3)'><line x1='0' y1='0' x2='1' y2='0'/><line x1='0' y1='0' x2='0' y2='1'/></g></defs><use href='#g'/>",
+            { { 0, { { 0, 3 }, { 1, 3 } } }, { 0, { { 0, 3 }, { 0, 4 } } } } },
+        { "a symbol's view box fills the use's size; a symbol is drawn only where used",
+            "<symbol id='s' viewBox='0 0 10 10'><line x1='0' y1='0' x2='10' y2='10'/></symbol><use href='#s' x='100' width='50' height='50'/>",
+            { { 0, { { 100, 0 }, { 150, 50 } } } } },
+        { "nested uses", "<defs><line id='l' x1='0' y1='0' x2='1' y2='0'/><g id='two'><use href='#l'/><use href='#l' y='2'/></g></defs><use href='#two' x='10'/><use href='#two' x='20'/>",
+            { { 0, { { 10, 0 }, { 11, 0 } } }, { 0, { { 10, 2 }, { 11, 2 } } }, { 0, { { 20, 0 }, { 21, 0 } } }, { 0, { { 20, 2 }, { 21, 2 } } } } },
+        { "the copy inherits from the use, and its own style stays",
+            "<style>.off { display: none }</style><defs><g id='g'><line x1='0' y1='0' x2='1' y2='0'/><line class='off' x1='5' y1='0' x2='6' y2='0'/></g></defs>"
+            "<use href='#g' visibility='hidden'/><use href='#g' y='4'/>",
+            { { 0, { { 0, 4 }, { 1, 4 } } } } },
+    };
+    for (const Case& k : cases) {
+        std::string skipped;
+        const DrawingFile::TReadResult r = SvgFile::ReadSvg(Svg(k.Body, xlink), skipped);
+        ASSERT_TRUE(r.Ok()) << k.What << ": line " << r.Line << ": " << r.Problem;
+        EXPECT_EQ(Print(r.Curves), Print(k.Expected)) << k.What;
+        EXPECT_EQ(skipped, "") << k.What;
+    }
+}
+
+// A compressed image is read by its first bytes, whatever its name, and
+// files joined one after another make one text.
+TEST(SvgImport, ReadsGzipCompressedImages)
+{
+    const std::string plain = Svg("<line x1='1' y1='2' x2='3' y2='4'/>");
+    const std::string halves[] = { plain.substr(0, 30), plain.substr(30) };
+    for (const std::string& bytes : { Gzip(plain), Gzip(halves[0]) + Gzip(halves[1]) }) {
+        std::string skipped;
+        bool svg = false;
+        const DrawingFile::TReadResult r = SvgFile::ReadDrawingOrSvg(bytes, skipped, svg);
+        ASSERT_TRUE(r.Ok()) << r.Problem;
+        EXPECT_TRUE(svg);
+        EXPECT_EQ(Print(r.Curves), "line 1,2 3,4\n");
+    }
+}
+
 // Distance from p to the ellipse x^2/a^2 + y^2/b^2 = 1 turned by angle,
 // about c; found by walking its outline finely.
 double DistanceToEllipse(double px, double py, double cx, double cy, double a, double b, double angle)
@@ -176,15 +327,19 @@ TEST(SvgImport, TurnedEllipsesAndArcsBecomeCubicsThatFollowThem)
     }
 }
 
+// Definitions are told only when a drawn element uses them: the gradient
+// that a path fills with and its marker, not the gradient or the filter
+// that nothing uses.
 TEST(SvgImport, TellsOnceWithCountsWhatWasLeftOut)
 {
     std::string skipped;
-    const DrawingFile::TReadResult r = SvgFile::ReadSvg(Svg("<defs><path id='p' d='M0 0 L 9 9'/><g><linearGradient id='g'><stop/></linearGradient></g></defs><text>a</text><text>b<tspan>c</tspan></text>"
-                                                            "<image href='x.png'/><path d='M0 0 L 5 5' clip-path='url(#c)'/><path d='M0 0 L1 1 X 9'/>"),
+    const DrawingFile::TReadResult r = SvgFile::ReadSvg(Svg("<defs><path id='p' d='M0 0 L 9 9'/><g><linearGradient id='Grad'><stop/></linearGradient></g>"
+                                                            "<radialGradient id='unused'/><clipPath id='c'/><marker id='Marker'/><filter id='f'/></defs><text>a</text><text>b<tspan>c</tspan></text>"
+                                                            "<image href='x.png'/><path d='M0 0 L 5 5' clip-path='url(#c)'/><path d='M0 0 L1 1 X 9' style='fill: url(\"#Grad\") red' marker-end='url(#Marker)'/>"),
         skipped);
     ASSERT_TRUE(r.Ok()) << r.Problem;
     EXPECT_EQ(r.Curves.size(), 2u);
-    EXPECT_EQ(skipped, "Left out, as the editor cannot draw it: clipping (1), gradient (1), image (1), path data after an error (1), text (2).");
+    EXPECT_EQ(skipped, "Left out, as the editor cannot draw it: <marker> (1), clipping (1), gradient (1), image (1), path data after an error (1), text (2).");
 }
 
 TEST(SvgImport, RefusesBadAndHostileFilesNamingTheLine)
@@ -206,6 +361,39 @@ TEST(SvgImport, RefusesBadAndHostileFilesNamingTheLine)
     for (int i = 0; i < 40000; ++i)
         longPath += "L0 0";
     longPath += "'/></svg>";
+    std::string deep = "<svg xmlns='http://www.w3.org/2000/svg'><defs><g id='u0'><line x1='0' y1='0' x2='1' y2='1'/></g>";
+    for (int i = 1; i <= 40; ++i)
+        deep += "<g id='u" + std::to_string(i) + "'><use href='#u" + std::to_string(i - 1) + "'/></g>";
+    deep += "</defs><use href='#u40'/></svg>";
+    // Ten uses of the level below on each of eight levels.
+    auto laughingUses = [](bool line) {
+        std::string text = "<svg xmlns='http://www.w3.org/2000/svg'><defs>";
+        text += line ? "<line id='a0' x1='0' y1='0' x2='1' y2='1'/>" : "<g id='a0'/>";
+        for (int level = 1; level <= 8; ++level) {
+            text += "<g id='a" + std::to_string(level) + "'>";
+            for (int i = 0; i < 10; ++i)
+                text += "<use href='#a" + std::to_string(level - 1) + "'/>";
+            text += "</g>";
+        }
+        return text + "</defs><use href='#a8'/></svg>";
+    };
+    // A descendant chain over a deep tree tries every way of matching its
+    // compounds to the ancestors of each element.
+    std::string slowSheet = "<svg xmlns='http://www.w3.org/2000/svg'><style>";
+    for (int i = 0; i < 50; ++i)
+        slowSheet += ".none" + std::to_string(i) + " g g g g g { display: none } ";
+    slowSheet += "</style>";
+    for (int i = 0; i < 3000; ++i)
+        slowSheet += "<g>";
+    slowSheet += "<line x1='0' y1='0' x2='1' y2='1'/>";
+    for (int i = 0; i < 3000; ++i)
+        slowSheet += "</g>";
+    slowSheet += "</svg>";
+    // Text that compresses poorly.
+    std::string noise;
+    std::mt19937 random(1);
+    while (noise.size() < DrawingFile::MaxBytes + 1000)
+        noise += static_cast<char>('a' + random() % 26);
     struct Case {
         const char* What;
         std::string Text;
@@ -224,6 +412,20 @@ TEST(SvgImport, RefusesBadAndHostileFilesNamingTheLine)
         { "more curves than a drawing holds", many, 1, "more than 10000 curves" },
         { "a path of more segments than a drawing holds", longPath, 1, "more than 10000 curves" },
         { "too large", Svg(std::string(DrawingFile::MaxBytes, ' ')), 0, "larger than" },
+        { "nothing to draw but a <use> of what is not there", Svg("<use href='#nowhere'/><text>a</text>"), 0,
+            "holds no line, curve or shape that the editor can draw, only <use> of an element not in the file (1), text (1)" },
+        { "nothing to draw but hidden shapes", Svg("<line x1='0' y1='0' x2='1' y2='1' style='display:none'/>"), 0, "only hidden elements (1)" },
+        { "a use of itself", Svg("\n<use id='u' href='#u'/>"), 2, "the <use> refers to itself or to an element that holds it" },
+        { "a use of the group that holds it", Svg("\n<g id='g'>\n<use href='#g'/></g>"), 3, "refers to itself or to an element that holds it" },
+        { "uses of each other", Svg("<defs><g id='a'><use href='#b'/></g><g id='b'>\n<use href='#a'/></g></defs><use href='#a'/>"), 2, "refers to itself" },
+        { "uses nested too deep", deep, 1, "nested more than 32 deep" },
+        { "a billion laughs made of uses of nothing", laughingUses(false), 0, "repeat more than 1000000 elements" },
+        { "a billion laughs made of uses of a line", laughingUses(true), 1, "more than 10000 curves" },
+        { "a style sheet whose selectors take hours", slowSheet, 0, "take too long to match" },
+        { "compressed, damaged", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xff\xff\xff", 13), 0, "the compressed file is damaged" },
+        { "compressed, cut short", Gzip(Svg("<line x1='0' y1='0' x2='1' y2='1'/>")).substr(0, 20), 0, "the compressed file is cut short" },
+        { "compressed, a bomb", Gzip(Svg(std::string(1 << 20, ' '))), 0, "grows more than 200 times when uncompressed" },
+        { "compressed, too large once uncompressed", Gzip(Svg("<!--" + noise + "-->"), Z_BEST_SPEED), 0, "larger than 4194304 bytes once uncompressed" },
     };
     for (const Case& k : cases) {
         std::string skipped;
@@ -255,6 +457,72 @@ TEST(SvgImport, AnExportedDrawingComesBackWithTheSameControlPoints)
     ASSERT_TRUE(r.Ok()) << r.Problem;
     EXPECT_EQ(Print(r.Curves), Print(drawing));
     EXPECT_EQ(skipped, "");
+}
+
+// Every kind, and the curves whose paths round away their control points:
+// arcs whose rays meet the ellipse between pixels, arcs of one pixel and of
+// one row, a line of no length, an arc of no width, and curves reaching far
+// beyond the image, whose paths are cut short.
+TEST(SvgImport, AnExportedDrawingComesBackExactlyThroughTheEditorsOwnRecords)
+{
+    const Records drawing = {
+        { 1, { { 100, 80 }, { 301, 221 }, { 300, 150 }, { 200, 80 } } },
+        { 1, { { 50, 50 }, { 351, 151 }, { 400, 0 }, { 0, 200 } } },
+        { 1, { { 500, 20 }, { 640, 150 }, { 700, 10 }, { 520, 300 } } },
+        { 1, { { 10, 10 }, { 11, 11 }, { 20, 10 }, { 20, 10 } } },
+        { 1, { { 10, 30 }, { 80, 31 }, { 90, 30 }, { 0, 30 } } },
+        { 1, { { 200, 300 }, { 200, 340 }, { 250, 320 }, { 150, 320 } } },
+        { 0, { { 40, 40 }, { 40, 40 } } },
+        { 0, { { -5000, 100 }, { 9000, 120 } } },
+        { 1, { { -2650, 200 }, { 3351, 6201 }, { 3351, 3200 }, { -2650, 3200 } } },
+        { 2, { { 10, 10 }, { 60, 200 }, { 90, 20 }, { 130, 40 }, { 170, 250 }, { 210, 60 }, { 240, 30 }, { 280, 200 }, { 330, 40 } } },
+        { 2, { { 20, 400 }, { 120, 300 }, { 220, 460 } } },
+        { 2, { { -5, -5 }, { -5, -5 }, { -5, -5 } } },
+    };
+    const std::string svg = DrawingToSvg(drawing, 700, 488, clMedGray);
+    std::string skipped;
+    const DrawingFile::TReadResult r = SvgFile::ReadSvg(svg, skipped);
+    ASSERT_TRUE(r.Ok()) << r.Problem;
+    EXPECT_EQ(Print(r.Curves), Print(drawing));
+    EXPECT_EQ(skipped, "");
+
+    // Without the records, the paths' geometry still gives back every
+    // curve whose rays meet its ellipse on whole pixels.
+    const Records onPixels = {
+        { 0, { { 10, 470 }, { 690, 300 } } },
+        { 1, { { 100, 80 }, { 301, 221 }, { 300, 150 }, { 200, 80 } } },
+        { 1, { { 550, 20 }, { 650, 120 }, { 649, 69 }, { 649, 69 } } },
+        { 2, { { 400, 50 }, { 450, 10 }, { 500, 90 }, { 550, 170 }, { 600, 60 }, { 650, 120 } } },
+    };
+    std::string bare = DrawingToSvg(onPixels, 700, 488, clMedGray);
+    for (std::size_t at; (at = bare.find(" ce:kind=")) != std::string::npos;)
+        bare.erase(at, bare.find('>', at) - at);
+    ASSERT_EQ(bare.find("ce:points"), std::string::npos);
+    const DrawingFile::TReadResult b = SvgFile::ReadSvg(bare, skipped);
+    ASSERT_TRUE(b.Ok()) << b.Problem;
+    EXPECT_EQ(Print(b.Curves), Print(onPixels));
+
+    // Moved by another program, the records move with their paths; a
+    // record that no longer fits its path, or one under a scale, gives way
+    // to the path's geometry.
+    struct Case {
+        const char* What;
+        std::string Text;
+        Records Expected;
+    };
+    const std::string ns = " xmlns:ce='" + std::string(SvgFile::DrawingNamespace) + "'";
+    const Case cases[] = {
+        { "moved", Svg("<g transform='translate(10 5.5)'><g ce:kind='arc' ce:points='0 0 11 11 20 0 20 0'><path d='M 10.5 5 A 5 5 0 0 0 0.5 5 A 5 5 0 0 0 10.5 5'/></g></g>", ns),
+            { { 1, { { 10, 5 }, { 21, 16 }, { 30, 5 }, { 30, 5 } } } } },
+        { "a record of another curve", Svg("<path ce:kind='line' ce:points='0 0 90 0' d='M 0.5 0.5 L 10.5 0.5'/>", ns), { { 0, { { 0, 0 }, { 10, 0 } } } } },
+        { "a record under a scale", Svg("<path transform='scale(2)' ce:kind='line' ce:points='0 0 10 0' d='M 0 0 L 10 0'/>", ns), { { 0, { { 0, 0 }, { 20, 0 } } } } },
+        { "a record of a curve the drawing cannot hold", Svg("<path ce:kind='bezier' ce:points='0 0 1 1' d='M 0 0 L 10 0'/>", ns), { { 0, { { 0, 0 }, { 10, 0 } } } } },
+    };
+    for (const Case& k : cases) {
+        const DrawingFile::TReadResult c = SvgFile::ReadSvg(k.Text, skipped);
+        ASSERT_TRUE(c.Ok()) << k.What << ": " << c.Problem;
+        EXPECT_EQ(Print(c.Curves), Print(k.Expected)) << k.What;
+    }
 }
 
 // Arcs whose rays meet the ellipse between pixels come back with other ray

@@ -1,5 +1,7 @@
 #include "document/SvgWriter.h"
 
+#include "document/SvgReader.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -344,7 +346,8 @@ std::string DrawingToSvg(const std::vector<TCurveRecord>& Curves, int Width, int
 {
     const std::string w = std::to_string(Width), h = std::to_string(Height);
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\""
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:ce=\""
+        + std::string(SvgFile::DrawingNamespace) + "\" width=\""
         + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
     out += "<rect x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h + "\" fill=\"" + Colour(Background) + "\"/>\n";
     // Pixel (x, y) covers the square from x to x + 1; a point of the drawing
@@ -359,7 +362,17 @@ std::string DrawingToSvg(const std::vector<TCurveRecord>& Curves, int Width, int
             d = ArcPath(c.Points, clip);
         else if (c.Kind == 2 && c.Points.size() >= 3)
             d = BezierPath(c.Points, clip);
-        if (!d.empty())
+        // The curve's kind and control points go with its path, in a group
+        // of the editor's own namespace: reading the image back takes them
+        // exactly, where the path's numbers are rounded. Other programs
+        // draw the path and keep the group.
+        const char* kind = DrawingFile::KindName(c.Kind);
+        if (!d.empty() && kind) {
+            std::string points;
+            for (const TPoint& p : c.Points)
+                points += (points.empty() ? "" : " ") + Pair(p);
+            out += "<g ce:kind=\"" + std::string(kind) + "\" ce:points=\"" + points + "\"><path d=\"" + d + "\"/></g>\n";
+        } else if (!d.empty())
             out += "<path d=\"" + d + "\"/>\n";
     }
     out += "</g>\n</svg>\n";

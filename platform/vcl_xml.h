@@ -39,6 +39,9 @@ public:
     // The value of the attribute with this local name and no namespace, or
     // null when it has none.
     const std::string* Attribute(std::string_view name) const;
+    // The text and CDATA read since the element before, as an EndElement
+    // gives it: an element without children hands out all its text.
+    const std::string& Text() const;
 
     // The line the reader is on, counted from 1.
     long long Line() const;

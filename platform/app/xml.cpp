@@ -7,7 +7,7 @@ struct TXmlReader::Impl {
     QByteArray Bytes;
     QXmlStreamReader Reader;
     TToken Last = StartElement;
-    std::string Name, Namespace, Problem;
+    std::string Name, Namespace, Problem, Text;
     std::vector<TXmlAttribute> Attributes;
     long long Line = 1;
 
@@ -36,6 +36,7 @@ TXmlReader::TToken TXmlReader::Next()
     Impl& d = *FImpl;
     if (d.Last == EndDocument || d.Last == Error)
         return d.Last;
+    d.Text.clear();
     for (;;) {
         const QXmlStreamReader::TokenType token = d.Reader.readNext();
         d.Line = d.Reader.lineNumber();
@@ -59,6 +60,9 @@ TXmlReader::TToken TXmlReader::Next()
             break;
         case QXmlStreamReader::EntityReference:
             return d.Fail("the file refers to the entity \"" + d.Reader.name().toString().toStdString() + "\", which is not read");
+        case QXmlStreamReader::Characters:
+            d.Text += d.Reader.text().toString().toStdString();
+            break;
         case QXmlStreamReader::EndDocument:
             return d.Last = EndDocument;
         case QXmlStreamReader::Invalid:
@@ -80,6 +84,8 @@ const std::string* TXmlReader::Attribute(std::string_view name) const
             return &a.Value;
     return nullptr;
 }
+
+const std::string& TXmlReader::Text() const { return FImpl->Text; }
 
 long long TXmlReader::Line() const { return FImpl->Line; }
 const std::string& TXmlReader::Problem() const { return FImpl->Problem; }
