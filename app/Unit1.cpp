@@ -2,6 +2,7 @@
 
 #include "editor/uDravel.h"
 #include "handles/uPointerForm.h"
+#include "platform/vcl_accessible.h"
 #include "platform/vcl_session.h"
 
 #include <new>
@@ -44,6 +45,9 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, Unit1Resource)
     Editor->SetOnPixel(MakeMethod(this, &TForm1::ShowPixel));
     CreateCommands();
     CreateEditingCommands();
+    DescribeForAssistiveTools(Panel1, TAccessibleRole::Canvas, "Drawing");
+    DescribeForAssistiveTools(Panel3, TAccessibleRole::ToolBar, "Tools");
+    DescribeForAssistiveTools(Shape1, TAccessibleRole::Graphic, "Colour under the mouse");
 }
 
 void TForm1::FormDestroy(TObject*)

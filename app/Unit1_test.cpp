@@ -106,6 +106,31 @@ TEST_F(MainFormTest, TheFormResourceLaysOutTheWindow)
     EXPECT_EQ(corner, TPoint(0, 0));
 }
 
+// A screen reader hears the main window as a window, and the drawing
+// panel, the tool panel and the swatch by role and name; a plain widget
+// would be a nameless filler.
+TEST_F(MainFormTest, AssistiveToolsAreToldWhatEachPartIs)
+{
+    struct Case {
+        const char* Name;
+        TControl* Control;
+        std::string Role, Said;
+    };
+    const Case cases[] = {
+        { "Form1", Form, "Window", "Form1" },
+        { "Panel1", Form->Panel1, "Canvas", "Drawing" },
+        { "Panel3", Form->Panel3, "ToolBar", "Tools" },
+        { "Shape1", Form->Shape1, "Graphic", "Colour under the mouse" },
+        { "StaticText1", Form->StaticText1, "StaticText", "StaticText1" },
+        { "Button1", Form->Button1, "Button", "Arc" },
+    };
+    for (const Case& k : cases) {
+        const platform::AccessibleFacts facts = platform::AccessibleOf(k.Control);
+        EXPECT_EQ(facts.role, k.Role) << k.Name;
+        EXPECT_EQ(facts.name, k.Said) << k.Name;
+    }
+}
+
 TEST_F(MainFormTest, TheMainWindowStandsWhereItsResourceSays)
 {
     EXPECT_EQ(Form->Left, 214);

@@ -8,6 +8,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,6 +175,35 @@ TEST(ProgramOptions, AnAnswerThatCannotBeWrittenExitsWithStatus1)
     }
 }
 
+// A Unix socket that takes connections, as a compositor's does, without
+// speaking the protocol: the display check only connects.
+struct ListeningSocket {
+    std::string dir = testing::TempDir() + "wayland-" + std::to_string(getpid());
+    std::string path = dir + "/wayland-9";
+    int fd = -1;
+    ListeningSocket()
+    {
+        mkdir(dir.c_str(), 0700);
+        mkdir((dir + "/plugins").c_str(), 0700);
+        mkdir((dir + "/plugins/platforms").c_str(), 0700);
+        unlink(path.c_str());
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+        EXPECT_EQ(listen(fd, 8), 0);
+    }
+    ~ListeningSocket()
+    {
+        close(fd);
+        unlink(path.c_str());
+        rmdir((dir + "/plugins/platforms").c_str());
+        rmdir((dir + "/plugins").c_str());
+        rmdir(dir.c_str());
+    }
+};
+
 TEST(FailedStart, NamesTheDisplayInOneLineAndExitsWithStatus2)
 {
     struct Case {
@@ -179,6 +211,14 @@ TEST(FailedStart, NamesTheDisplayInOneLineAndExitsWithStatus2)
         std::vector<std::string> args;
         Env env;
         std::string named; // the display the line must name
+        std::string missing = {}; // and what it must say is missing
+    };
+    // A compositor answers, but Qt's plugin folder has no Wayland platform.
+    const ListeningSocket compositor;
+    const Env withoutPlugin = { { "WAYLAND_DISPLAY", compositor.path }, { "CURVE_EDITOR_QT_PLUGINS", compositor.dir + "/plugins" } };
+    auto plus = [](Env env, const std::string& name, const std::string& value) {
+        env[name] = value;
+        return env;
     };
     const Case cases[] = {
         { "no display at all", {}, {}, "DISPLAY is not set" },
@@ -188,6 +228,11 @@ TEST(FailedStart, NamesTheDisplayInOneLineAndExitsWithStatus2)
         { "a display on the command line", { "-display", ":4711" }, {}, "\":4711\"" },
         { "a compositor that does not answer", {},
           { { "QT_QPA_PLATFORM", "wayland" }, { "WAYLAND_DISPLAY", "/nonexistent/wayland-7" } }, "\"/nonexistent/wayland-7\"" },
+        { "a Wayland session without Qt's Wayland plugin", {}, withoutPlugin, "\"" + compositor.path + "\"", "qt6-wayland" },
+        { "the same with the wayland platform chosen", {}, plus(withoutPlugin, "QT_QPA_PLATFORM", "wayland"),
+          "\"" + compositor.path + "\"", "qt6-wayland" },
+        { "the same with an X display that does not answer", {}, plus(withoutPlugin, "DISPLAY", ":4711"), "\":4711\"",
+          "qt6-wayland" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,6 +243,7 @@ TEST(FailedStart, NamesTheDisplayInOneLineAndExitsWithStatus2)
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(Lines(o.err), 1) << o.err;
         EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.missing), std::string::npos) << o.err;
         EXPECT_NE(o.err.find("xvfb-run"), std::string::npos) << o.err;
     }
 }

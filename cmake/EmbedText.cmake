@@ -1,3 +1,4 @@
 # Writes INPUT as a C++ string constant named SYMBOL into OUTPUT.
 file(READ ${INPUT} content)
-file(WRITE ${OUTPUT} "#pragma once\n// Generated from a form resource; edit the resource, not this file.\ninline constexpr char ${SYMBOL}[] = R\"FORM(${content})FORM\";\n")
+get_filename_component(name ${INPUT} NAME)
+file(WRITE ${OUTPUT} "#pragma once\n// Generated from ${name}; edit that file, not this one.\ninline constexpr char ${SYMBOL}[] = R\"FORM(${content})FORM\";\n")

@@ -107,6 +107,13 @@ WindowBackEnd CurrentWindowBackEnd();
 // The Qt widget behind a control, for tests that drive it with real input;
 // null while the control has none.
 QWidget* WidgetOf(const TControl* control);
+// What assistive tools are told about a control through Qt's accessibility
+// interface: its role as Qt names it ("Window", "Canvas", ...) and its
+// name; both empty while it has no widget.
+struct AccessibleFacts {
+    std::string role, name;
+};
+AccessibleFacts AccessibleOf(const TControl* control);
 // Long jobs (vcl_progress.h): how many dialogs of them have shown, and a
 // hook through which tests answer a dialog as the user would. It is called
 // whenever the dialog that is up repaints, with the steps done and all the

@@ -23,6 +23,6 @@ case "${QT_QPA_PLATFORM:-}" in
     ;;
 esac
 
-"$root/scripts/packages.sh" cmake g++ make ninja-build qt6-base-dev libxcb1-dev zlib1g-dev fonts-noto-cjk fonts-dejavu-core
+"$root/scripts/packages.sh" cmake g++ make ninja-build qt6-base-dev qt6-svg-dev libxcb1-dev zlib1g-dev fonts-noto-cjk fonts-dejavu-core qt6-wayland
 BUILD_DIR="${BUILD_DIR:-$root/build}" "$root/scripts/build.sh" -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF
 exec "${BUILD_DIR:-$root/build}/curve-editor" "$@"

@@ -62,4 +62,7 @@ void AfterLongJob(std::function<void()> Action);
 // its own; see app/startup.cpp.
 void ReleaseDisplayProbe();
 
+// Gives every window of the program its icon; see app/icon.cpp.
+void SetApplicationIcon();
+
 } // namespace platform::detail

@@ -316,9 +316,13 @@ void TApplication::Initialize()
 {
     if (QApplication::instance())
         return;
-    // Sizes are pixels at 96 per inch whatever the screen says.
-    if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING"))
+    // The desktop's scale is followed, rounded to a whole factor, so that
+    // each of the editor's pixels is a whole block of screen pixels and a
+    // glyph window's drawn shape stays its hit area. QT_SCALE_FACTOR, when
+    // given, is the whole factor, whatever the desktop says.
+    if (!qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR") && qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING"))
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     // Qt aborts the process when it cannot open its display; a library
     // exception can still be reported.
     if (const std::string problem = DisplayProblem(); !problem.empty())
@@ -337,6 +341,7 @@ void TApplication::Initialize()
     QApplication::setQuitOnLastWindowClosed(false);
     // Desktops match the window to its installed desktop entry and icon.
     QGuiApplication::setDesktopFileName("curve-editor");
+    SetApplicationIcon();
     qApp->installEventFilter(new PointerToPixel(qApp));
 }
 

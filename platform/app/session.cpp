@@ -3,7 +3,9 @@
 // that the event loop watches; the work is kept from there, on the main
 // thread. Qt's X platform ends the process with exit(1) when its display
 // connection breaks, so the exit handler registered here keeps the work
-// first when that happens while a session runs.
+// first when that happens while a session runs. Qt's Wayland platform ends
+// it with _exit(1), which runs no exit handler, right after its warning
+// that the connection broke: the warning is the cue there.
 
 #include "../vcl_session.h"
 #include "app/app.h"
@@ -15,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -41,7 +44,7 @@ std::atomic<long long> ArrivedAt { 0 };
 // on the way out: nothing may cut that short.
 std::atomic<bool> Keeping { false };
 std::function<std::string(std::string&)> Keep;
-bool Ending = false;
+std::atomic<bool> Ending = false;
 constexpr int EndSignals[] = { SIGTERM, SIGHUP, SIGINT };
 // A repeated signal ends the process at once only when the first has not
 // reached the event loop in this time: the program is stuck, and waiting
@@ -123,6 +126,39 @@ void AtExit()
         EndAfterKeeping("the connection to the display broke", ExitDisplayLost);
 }
 
+std::atomic<bool> DisplayLost = false;
+QtMessageHandler QtHandler = nullptr;
+
+void EndOnLostDisplay()
+{
+    if (Keep && !Ending)
+        EndAfterKeeping("the connection to the display broke", ExitDisplayLost);
+    // Without a session to keep this is the end Qt itself would have made.
+    std::fflush(nullptr);
+    ::_exit(1);
+}
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtWarningMsg || !text.startsWith(QLatin1String("The Wayland connection"))) {
+        QtHandler(type, context, text);
+        return;
+    }
+    // Both of Qt's threads may find the broken connection: it is said once.
+    if (!DisplayLost.exchange(true))
+        QtHandler(type, context, text);
+    if (QThread::currentThread() == qApp->thread())
+        EndOnLostDisplay();
+    // Said on Qt's reading thread: the drawing belongs to the main thread,
+    // which keeps it and ends the process while this thread waits. A main
+    // thread that does not come to it within 10 seconds is stuck, and Qt's
+    // own end follows.
+    const unsigned char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::write(SignalPipe[1], &byte, 1);
+    for (int waited = 0; waited < 100 || Ending; ++waited)
+        ::usleep(100'000);
+}
+
 void Install()
 {
     static bool installed = false;
@@ -136,6 +172,8 @@ void Install()
         unsigned char byte = 0;
         while (::read(SignalPipe[0], &byte, 1) == 1) {
         }
+        if (DisplayLost)
+            EndOnLostDisplay();
         const int signal = Arrived;
         // The event loop has the signal: from here on the copy is written
         // whatever follows.
@@ -153,6 +191,7 @@ void Install()
     for (int s : EndSignals)
         ::sigaction(s, &action, nullptr);
     std::atexit(AtExit);
+    QtHandler = qInstallMessageHandler(OnQtMessage);
 }
 
 QTimer* Repeater = nullptr;

@@ -7,8 +7,10 @@
 #include "core/env.h"
 #include "vcl.h"
 
+#include <QLibraryInfo>
 #include <xcb/xcb.h>
 
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -96,6 +98,61 @@ bool LocalXServerListens(const std::string& display)
     return SocketAnswers("/tmp/.X11-unix/X" + number);
 }
 
+// The folders Qt looks in for its platform plugins: the one named by
+// QT_QPA_PLATFORM_PLUGIN_PATH, "platforms" under each folder of
+// QT_PLUGIN_PATH, under Qt's own plugin folder and beside the program.
+// CURVE_EDITOR_QT_PLUGINS stands in for Qt's own folder, so that a test can
+// start the program as on a machine without a plugin.
+std::vector<std::string> PlatformPluginFolders()
+{
+    std::vector<std::string> folders;
+    if (const std::string named = Env("QT_QPA_PLATFORM_PLUGIN_PATH"); !named.empty())
+        folders.push_back(named);
+    const std::string paths = Env("QT_PLUGIN_PATH");
+    for (std::size_t start = 0; start < paths.size();) {
+        std::size_t end = paths.find(':', start);
+        if (end == std::string::npos)
+            end = paths.size();
+        if (end > start)
+            folders.push_back(paths.substr(start, end - start) + "/platforms");
+        start = end + 1;
+    }
+    std::string own = Env("CURVE_EDITOR_QT_PLUGINS");
+    if (own.empty())
+        own = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
+    folders.push_back(own + "/platforms");
+    char exe[4096];
+    if (const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1); n > 0) {
+        const std::string path(exe, std::size_t(n));
+        folders.push_back(path.substr(0, path.rfind('/') + 1) + "platforms");
+    }
+    return folders;
+}
+
+// Whether a plugin of Qt's Wayland platform is installed: a shared object
+// named after it (libqwayland-generic.so, libqwayland-egl.so) in one of
+// the folders Qt looks in.
+bool WaylandPluginInstalled()
+{
+    for (const std::string& folder : PlatformPluginFolders()) {
+        DIR* dir = opendir(folder.c_str());
+        if (!dir)
+            continue;
+        bool found = false;
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.starts_with("libqwayland") && name.ends_with(".so")) {
+                found = true;
+                break;
+            }
+        }
+        closedir(dir);
+        if (found)
+            return true;
+    }
+    return false;
+}
+
 bool PrivateToUs(const std::string& dir)
 {
     struct stat info {};
@@ -128,19 +185,32 @@ std::string TApplication::DisplayProblem() const
         }
         return {};
     };
+    const std::string noPlugin = "Qt's Wayland platform plugin is not installed (the package qt6-wayland)";
     auto waylandProblem = [&]() -> std::string {
         if (wayland.empty())
             return "no Wayland display to open a window on: WAYLAND_DISPLAY is not set" + advice;
         if (!WaylandAnswers(wayland))
             return "cannot open the Wayland display \"" + wayland + "\": no compositor answers there" + advice;
+        if (!WaylandPluginInstalled())
+            return "cannot open the Wayland display \"" + wayland + "\": " + noPlugin + advice;
         return {};
     };
 
     if (platforms.empty()) {
         // Qt tries Wayland first when a compositor is named, then X.
-        if (!wayland.empty() && waylandProblem().empty())
+        if (wayland.empty() || !WaylandAnswers(wayland))
+            return xProblem();
+        if (WaylandPluginInstalled())
             return {};
-        return xProblem();
+        // Without the plugin Qt goes on to X; with no X either, the
+        // Wayland display is the one the user has.
+        const std::string problem = xProblem();
+        if (problem.empty())
+            return {};
+        const std::string found = "the Wayland display \"" + wayland + "\" answers, but " + noPlugin;
+        if (x.empty())
+            return found + ", and DISPLAY is not set for X" + advice;
+        return found + ", and " + problem;
     }
     // A list such as "wayland;xcb" is tried in order; any other platform
     // (offscreen, vnc, ...) is Qt's to judge.

@@ -4,20 +4,24 @@
 #include "gdi/dc.h"
 #include "gdi/handles.h"
 #include "testing.h"
+#include "vcl_accessible.h"
 #include "window/covering.h"
 #include "window/messages.h"
 #include "window/presentation.h"
 #include "window/retained.h"
 #include "window/surface.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMetaEnum>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
 #include <algorithm>
+#include <unordered_map>
 
 using namespace platform::detail;
 
@@ -225,6 +229,55 @@ protected:
     }
 };
 
+// What assistive tools are told about the controls that were described,
+// kept by control because a widget is made only when it is first needed.
+struct Description {
+    QAccessible::Role role;
+    QString name;
+};
+std::unordered_map<const TControl*, Description> Descriptions;
+
+class DescribedWidget : public QAccessibleWidget {
+public:
+    DescribedWidget(QWidget* w, QAccessible::Role role, QString name) : QAccessibleWidget(w, role), Name(std::move(name)) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return Name;
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    QString Name;
+};
+
+// Qt takes a plain widget for a filler; a form that stands as a window of
+// the desktop is a window (a frame to assistive tools), and a described
+// control is what it was described as. Other widgets keep Qt's own view.
+QAccessibleInterface* AccessibleControl(const QString&, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto* link = dynamic_cast<ControlLink*>(object);
+    if (!link || !link->control)
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (const auto found = Descriptions.find(link->control); found != Descriptions.end())
+        return new DescribedWidget(widget, found->second.role, found->second.name);
+    if (widget->isWindow() && dynamic_cast<TForm*>(link->control))
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    return nullptr;
+}
+
+void InstallAccessibleControls()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(AccessibleControl);
+        return true;
+    }();
+    (void)installed;
+}
+
 bool IsSurfaceWidget(const QWidget* w) { return dynamic_cast<const SurfaceWidget*>(w) != nullptr; }
 
 TControl* ControlOfWidget(QObject* object)
@@ -244,6 +297,26 @@ TControl* ControlOfWidget(QObject* object)
 const ControlCalls ControlsForWindows { &ControlOfWidget, &IsSurfaceWidget, &PaintControlLook };
 
 } // namespace
+
+void DescribeForAssistiveTools(TControl* control, TAccessibleRole role, const std::string& name)
+{
+    if (!control)
+        return;
+    InstallAccessibleControls();
+    QAccessible::Role qtRole = QAccessible::Canvas;
+    switch (role) {
+    case TAccessibleRole::Canvas:
+        qtRole = QAccessible::Canvas;
+        break;
+    case TAccessibleRole::ToolBar:
+        qtRole = QAccessible::ToolBar;
+        break;
+    case TAccessibleRole::Graphic:
+        qtRole = QAccessible::Graphic;
+        break;
+    }
+    Descriptions[control] = { qtRole, QString::fromStdString(name) };
+}
 
 namespace platform::detail {
 
@@ -356,6 +429,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner), Font(new TFont), FImp
 
 TControl::~TControl()
 {
+    Descriptions.erase(this);
     if (FParent) {
         FParent->FControls.erase(FParentPos);
         FParent = nullptr;
@@ -922,6 +996,7 @@ bool TForm::HasFrame() const
 
 void TForm::CreateWidget()
 {
+    InstallAccessibleControls();
     QWidget* parent = FParent ? TControlImpl::Of(FParent)->widget.data() : nullptr;
     FImpl->widget = new SurfaceWidget(this, parent);
     // A form that stood without a widget takes what was set on it meanwhile.
@@ -1177,3 +1252,12 @@ void PaintControlLook(TControl* control, QPainter& painter)
 } // namespace
 
 QWidget* platform::WidgetOf(const TControl* control) { return TControlImpl::Of(control)->widget; }
+
+platform::AccessibleFacts platform::AccessibleOf(const TControl* control)
+{
+    QWidget* widget = WidgetOf(control);
+    QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    if (!face)
+        return {};
+    return { QMetaEnum::fromType<QAccessible::Role>().valueToKey(face->role()), face->text(QAccessible::Name).toStdString() };
+}
