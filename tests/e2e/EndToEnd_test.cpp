@@ -1200,8 +1200,11 @@ TEST(EditorLife, ATerminationSignalKeepsTheUnsavedDrawingAndEndsWith128PlusItsNu
 
 // Signals often come in twos or threes: a closed terminal, a service
 // manager (SIGTERM, SIGCONT, SIGHUP), a second Ctrl+C. Sent back to back,
-// the first one's copy is still written whole and its status kept.
-TEST(EditorLife, SignalsBackToBackKeepTheFirstOnesCopyAndStatus)
+// the copy of the one taken first is still written whole and its status
+// kept. Which one that is the kernel decides: signals pending together are
+// delivered lowest number first, so SIGHUP may overtake a SIGTERM sent
+// just before it.
+TEST(EditorLife, SignalsBackToBackKeepTheCopyAndStatusOfTheOneTakenFirst)
 {
     const std::vector<std::vector<int>> sequences = {
         { SIGTERM, SIGHUP }, { SIGTERM, SIGTERM }, { SIGINT, SIGINT }, { SIGTERM, SIGCONT, SIGHUP } };
@@ -1219,7 +1222,11 @@ TEST(EditorLife, SignalsBackToBackKeepTheFirstOnesCopyAndStatus)
             ::kill(pid_t(app.ProcessId()), signal);
         int status = -1;
         ASSERT_TRUE(app.AwaitEnd(&status));
-        EXPECT_EQ(status, 128 + sent.front());
+        std::vector<int> statuses;
+        for (const int signal : sent)
+            if (signal != SIGCONT)
+                statuses.push_back(128 + signal);
+        EXPECT_NE(std::find(statuses.begin(), statuses.end(), status), statuses.end()) << "status " << status;
         const QStringList copies = RecoveryCopies(app);
         ASSERT_EQ(copies.size(), 1);
         EXPECT_EQ(Contents(copies[0]), "curve-drawing 1\nbezier 0 0 0 0 0 0\nend 1\n");
