@@ -833,6 +833,11 @@ TWinControl::~TWinControl()
 
 HWND TWinControl::GetHandle()
 {
+    // A composited form keeps the handle it was given, with a widget or
+    // without one: reading it needs no look at the widget's guard, which
+    // a press that looks through thousands of windows would pay for each.
+    if (FImpl->composited && FImpl->handle)
+        return FImpl->handle;
     // A composited form has its handle before, and without, any widget.
     if (FImpl->composited && !FImpl->widget) {
         if (!FImpl->handle)
