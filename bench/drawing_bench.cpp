@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -384,11 +385,29 @@ void FirstStepAfterOpening(benchmark::State& state, int n)
     }
 }
 
+// Processor time of this thread: a press or a command runs on it alone,
+// and on a machine shared with other work its wall time says more about
+// the others than about it.
+class ThreadClock {
+public:
+    void start() { Started = Now(); }
+    double seconds() const { return Now() - Started; }
+
+private:
+    static double Now()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec + t.tv_nsec / 1e9;
+    }
+    double Started = 0;
+};
+
 // A press on curve 1's line where it starts (curve 0 is an arc, whose
 // points are its box's corners), up to the frame that shows its windows;
 // warm: on a drawing pressed before, each press after the release of the
 // one before; cold: the first press after opening, on a drawing opened
-// afresh each time.
+// afresh each time. Processor time, as for the commands below.
 void PressLine(benchmark::State& state, int n, bool cold)
 {
     QWidget* panel = nullptr;
@@ -404,11 +423,11 @@ void PressLine(benchmark::State& state, int n, bool cold)
     for (auto _ : state) {
         if (cold)
             open();
-        QElapsedTimer clock;
+        ThreadClock clock;
         clock.start();
         Send(WM_LBUTTONDOWN, Editor->Panel->Handle, at, MK_LBUTTON);
         UntilPainted(panel);
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.SetIterationTime(clock.seconds());
         if (Editor->HitCurve != 1) {
             state.SkipWithError("the press did not find curve 1");
             return;
@@ -443,14 +462,14 @@ void CommandOnSelection(benchmark::State& state, OnSelection command, int n)
     UntilPainted(panel);
     int dx = 1;
     for (auto _ : state) {
-        QElapsedTimer clock;
+        ThreadClock clock;
         switch (command) {
         case OnSelection::Arrow:
             dx = -dx;
             clock.start();
             Editor->MoveSelected(dx, 0);
             UntilPainted(panel);
-            state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+            state.SetIterationTime(clock.seconds());
             break;
         case OnSelection::UndoArrow:
             Editor->MoveSelected(1, 0);
@@ -458,13 +477,13 @@ void CommandOnSelection(benchmark::State& state, OnSelection command, int n)
             clock.start();
             Editor->Undo();
             UntilPainted(panel);
-            state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+            state.SetIterationTime(clock.seconds());
             break;
         case OnSelection::Delete:
             clock.start();
             Editor->DeleteSelected();
             UntilPainted(panel);
-            state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+            state.SetIterationTime(clock.seconds());
             Editor->Undo();
             UntilPainted(panel);
             break;
@@ -474,7 +493,7 @@ void CommandOnSelection(benchmark::State& state, OnSelection command, int n)
             clock.start();
             Editor->Undo();
             UntilPainted(panel);
-            state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+            state.SetIterationTime(clock.seconds());
             break;
         }
         if (Editor->Curves->Count != n || static_cast<int>(Editor->Selected().size()) != n) {
@@ -583,7 +602,7 @@ public:
                 rows.push_back(row);
             cells[row][n] = Halved(row) ? value / 2 : value;
         }
-        std::printf("\n%-40s %24s %24s %24s\n", "row (wall ms; memory MiB)", "100 (50 for a pile)", "1000", "10,000");
+        std::printf("\n%-40s %24s %24s %24s\n", "row (wall ms; press_line, selected_all CPU ms; memory MiB)", "100 (50 for a pile)", "1000", "10,000");
         for (const std::string& row : rows) {
             std::printf("%-40s", row.c_str());
             for (int n : { 100, 1000, 10000 }) {

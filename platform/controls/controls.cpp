@@ -631,6 +631,12 @@ bool TControl::GetVisible() const { return FImpl->widget ? !FImpl->widget->isHid
 
 void TControl::SetVisible(bool v)
 {
+    // A window of its parent's own reads as it stands: shown again or
+    // hidden again, it returns before it looks at the window, which a
+    // double click over thousands of hidden windows would pay for each
+    // (a hidden window never holds the mouse, so there is none to lose).
+    if (FVisible == v && FImpl->own && platform::Optimised(platform::QuietOwnWindows))
+        return;
     FVisible = v;
     if (FImpl->own) {
         OwnSetVisible(FImpl.get(), v);

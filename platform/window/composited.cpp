@@ -112,11 +112,33 @@ void IndexPile(OwnHost& h, OwnPile& pile)
         }
 }
 
+OwnPileKey ShapeOf(const OwnPile& pile) { return { pile.geometry, pile.masked, pile.maskHash }; }
+
+void KeepShape(OwnHost& h, OwnPile& pile) { h.shapes.emplace(ShapeOf(pile), &pile); }
+
+void ForgetShape(OwnHost& h, OwnPile& pile)
+{
+    auto [at, end] = h.shapes.equal_range(ShapeOf(pile));
+    for (; at != end; ++at)
+        if (at->second == &pile) {
+            h.shapes.erase(at);
+            return;
+        }
+}
+
 // The pile that fits the window, other than besides: one of its place and
 // shape has its footprint, and so stands in the cell of the footprint's
-// top-left corner, or among the big ones.
+// top-left corner, or among the big ones. No two piles fit one window, so
+// the table of shapes finds the same pile.
 OwnPile* PileFor(OwnHost& h, const OwnWindow& w, const OwnPile* besides = nullptr)
 {
+    if (platform::Optimised(platform::PilesByShape)) {
+        auto [at, end] = h.shapes.equal_range(OwnPileKey { w.geometry, w.masked, w.maskHash });
+        for (; at != end; ++at)
+            if (at->second != besides && Fits(*at->second, w))
+                return at->second;
+        return nullptr;
+    }
     const QRect area = w.footprint;
     const int x0 = CellOf(area.left()), x1 = CellOf(area.right()), y0 = CellOf(area.top()), y1 = CellOf(area.bottom());
     const std::vector<OwnPile*>* candidates = &h.big;
@@ -151,6 +173,7 @@ void Unindex(OwnWindow& w)
         return;
     OwnHost& h = *w.host->host;
     UnindexPile(h, *pile);
+    ForgetShape(h, *pile);
     // The last pile kept takes the slot.
     const std::size_t slot = pile->slot;
     h.piles[slot] = std::move(h.piles.back());
@@ -176,6 +199,7 @@ void Index(OwnWindow& w)
         pile = made.get();
         h.piles.push_back(std::move(made));
         IndexPile(h, *pile);
+        KeepShape(h, *pile);
     }
     std::vector<OwnWindow*>& windows = pile->windows;
     if (!windows.empty() && windows.back()->rank > w.rank)
@@ -196,10 +220,12 @@ bool MovePile(OwnWindow& w)
     OwnHost& h = *w.host->host;
     if (PileFor(h, w, &pile))
         return false;
+    ForgetShape(h, pile);
     pile.geometry = w.geometry;
     pile.masked = w.masked;
     pile.mask = w.mask;
     pile.maskHash = w.maskHash;
+    KeepShape(h, pile);
     if (pile.footprint != w.footprint) {
         UnindexPile(h, pile);
         pile.footprint = w.footprint;
