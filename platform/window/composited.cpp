@@ -220,12 +220,18 @@ bool MovePile(OwnWindow& w)
     OwnHost& h = *w.host->host;
     if (PileFor(h, w, &pile))
         return false;
-    ForgetShape(h, pile);
+    // The pile's entry in the table of shapes moves along with it, without
+    // being freed and made again.
+    auto [at, end] = h.shapes.equal_range(ShapeOf(pile));
+    while (at->second != &pile)
+        ++at;
+    auto entry = h.shapes.extract(at);
     pile.geometry = w.geometry;
     pile.masked = w.masked;
     pile.mask = w.mask;
     pile.maskHash = w.maskHash;
-    KeepShape(h, pile);
+    entry.key() = ShapeOf(pile);
+    h.shapes.insert(std::move(entry));
     if (pile.footprint != w.footprint) {
         UnindexPile(h, pile);
         pile.footprint = w.footprint;
