@@ -1,6 +1,8 @@
 // What touches a whole drawing, at 100, 1000 and 10,000 curves: opening it
 // to the first painted frame, saving and exporting it, Add, Delete, double
-// click, undo and redo, a drag step after opening, the press on a pile of
+// click, undo and redo, a press on a line (the first after opening and
+// later ones), an arrow key, Delete and their undo on every curve selected,
+// a drag step after opening, the press on a pile of
 // new windows and the first step off it (also after as many quick clicks of
 // the Bz3 button), and resident memory. Opening is
 // set against a peer that reads the same file with the editor's reader and
@@ -40,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -382,6 +385,124 @@ void FirstStepAfterOpening(benchmark::State& state, int n)
     }
 }
 
+// Processor time of this thread: a press or a command runs on it alone,
+// and on a machine shared with other work its wall time says more about
+// the others than about it.
+class ThreadClock {
+public:
+    void start() { Started = Now(); }
+    double seconds() const { return Now() - Started; }
+
+private:
+    static double Now()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec + t.tv_nsec / 1e9;
+    }
+    double Started = 0;
+};
+
+// A press on curve 1's line where it starts (curve 0 is an arc, whose
+// points are its box's corners), up to the frame that shows its windows;
+// warm: on a drawing pressed before, each press after the release of the
+// one before; cold: the first press after opening, on a drawing opened
+// afresh each time. Processor time, as for the commands below.
+void PressLine(benchmark::State& state, int n, bool cold)
+{
+    QWidget* panel = nullptr;
+    TPoint at;
+    auto open = [&] {
+        FreshForm(WindowBackEnd::Composited);
+        Open(DrawingFile(n));
+        panel = platform::WidgetOf(Form1->Panel1);
+        at = OnScreen(Editor->CurveAt(1)->Points[0]);
+    };
+    if (!cold)
+        open();
+    for (auto _ : state) {
+        if (cold)
+            open();
+        ThreadClock clock;
+        clock.start();
+        Send(WM_LBUTTONDOWN, Editor->Panel->Handle, at, MK_LBUTTON);
+        UntilPainted(panel);
+        state.SetIterationTime(clock.seconds());
+        if (Editor->HitCurve != 1) {
+            state.SkipWithError("the press did not find curve 1");
+            return;
+        }
+        Send(WM_LBUTTONUP, Editor->Panel->Handle, at, 0);
+        UntilPainted(panel);
+    }
+}
+
+// The commands on every curve selected (Ctrl+A): an arrow key, Delete, and
+// the undo of each, every one up to the frame that shows it. The drawing
+// is put back, untimed, after each.
+enum class OnSelection { Arrow, UndoArrow, Delete, UndoDelete };
+
+const char* Name(OnSelection c)
+{
+    switch (c) {
+    case OnSelection::Arrow: return "selected_all/arrow";
+    case OnSelection::UndoArrow: return "selected_all/undo_arrow";
+    case OnSelection::Delete: return "selected_all/delete";
+    case OnSelection::UndoDelete: return "selected_all/undo_delete";
+    }
+    return "";
+}
+
+void CommandOnSelection(benchmark::State& state, OnSelection command, int n)
+{
+    FreshForm(WindowBackEnd::Composited);
+    Open(DrawingFile(n));
+    QWidget* panel = platform::WidgetOf(Form1->Panel1);
+    Editor->SelectAll();
+    UntilPainted(panel);
+    int dx = 1;
+    for (auto _ : state) {
+        ThreadClock clock;
+        switch (command) {
+        case OnSelection::Arrow:
+            dx = -dx;
+            clock.start();
+            Editor->MoveSelected(dx, 0);
+            UntilPainted(panel);
+            state.SetIterationTime(clock.seconds());
+            break;
+        case OnSelection::UndoArrow:
+            Editor->MoveSelected(1, 0);
+            UntilPainted(panel);
+            clock.start();
+            Editor->Undo();
+            UntilPainted(panel);
+            state.SetIterationTime(clock.seconds());
+            break;
+        case OnSelection::Delete:
+            clock.start();
+            Editor->DeleteSelected();
+            UntilPainted(panel);
+            state.SetIterationTime(clock.seconds());
+            Editor->Undo();
+            UntilPainted(panel);
+            break;
+        case OnSelection::UndoDelete:
+            Editor->DeleteSelected();
+            UntilPainted(panel);
+            clock.start();
+            Editor->Undo();
+            UntilPainted(panel);
+            state.SetIterationTime(clock.seconds());
+            break;
+        }
+        if (Editor->Curves->Count != n || static_cast<int>(Editor->Selected().size()) != n) {
+            state.SkipWithError("the command did not leave every curve selected");
+            return;
+        }
+    }
+}
+
 // How the Bz3 button is pressed n times before the pile is timed.
 enum class Clicks { Direct, Quick };
 
@@ -481,7 +602,7 @@ public:
                 rows.push_back(row);
             cells[row][n] = Halved(row) ? value / 2 : value;
         }
-        std::printf("\n%-40s %24s %24s %24s\n", "row (wall ms; memory MiB)", "100 (50 for a pile)", "1000", "10,000");
+        std::printf("\n%-40s %24s %24s %24s\n", "row (wall ms; press_line, selected_all CPU ms; memory MiB)", "100 (50 for a pile)", "1000", "10,000");
         for (const std::string& row : rows) {
             std::printf("%-40s", row.c_str());
             for (int n : { 100, 1000, 10000 }) {
@@ -532,6 +653,11 @@ private:
         for (const char* command : { "add/", "delete/", "double_click/", "undo_redo" })
             if (row.rfind(command, 0) == 0)
                 return std::array { 2.0, 16.7, 100.0 }[i];
+        // The rows of the work on many curves at once aim at one frame at
+        // 10,000 curves.
+        for (const char* command : { "press_line/", "selected_all/" })
+            if (row.rfind(command, 0) == 0)
+                return std::array { 2.0, 2.0, 16.7 }[i];
         if (row.rfind("step", 0) == 0)
             return std::array { 2.0, 8.0, 50.0 }[i];
         if (row.rfind("pile", 0) == 0)
@@ -582,6 +708,18 @@ void Register()
             ->UseManualTime()
             ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
+    for (int n : { 1000, 10000 }) {
+        for (bool cold : { false, true })
+            RegisterBenchmark((std::string("press_line/") + (cold ? "cold" : "warm") + "/own/" + std::to_string(n)).c_str(), PressLine, n, cold)
+                ->UseManualTime()
+                ->Iterations(cold || n > 1000 ? 3 : 20)
+                ->Unit(benchmark::kMillisecond);
+        for (OnSelection c : { OnSelection::Arrow, OnSelection::UndoArrow, OnSelection::Delete, OnSelection::UndoDelete })
+            RegisterBenchmark((std::string(Name(c)) + "/own/" + std::to_string(n)).c_str(), CommandOnSelection, c, n)
+                ->UseManualTime()
+                ->Iterations(n > 1000 ? 1 : 3)
+                ->Unit(benchmark::kMillisecond);
+    }
     for (int n : { 50, 1000, 10000 })
         for (WindowBackEnd w : { WindowBackEnd::Composited, WindowBackEnd::QtWidgets }) {
             if (w == WindowBackEnd::QtWidgets && n > 50)

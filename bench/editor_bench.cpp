@@ -428,6 +428,7 @@ void Register()
         { "all_but_paint_by_region", platform::AllOptimisations & ~platform::PaintByRegion },
         { "all_but_piled_windows", platform::AllOptimisations & ~platform::PiledWindows },
         { "all_but_raises_in_place", platform::AllOptimisations & ~platform::RaisesInPlace },
+        { "all_but_piles_by_shape", platform::AllOptimisations & ~platform::PilesByShape },
         { "all", platform::AllOptimisations },
     };
     for (Worked worked : { Worked::Never, Worked::Once })

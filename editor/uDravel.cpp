@@ -39,8 +39,51 @@ _Curve* _Dravel::CurveAt(int Index) const { return static_cast<_Curve*>(Curves->
 
 void _Dravel::DeleteCurve(int Index)
 {
-    delete CurveAt(Index);
+    _Curve* c = CurveAt(Index);
+    ForgetCurveWindows(c);
+    if (Index != Curves->Count - 1)
+        CurveIndexesKept = false;
+    delete c;
     Curves->Delete(Index);
+}
+
+void _Dravel::NoteCurveWindows(const _Curve* Curve)
+{
+    const std::vector<HWND> windows = WindowHandlesOf(*Curve);
+    const int points = Curve->PointWindows->Count;
+    for (int k = 0; k < static_cast<int>(windows.size()); ++k) {
+        TWindowOwner& place = WindowOwners[windows[k]];
+        place.Curve = Curve;
+        place.Point = k < points ? k : -1;
+        place.Handle = static_cast<BYTE>(k < points ? 255 : k - points);
+    }
+    if (CurveIndexesKept)
+        CurveIndexes[Curve] = Curves->Count - 1;
+}
+
+void _Dravel::ForgetCurveWindows(const _Curve* Curve)
+{
+    for (HWND w : WindowHandlesOf(*Curve))
+        WindowOwners.erase(w);
+    CurveIndexes.erase(Curve);
+}
+
+int _Dravel::IndexOfCurve(const _Curve* Curve)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        if (CurveIndexesKept) {
+            auto at = CurveIndexes.find(Curve);
+            if (at != CurveIndexes.end() && at->second < Curves->Count && CurveAt(at->second) == Curve)
+                return at->second;
+            if (pass == 1)
+                break;
+        }
+        CurveIndexes.clear();
+        for (int i = 0; i < Curves->Count; ++i)
+            CurveIndexes[CurveAt(i)] = i;
+        CurveIndexesKept = true;
+    }
+    return -1;
 }
 
 void _Dravel::AddCurve(BYTE Kind)
@@ -53,12 +96,14 @@ void _Dravel::AddCurve(BYTE Kind)
         Curves->AddObject("Arc0", new _Curve(Panel, static_cast<BYTE>(1)));
     else
         return;
+    NoteCurveWindows(CurveAt(Curves->Count - 1));
     NoteAdded();
 }
 
 void _Dravel::AddBezier(int Segments)
 {
     Curves->AddObject("Bezier0", new _Curve(Panel, Segments, true));
+    NoteCurveWindows(CurveAt(Curves->Count - 1));
     NoteAdded();
 }
 
@@ -119,16 +164,15 @@ int _Dravel::FindPointWindow(HWND Window, int& PointIndex, BYTE& HandleIndex)
 {
     PointIndex = -1;
     HandleIndex = 255;
-    for (int i = 0; i < Curves->Count; ++i) {
-        _Curve* c = CurveAt(i);
-        PointIndex = c->PointIndexOf(Window);
-        HandleIndex = static_cast<BYTE>(c->HandleIndexOf(Window));
-        if (PointIndex != -1)
-            return i;
-        if (HandleIndex != 255)
-            return i;
-    }
-    return -1;
+    const auto at = WindowOwners.find(Window);
+    if (at == WindowOwners.end())
+        return -1;
+    const int i = IndexOfCurve(at->second.Curve);
+    if (i < 0)
+        return -1;
+    PointIndex = at->second.Point;
+    HandleIndex = at->second.Handle;
+    return i;
 }
 
 int _Dravel::FindCurveAtPixel(TColor Colour, TPoint Pos)

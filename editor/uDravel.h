@@ -8,6 +8,8 @@
 
 #include "editor/uDravel_Undo.h"
 
+#include <unordered_map>
+
 class _Curve;
 class TLongJob;
 
@@ -167,6 +169,25 @@ private:
         std::vector<TCurveState> Before;
     } MoveRun;
     void Changed();
+    // Where each window of a listed curve belongs, so that a press finds
+    // its curve without asking every curve about every window: the curve
+    // and the window's point number (or -1) and handle number (or 255). A
+    // curve makes all its windows when it is made and keeps them to the
+    // end, so the table changes only as curves join and leave the list.
+    struct TWindowOwner {
+        const _Curve* Curve = nullptr;
+        int Point = -1;
+        BYTE Handle = 255;
+    };
+    std::unordered_map<HWND, TWindowOwner> WindowOwners;
+    void NoteCurveWindows(const _Curve* Curve);
+    void ForgetCurveWindows(const _Curve* Curve);
+    // The list index of a listed curve. Curves added at the end keep the
+    // table; any other change of the list has it made again at the next
+    // look-up, and an entry that no longer names its curve does too.
+    std::unordered_map<const _Curve*, int> CurveIndexes;
+    bool CurveIndexesKept = true;
+    int IndexOfCurve(const _Curve* Curve);
     // The steps put curves back through the editor's private means.
     friend class TUndoStep;
 };

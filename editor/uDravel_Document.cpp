@@ -151,6 +151,7 @@ void _Dravel::MakeCurveAt(int Index, const TCurveRecord& Record)
         TObject* curve = Curves->Objects[last];
         Curves->Delete(last);
         Curves->InsertObject(Index, name, curve);
+        CurveIndexesKept = false;
     }
 }
 

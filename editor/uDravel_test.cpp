@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include <vector>
@@ -159,6 +160,66 @@ TEST_F(EditorTest, DeletingTheFirstCurveRenumbersTheRest)
     EXPECT_EQ(Ed->FindPointWindow(former1->PointWindow(1)->Handle, point, handle), 0);
     EXPECT_EQ(Ed->FindPointWindow(former2->Handles[2]->Handle, point, handle), 1);
     EXPECT_EQ(Ed->FindPointWindow(gone, point, handle), -1);
+}
+
+// The look-up keeps a table of windows; here it is held against asking
+// every curve in turn, for every window ever made (the stale ones too),
+// after each way the list changes: Add, Delete of the first curve, Delete
+// of a selection from the middle, undo and redo of each, paste and load.
+TEST_F(EditorTest, AWindowIsFoundAsAskingEveryCurveFindsItThroughEveryChangeOfTheList)
+{
+    std::vector<HWND> seen { Panel->Handle, nullptr };
+    auto check = [&](const char* after) {
+        for (int i = 0; i < Ed->Curves->Count; ++i)
+            for (HWND w : _Dravel::WindowHandlesOf(*Curve(i)))
+                if (std::find(seen.begin(), seen.end(), w) == seen.end())
+                    seen.push_back(w);
+        for (HWND w : seen) {
+            int scanPoint = -1, point = 0;
+            BYTE scanHandle = 255, handle = 0;
+            int scan = -1;
+            for (int i = 0; i < Ed->Curves->Count && scan < 0; ++i) {
+                scanPoint = Curve(i)->PointIndexOf(w);
+                scanHandle = static_cast<BYTE>(Curve(i)->HandleIndexOf(w));
+                if (scanPoint != -1 || scanHandle != 255)
+                    scan = i;
+            }
+            ASSERT_EQ(Ed->FindPointWindow(w, point, handle), scan) << after;
+            EXPECT_EQ(point, scanPoint) << after;
+            EXPECT_EQ(handle, scanHandle) << after;
+        }
+    };
+    for (int i = 0; i < 4; ++i)
+        AddLine(TPoint(10 + 20 * i, 10), TPoint(30 + 20 * i, 60));
+    Ed->AddBezier(2);
+    Ed->AddCurve(1);
+    check("adds");
+    Ed->DeleteFirstCurve();
+    check("Delete");
+    Ed->Undo();
+    check("undo of Delete");
+    Ed->Redo();
+    check("redo of Delete");
+    Curve(1)->ShowHandles(true);
+    Curve(3)->ShowHandles(true);
+    ASSERT_TRUE(Ed->DeleteSelected());
+    check("Delete of a selection");
+    Ed->Undo();
+    check("undo of the selection's Delete");
+    Ed->Redo();
+    check("redo of the selection's Delete");
+    Ed->Undo();
+    Ed->Undo();
+    check("two undos");
+    const std::vector<TCurveRecord> records = Ed->Records();
+    ASSERT_TRUE(Ed->AddRecords({ records[2], records[0] }));
+    check("paste");
+    Ed->Undo();
+    check("undo of paste");
+    ASSERT_TRUE(Ed->LoadRecords({ records[1], records[3], records[0] }));
+    check("load");
+    ASSERT_TRUE(Ed->LoadRecords({}));
+    check("an empty load");
 }
 
 TEST_F(EditorTest, EveryPixelOfACurveIsSelectableAfterThePanelGrowsOrShrinks)

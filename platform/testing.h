@@ -81,7 +81,10 @@ enum Optimisation : unsigned {
     // top windows in the order they stand, are dropped without sorting
     // them out.
     RaisesInPlace = 1u << 11,
-    AllOptimisations = 0xFFFu,
+    // A window of the layer's own finds the pile of its place and shape in
+    // a table of shapes, not among every pile of its index cell.
+    PilesByShape = 1u << 12,
+    AllOptimisations = 0x1FFFu,
 };
 void SetOptimisations(unsigned which);
 void SetOptimisations(bool on);

@@ -30,6 +30,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -229,17 +230,21 @@ void RepeatEvery(unsigned milliseconds, std::function<void()> tick)
 
 void ReserveMemoryForReports()
 {
-    if (!Reserve)
-        Reserve = std::malloc(ReserveBytes);
-    // Touched, so that the pages are really there to give back.
-    if (Reserve)
-        for (std::size_t i = 0; i < ReserveBytes; i += 4096)
-            static_cast<volatile char*>(Reserve)[i] = 0;
+    // A mapping of its own, never touched: what runs out under a limit on
+    // the address space is the room to map, which the mapping holds from
+    // the start and gives back whole when it is unmapped, whatever the
+    // allocator does with the blocks it frees. Touching every page, as a
+    // reserve in the allocator's heap would need, cost start-up 40 ms.
+    if (!Reserve) {
+        void* kept = ::mmap(nullptr, ReserveBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        Reserve = kept == MAP_FAILED ? nullptr : kept;
+    }
 }
 
 void ReportOutOfMemory(const char* text) noexcept
 {
-    std::free(Reserve);
+    if (Reserve)
+        ::munmap(Reserve, ReserveBytes);
     Reserve = nullptr;
     // Said on standard error first, with no allocation at all, in case the
     // box cannot be shown either.

@@ -607,6 +607,12 @@ bool TControl::GetVisible() const { return FImpl->widget ? !FImpl->widget->isHid
 
 void TControl::SetVisible(bool v)
 {
+    // A window of its parent's own reads as it stands: shown again or
+    // hidden again, it returns before it looks at the window, which a
+    // double click over thousands of hidden windows would pay for each
+    // (a hidden window never holds the mouse, so there is none to lose).
+    if (FVisible == v && FImpl->own && platform::Optimised(platform::QuietOwnWindows))
+        return;
     FVisible = v;
     if (FImpl->own) {
         OwnSetVisible(FImpl.get(), v);
@@ -809,6 +815,11 @@ TWinControl::~TWinControl()
 
 HWND TWinControl::GetHandle()
 {
+    // A composited form keeps the handle it was given, with a widget or
+    // without one: reading it needs no look at the widget's guard, which
+    // a press that looks through thousands of windows would pay for each.
+    if (FImpl->composited && FImpl->handle)
+        return FImpl->handle;
     // A composited form has its handle before, and without, any widget.
     if (FImpl->composited && !FImpl->widget) {
         if (!FImpl->handle)

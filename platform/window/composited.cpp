@@ -126,11 +126,33 @@ void IndexPile(OwnHost& h, OwnPile& pile)
         }
 }
 
+OwnPileKey ShapeOf(const OwnPile& pile) { return { pile.geometry, pile.masked, pile.maskHash }; }
+
+void KeepShape(OwnHost& h, OwnPile& pile) { h.shapes.emplace(ShapeOf(pile), &pile); }
+
+void ForgetShape(OwnHost& h, OwnPile& pile)
+{
+    auto [at, end] = h.shapes.equal_range(ShapeOf(pile));
+    for (; at != end; ++at)
+        if (at->second == &pile) {
+            h.shapes.erase(at);
+            return;
+        }
+}
+
 // The pile that fits the window, other than besides: one of its place and
 // shape has its footprint, and so stands in the cell of the footprint's
-// top-left corner, or among the big ones.
+// top-left corner, or among the big ones. No two piles fit one window, so
+// the table of shapes finds the same pile.
 OwnPile* PileFor(OwnHost& h, const OwnWindow& w, const OwnPile* besides = nullptr)
 {
+    if (platform::Optimised(platform::PilesByShape)) {
+        auto [at, end] = h.shapes.equal_range(OwnPileKey { w.geometry, w.masked, w.maskHash });
+        for (; at != end; ++at)
+            if (at->second != besides && Fits(*at->second, w))
+                return at->second;
+        return nullptr;
+    }
     const QRect area = w.footprint;
     const int x0 = CellOf(area.left()), x1 = CellOf(area.right()), y0 = CellOf(area.top()), y1 = CellOf(area.bottom());
     const std::vector<OwnPile*>* candidates = &h.big;
@@ -165,6 +187,7 @@ void Unindex(OwnWindow& w)
         return;
     OwnHost& h = *w.host->host;
     UnindexPile(h, *pile);
+    ForgetShape(h, *pile);
     // The last pile kept takes the slot.
     const std::size_t slot = pile->slot;
     h.piles[slot] = std::move(h.piles.back());
@@ -192,8 +215,10 @@ void Index(OwnWindow& w)
         // Out of memory, the new pile goes again, and the index is as it was.
         try {
             IndexPile(h, *pile);
+            KeepShape(h, *pile);
             pile->windows.reserve(1);
         } catch (...) {
+            ForgetShape(h, *pile);
             UnindexPile(h, *pile);
             h.piles.pop_back();
             throw;
@@ -220,10 +245,18 @@ bool MovePile(OwnWindow& w)
     OwnHost& h = *w.host->host;
     if (PileFor(h, w, &pile))
         return false;
+    // The pile's entry in the table of shapes moves along with it, without
+    // being freed and made again.
+    auto [at, end] = h.shapes.equal_range(ShapeOf(pile));
+    while (at->second != &pile)
+        ++at;
+    auto entry = h.shapes.extract(at);
     pile.geometry = w.geometry;
     pile.masked = w.masked;
     pile.mask = w.mask;
     pile.maskHash = w.maskHash;
+    entry.key() = ShapeOf(pile);
+    h.shapes.insert(std::move(entry));
     if (pile.footprint != w.footprint) {
         UnindexPile(h, pile);
         pile.footprint = w.footprint;

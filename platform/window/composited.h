@@ -94,6 +94,10 @@ struct OwnHost {
     std::vector<OwnPile*> big;
     // Every pile, each at its slot.
     std::vector<std::unique_ptr<OwnPile>> piles;
+    // Every pile by its place and shape, so that a window finds the pile
+    // that fits it without looking through every pile of its cell, of
+    // which there are hundreds where thousands of handles are shown.
+    std::unordered_multimap<OwnPileKey, OwnPile*, OwnPileKeyHash> shapes;
     // The window that took the first press keeps the mouse while Qt holds
     // it for the parent's widget; null when the parent itself took it.
     OwnWindow* grab = nullptr;
