@@ -16,5 +16,3 @@ bool SaveWindowImageToFit(HWND window, const std::string& path, int maxWidth, in
 // what is drawn on it so far; empty when the bitmap does not exist or the
 // image cannot be made for want of memory.
 std::string BitmapPng(HBITMAP bitmap);
-// Saves it as a PNG file (atomically).
-bool SaveBitmapImage(HBITMAP bitmap, const std::string& path, std::string& error);

@@ -245,7 +245,8 @@ COLORREF GetPixel(HDC dc, int x, int y);
 // it, with the same rasteriser as a window's. A new memory context holds no
 // bitmap and draws nowhere; its pen is black, solid and one pixel wide.
 // DeleteDC frees it; the bitmap, pen and brush are freed by DeleteObject
-// once no context holds them.
+// once no context holds them. FillRect, LineTo, Arc and PolyBezierTo draw
+// on memory contexts only: a window's context is drawn on through a canvas.
 HDC CreateCompatibleDC(HDC dc);
 // A bitmap of 24-bit colour, black until something is drawn on it.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);

@@ -46,19 +46,3 @@ std::string BitmapPng(HBITMAP bitmap)
         return {};
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
-
-bool SaveBitmapImage(HBITMAP bitmap, const std::string& path, std::string& error)
-{
-    GdiObject* o = GdiObjectFromHandle(bitmap);
-    if (!o || o->kind != GdiObject::Bitmap) {
-        error = "the bitmap does not exist";
-        return false;
-    }
-    const std::string png = BitmapPng(bitmap);
-    if (png.empty()) {
-        // Encoding into memory fails only when memory runs out.
-        error = "out of memory: the image could not be made";
-        return false;
-    }
-    return WriteFileAtomically(path, png, error);
-}
