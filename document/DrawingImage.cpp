@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr COLORREF Lime = 0x00FF00;
+constexpr COLORREF LimeColour = 0x00FF00;
 
-LONG Scaled(LONG v, double scale)
+LONG ScaledCoordinate(LONG v, double scale)
 {
     if (scale == 1.0)
         return v;
@@ -15,7 +15,7 @@ LONG Scaled(LONG v, double scale)
 }
 
 // Fills one rectangle with a colour; right and bottom exclusive.
-void Fill(HDC dc, const RECT& r, COLORREF colour)
+void FillWith(HDC dc, const RECT& r, COLORREF colour)
 {
     if (HBRUSH brush = CreateSolidBrush(colour)) {
         FillRect(dc, &r, brush);
@@ -23,7 +23,7 @@ void Fill(HDC dc, const RECT& r, COLORREF colour)
     }
 }
 
-void DrawCurves(HDC dc, const std::vector<TCurveRecord>& curves, double scale)
+void DrawRecordsOn(HDC dc, const std::vector<TCurveRecord>& curves, double scale)
 {
     std::vector<TPoint> p;
     for (const TCurveRecord& r : curves) {
@@ -31,7 +31,7 @@ void DrawCurves(HDC dc, const std::vector<TCurveRecord>& curves, double scale)
             continue;
         p.assign(r.Points.begin(), r.Points.end());
         for (TPoint& q : p)
-            q = TPoint(Scaled(q.x, scale), Scaled(q.y, scale));
+            q = TPoint(ScaledCoordinate(q.x, scale), ScaledCoordinate(q.y, scale));
         // As the panel's curve draws itself: the pen goes to the first point,
         // then the line, the arc (which leaves the pen where it is) or the
         // whole segments of the chain.
@@ -56,7 +56,7 @@ HBITMAP RenderDrawing(const std::vector<TCurveRecord>& curves, const TDrawingLoo
     if (!bitmap)
         return nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
-    HPEN pen = CreatePen(PS_SOLID, std::max(1, static_cast<int>(std::lround(Scale))), Lime);
+    HPEN pen = CreatePen(PS_SOLID, std::max(1, static_cast<int>(std::lround(Scale))), LimeColour);
     if (!dc || !pen) {
         if (dc)
             DeleteDC(dc);
@@ -67,20 +67,20 @@ HBITMAP RenderDrawing(const std::vector<TCurveRecord>& curves, const TDrawingLoo
     SelectObject(dc, bitmap);
     // The panel's look, painted as the panel paints it: its colour, then
     // each ring of its edge, top, left, bottom and right in turn.
-    Fill(dc, RECT(0, 0, Width, Height), look.Background);
+    FillWith(dc, RECT(0, 0, Width, Height), look.Background);
     LONG i = 0;
     for (const TDrawingLook::TRing& ring : look.Edge) {
         const LONG l = i, t = i, r = Width - i, b = Height - i;
         if (r <= l || b <= t)
             break;
-        Fill(dc, RECT(l, t, r, t + 1), ring.Light);
-        Fill(dc, RECT(l, t, l + 1, b), ring.Light);
-        Fill(dc, RECT(l, b - 1, r, b), ring.Dark);
-        Fill(dc, RECT(r - 1, t, r, b), ring.Dark);
+        FillWith(dc, RECT(l, t, r, t + 1), ring.Light);
+        FillWith(dc, RECT(l, t, l + 1, b), ring.Light);
+        FillWith(dc, RECT(l, b - 1, r, b), ring.Dark);
+        FillWith(dc, RECT(r - 1, t, r, b), ring.Dark);
         ++i;
     }
     SelectObject(dc, pen);
-    DrawCurves(dc, curves, Scale);
+    DrawRecordsOn(dc, curves, Scale);
     // The context lets go of the bitmap and the pen as it goes.
     DeleteDC(dc);
     DeleteObject(pen);
