@@ -1,3 +1,4 @@
+#include "app/Convert.h"
 #include "app/Shortcuts.h"
 #include "app/Unit1.h"
 
@@ -74,31 +75,6 @@ constexpr int ImageMargin = 2;
 // A PNG larger than this on either side is not offered: curves spread over
 // a huge range would need a gigantic image.
 constexpr long long MaxImageSide = 8192;
-
-// The curves drawn as the panel draws them, one pixel wide.
-void DrawRecords(TCanvas* Canvas, const std::vector<TCurveRecord>& Curves)
-{
-    Canvas->Pen->Color = clLime;
-    Canvas->Pen->Style = psSolid;
-    Canvas->Pen->Width = 1;
-    Canvas->Pen->Mode = pmCopy;
-    for (const TCurveRecord& r : Curves) {
-        const std::vector<TPoint>& p = r.Points;
-        if (p.empty())
-            continue;
-        Canvas->MoveTo(p[0].x, p[0].y);
-        if (r.Kind == 0 && p.size() >= 2)
-            Canvas->LineTo(p[1].x, p[1].y);
-        else if (r.Kind == 1 && p.size() >= 4)
-            Canvas->Arc(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
-        else if (r.Kind == 2) {
-            // Only whole segments are drawn, as on the panel.
-            const int whole = static_cast<int>(p.size() - p.size() % 3);
-            if (whole > 0)
-                Canvas->PolyBezierTo(p.data(), whole);
-        }
-    }
-}
 
 // The curves moved by (dx, dy), staying within the range a file holds.
 std::vector<TCurveRecord> Offset(std::vector<TCurveRecord> Curves, long long dx, long long dy)
@@ -229,13 +205,9 @@ bool TForm1::CopyCommand()
     if (width <= DrawingFile::MaxCoordinate && height <= DrawingFile::MaxCoordinate)
         items.push_back({ "image/svg+xml", DrawingToSvg(placed, static_cast<int>(width), static_cast<int>(height), static_cast<COLORREF>(ColorToRGB(Panel1->Color))) });
     if (width <= MaxImageSide && height <= MaxImageSide) {
-        TBitmap image;
-        image.Width = static_cast<int>(width);
-        image.Height = static_cast<int>(height);
-        image.Canvas->Brush->Color = Panel1->Color;
-        image.Canvas->FillRect(TRect(0, 0, static_cast<int>(width), static_cast<int>(height)));
-        DrawRecords(image.Canvas, placed);
-        if (std::string png = BitmapToPng(image); !png.empty())
+        TDrawingLook look;
+        look.Background = static_cast<COLORREF>(ColorToRGB(Panel1->Color));
+        if (std::string png = DrawingPng(placed, look, static_cast<int>(width), static_cast<int>(height)); !png.empty())
             items.push_back({ "image/png", std::move(png) });
     }
     SetClipboardItems(items);

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
         return Answer(std::string("curve-editor ") + CURVE_EDITOR_VERSION + "\n");
     if (!options.exportTo.empty()) {
         std::string problem;
-        if (!ExportWithoutWindow(options.file, options.exportTo, options.width, options.height, argv[0], problem)) {
+        if (!ExportWithoutWindow(options.file, options.exportTo, options.width, options.height, problem)) {
             std::fprintf(stderr, "curve-editor: %s\n", problem.c_str());
             return 1;
         }

@@ -416,13 +416,20 @@ TEST(Export, RunningOutOfMemoryEndsWithOneLineAndStatus1)
         std::fclose(f);
     }
     int outOfMemory = 0;
-    const std::pair<const char*, const char*> runs[] = { { "250000", "png" }, { "300000", "svg" }, { "400000", "png" } };
-    for (const auto& [limit, type] : runs) {
-        SCOPED_TRACE(std::string(limit) + " " + type);
+    // The export renders the records without windows and needs little
+    // memory; a thumbnail of the largest size still needs a gigabyte.
+    struct Run {
+        const char* limit;
+        const char* type;
+        const char* size = "";
+    };
+    const Run runs[] = { { "250000", "png" }, { "300000", "svg" }, { "400000", "png" }, { "400000", "png", "--size 16384x16384 " } };
+    for (const auto& [limit, type, size] : runs) {
+        SCOPED_TRACE(std::string(limit) + " " + type + " " + size);
         const std::string out = dir + "/out." + type;
         const std::string command = "cd '" + dir + "' && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + dir +
             "' XDG_STATE_HOME='" + dir + "' XDG_CACHE_HOME='" + dir + "' XDG_DATA_HOME='" + dir + "' sh -c 'ulimit -v " + limit +
-            " && exec \"$0\" \"$@\"' '" + CURVE_EDITOR + "' --export '" + out + "' '" + drawing + "' 2>&1";
+            " && exec \"$0\" \"$@\"' '" + CURVE_EDITOR + "' " + size + "--export '" + out + "' '" + drawing + "' 2>&1";
         FILE* p = popen(command.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string said;

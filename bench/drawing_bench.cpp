@@ -40,6 +40,11 @@
 #include <fstream>
 #include <map>
 #include <string>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <time.h>
@@ -561,6 +566,38 @@ void Pile(benchmark::State& state, WindowBackEnd windows, int n, Clicks clicks)
     }
 }
 
+// --export of the drawing by the program in a process of its own, from the
+// start to the exit, as the thumbnailer runs it; the process's peak memory
+// is the counter beside it. CURVE_EDITOR_PROGRAM names another build of the
+// program to compare with.
+void ExportProcess(benchmark::State& state, std::string type, int n)
+{
+    const std::string in = DrawingFile(n), out = BenchFolder() + "/process." + type;
+    const char* other = std::getenv("CURVE_EDITOR_PROGRAM");
+    const std::string program = other && *other ? other : CURVE_EDITOR_PROGRAM;
+    long peak = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        // Spawned without copying this process's pages, which a fork of a
+        // process holding a drawing would time too.
+        const char* argv[] = { "curve-editor", "--export", out.c_str(), in.c_str(), nullptr };
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+            state.SkipWithError("the program could not be started");
+            break;
+        }
+        int status = 0;
+        rusage usage {};
+        ::wait4(pid, &status, 0, &usage);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        peak = std::max(peak, usage.ru_maxrss);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("the export failed");
+    }
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+}
+
 void Memory(benchmark::State& state, int n)
 {
     FreshForm(WindowBackEnd::Composited);
@@ -647,6 +684,8 @@ private:
                 return 3 * Lookup("open/qpainter_peer/1000");
             return 1000;
         }
+        if (row.rfind("export_process/", 0) == 0)
+            return std::array { 50.0, 50.0, 200.0 }[i];
         for (const char* write : { "save/", "export_svg/", "export_png/" })
             if (row.rfind(write, 0) == 0)
                 return std::array { 20.0, 100.0, 1000.0 }[i];
@@ -698,6 +737,12 @@ void Register()
                  Command::UndoRedoDrag, Command::UndoRedoAdd, Command::UndoRedoDelete })
             RegisterBenchmark((std::string(Name(c)) + "/own/" + std::to_string(n)).c_str(), RunCommand, WindowBackEnd::Composited, c, n)
                 ->MinTime(0.2)
+                ->Unit(benchmark::kMillisecond);
+    for (int n : sizes)
+        for (const char* type : { "png", "svg" })
+            RegisterBenchmark((std::string("export_process/") + type + "/" + std::to_string(n)).c_str(), ExportProcess, std::string(type), n)
+                ->UseManualTime()
+                ->Iterations(3)
                 ->Unit(benchmark::kMillisecond);
     for (int n : sizes)
         RegisterBenchmark(("step_after_opening/point_drag/own/" + std::to_string(n)).c_str(), StepAfterOpening, WindowBackEnd::Composited, n)

@@ -37,6 +37,8 @@ namespace platform {
 int LiveWindows();
 int LiveDCs();
 int LiveRegions();
+// Bitmaps, pens and brushes made through the window services and not freed.
+int LiveGdiObjects();
 // Canvases of the class library, which a drawing routine makes and must free.
 int LiveCanvases();
 // Regions of one text that PathToRegion copied from those it made before.

@@ -11,3 +11,8 @@
 // the largest size that fits in maxWidth x maxHeight with the window's
 // proportions kept; a size of 0 leaves the image as it is.
 bool SaveWindowImageToFit(HWND window, const std::string& path, int maxWidth, int maxHeight, std::string& error);
+
+// A bitmap of the window services (CreateCompatibleBitmap) as a PNG image,
+// what is drawn on it so far; empty when the bitmap does not exist or the
+// image cannot be made for want of memory.
+std::string BitmapPng(HBITMAP bitmap);

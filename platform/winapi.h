@@ -31,6 +31,9 @@ using COLORREF = DWORD;
 using HWND = struct HWND__*;
 using HDC = struct HDC__*;
 using HRGN = struct HRGN__*;
+using HBITMAP = struct HBITMAP__*;
+using HPEN = struct HPEN__*;
+using HBRUSH = struct HBRUSH__*;
 using HGDIOBJ = void*;
 
 struct TPoint {
@@ -237,6 +240,38 @@ int GetBkMode(HDC dc);
 COLORREF SetBkColor(HDC dc, COLORREF colour);
 COLORREF GetBkColor(HDC dc);
 COLORREF GetPixel(HDC dc, int x, int y);
+
+// Memory device contexts: a context that draws on the bitmap selected into
+// it, with the same rasteriser as a window's. A new memory context holds no
+// bitmap and draws nowhere; its pen is black, solid and one pixel wide.
+// DeleteDC frees it; the bitmap, pen and brush are freed by DeleteObject
+// once no context holds them. FillRect, LineTo, Arc and PolyBezierTo draw
+// on memory contexts only: a window's context is drawn on through a canvas.
+HDC CreateCompatibleDC(HDC dc);
+// A bitmap of 24-bit colour, black until something is drawn on it.
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+// Pen styles.
+constexpr int PS_SOLID = 0;
+constexpr int PS_DASH = 1;
+constexpr int PS_DOT = 2;
+constexpr int PS_DASHDOT = 3;
+constexpr int PS_DASHDOTDOT = 4;
+constexpr int PS_NULL = 5;
+HPEN CreatePen(int style, int width, COLORREF colour);
+HBRUSH CreateSolidBrush(COLORREF colour);
+// Puts a bitmap or a pen into a memory context and answers the one it
+// replaces (null when it held none), or null on failure.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// Fills the rectangle (right and bottom exclusive) with the brush's colour.
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
+BOOL LineTo(HDC dc, int x, int y);
+// The arc of the ellipse in the rectangle (x1, y1)-(x2, y2), from the ray
+// through (x3, y3) counter-clockwise to the ray through (x4, y4); the pen's
+// position stays where it was.
+BOOL Arc(HDC dc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+// Cubic Bezier segments from the pen's position, three points each.
+BOOL PolyBezierTo(HDC dc, const POINT* points, DWORD count);
 
 // Paths and regions.
 BOOL BeginPath(HDC dc);

@@ -45,15 +45,9 @@ std::string BitmapToPng(TBitmap& Bitmap)
     DCObject* dc = DCFromHandle(Bitmap.Canvas->Handle);
     if (!dc || !dc->bitmap)
         return {};
-    TBitmap::Impl* b = dc->bitmap;
-    b->Rasterise();
-    // Only the part drawn on is stored; the rest is the background.
-    QImage whole(std::max(b->width, 1), std::max(b->height, 1), QImage::Format_RGB32);
-    whole.fill(b->background);
-    if (!b->image.isNull()) {
-        QPainter painter(&whole);
-        painter.drawImage(b->area.topLeft(), b->image);
-    }
+    const QImage whole = dc->bitmap->Whole();
+    if (whole.isNull())
+        return {};
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

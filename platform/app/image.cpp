@@ -1,5 +1,6 @@
 #include "vcl_image.h"
 
+#include "gdi/bitmap.h"
 #include "gdi/handles.h"
 #include "vcl_files.h"
 #include "window/retained.h"
@@ -30,4 +31,18 @@ bool SaveWindowImageToFit(HWND window, const std::string& path, int maxWidth, in
         return false;
     }
     return WriteFileAtomically(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);
+}
+
+std::string BitmapPng(HBITMAP bitmap)
+{
+    GdiObject* o = GdiObjectFromHandle(bitmap);
+    if (!o || o->kind != GdiObject::Bitmap)
+        return {};
+    const QImage whole = o->bitmap->Whole();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (whole.isNull() || !whole.save(&buffer, "PNG"))
+        return {};
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }

@@ -67,6 +67,8 @@ struct TBitmap::Impl {
     void Clear(QRgb colour);
     void Resize(int w, int h);
     QRgb Pixel(int x, int y);
+    // Every pixel, what is pending drawn first; null when memory runs out.
+    QImage Whole();
     // One pixel as it will be once what is pending is drawn, worked out
     // without drawing it: a hit test reads one pixel of every curve's
     // bitmap, and drawing them all would hold a panel-sized image each.

@@ -311,6 +311,127 @@ void TCanvas::PolyBezierTo(const TPoint* points, int count)
     d->pos = QPoint(points[count - 1].x, points[count - 1].y);
 }
 
+// ----- the window services' drawing on memory contexts ---------------------
+
+// The same walks as the canvas's, with the pen selected into the context:
+// a drawing made either way has the same pixels.
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT* previous)
+{
+    DCObject* d = DCFromHandle(dc);
+    if (!d)
+        return FALSE;
+    if (previous)
+        *previous = TPoint(d->pos.x(), d->pos.y());
+    d->pos = QPoint(x, y);
+    d->dashPhase = 0;
+    return TRUE;
+}
+
+BOOL LineTo(HDC dc, int x, int y)
+{
+    DCObject* d = DCFromHandle(dc);
+    if (!d)
+        return FALSE;
+    if (!d->memory) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Stroke(*d, MakeFlat({ QPointF(d->pos), QPointF(x, y) }), d->pen, true);
+    d->pos = QPoint(x, y);
+    return TRUE;
+}
+
+BOOL Arc(HDC dc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    DCObject* d = DCFromHandle(dc);
+    if (!d)
+        return FALSE;
+    if (!d->memory) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (d->bitmap && platform::Optimised(platform::LazyBitmaps) && Deferrable(d->pen)) {
+        PendingStroke arc;
+        arc.pen = d->pen;
+        arc.isArc = true;
+        arc.arc = { x1, y1, x2, y2, x3, y3, x4, y4 };
+        d->bitmap->Record(std::move(arc));
+        return TRUE;
+    }
+    DrawArc(*d, x1, y1, x2, y2, x3, y3, x4, y4, d->pen);
+    return TRUE;
+}
+
+BOOL PolyBezierTo(HDC dc, const POINT* points, DWORD count)
+{
+    DCObject* d = DCFromHandle(dc);
+    if (!d)
+        return FALSE;
+    if (!d->memory || !points || count == 0 || count % 3 != 0 || count > 3 * 65536) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const int n = static_cast<int>(count);
+    const std::optional<QRectF> reach = PenReach(*d, d->pen.width);
+    std::vector<int> key { d->pos.x(), d->pos.y(), reach.has_value() };
+    if (reach) {
+        const QRect r = reach->toRect();
+        key.insert(key.end(), { r.left(), r.top(), r.width(), r.height() });
+    }
+    for (int i = 0; i < n; ++i) {
+        key.push_back(points[i].x);
+        key.push_back(points[i].y);
+    }
+    const QPointF start(d->pos);
+    const auto flat = Flattened(d->bezierKey, d->bezierFlat, std::move(key), [&] { return FlattenBeziers(start, points, n, reach); });
+    Stroke(*d, flat, d->pen, true);
+    d->pos = QPoint(points[n - 1].x, points[n - 1].y);
+    return TRUE;
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
+{
+    DCObject* d = DCFromHandle(dc);
+    GdiObject* b = d ? GdiObjectFromHandle(brush) : nullptr;
+    if (!b || !rect)
+        return 0;
+    if (!d->memory || b->kind != GdiObject::Brush) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const QRect r(QPoint(std::min(rect->Left, rect->Right), std::min(rect->Top, rect->Bottom)),
+        QPoint(std::max(rect->Left, rect->Right) - 1, std::max(rect->Top, rect->Bottom) - 1));
+    if (r.isEmpty() || !d->bitmap)
+        return 1;
+    if (r.contains(d->bitmap->Bounds())) {
+        d->bitmap->Clear(b->brush);
+        return 1;
+    }
+    const Target t = TargetFor(*d, r);
+    if (t.image) {
+        const QRect local = r.translated(-t.origin) & t.image->rect();
+        QPainter p(t.image);
+        p.fillRect(local, QColor::fromRgb(b->brush));
+    }
+    return 1;
+}
+
+QImage TBitmap::Impl::Whole()
+{
+    Rasterise();
+    // Only the part drawn on is stored; the rest is the background.
+    QImage whole(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    if (whole.isNull())
+        return whole;
+    whole.fill(background);
+    if (!image.isNull()) {
+        QPainter painter(&whole);
+        painter.drawImage(area.topLeft(), image);
+    }
+    return whole;
+}
+
 void TCanvas::FillRect(const TRect& rect)
 {
     DCObject* d = DCFromHandle(FHandle);

@@ -24,6 +24,12 @@ struct DCObject {
     enum Kind { Window, Display, Bitmap } kind = Display;
     HWND wnd = nullptr;
     TBitmap::Impl* bitmap = nullptr;
+    // A memory context's own: it is deleted with DeleteDC, and draws with
+    // the pen and on the bitmap selected into it (handles of GdiObjects).
+    bool memory = false;
+    PenParams pen { 0xFF000000u, psSolid, 1, pmCopy };
+    HGDIOBJ selectedBitmap = nullptr;
+    HGDIOBJ selectedPen = nullptr;
     int bkMode = OPAQUE;
     COLORREF bkColour = 0xFFFFFF; // white, as every new context starts
     QPoint pos;
@@ -47,6 +53,17 @@ struct DCObject {
     // came from: a curve redrawn unchanged is not flattened again.
     std::vector<int> bezierKey;
     std::shared_ptr<const FlatPath> bezierFlat;
+};
+
+// A bitmap, pen or brush made through the window services; a bitmap's
+// pixels are kept as a TBitmap's are.
+struct GdiObject {
+    enum Kind { Bitmap, Pen, Brush } kind = Pen;
+    std::unique_ptr<TBitmap::Impl> bitmap;
+    PenParams pen { 0xFF000000u, psSolid, 1, pmCopy };
+    QRgb brush = 0xFF000000u;
+    // The memory contexts that hold it; it is not freed while any does.
+    int selections = 0;
 };
 
 struct RegionObject {

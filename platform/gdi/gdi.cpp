@@ -371,12 +371,108 @@ BOOL DeleteDC(HDC dc)
     if (!d)
         return FALSE;
     // Window DCs are released, and a bitmap's DC goes with its bitmap.
-    if (d->kind != DCObject::Display) {
+    if (d->kind != DCObject::Display && !d->memory) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    if (d->memory) {
+        // What it held is let go: the bitmap draws what it still owes first.
+        if (GdiObject* b = d->selectedBitmap ? GdiObjectFromHandle(d->selectedBitmap) : nullptr) {
+            b->bitmap->Rasterise();
+            b->bitmap->dc = nullptr;
+            --b->selections;
+        }
+        if (GdiObject* p = d->selectedPen ? GdiObjectFromHandle(d->selectedPen) : nullptr)
+            --p->selections;
+    }
     UnregisterDC(dc);
     return TRUE;
+}
+
+HDC CreateCompatibleDC(HDC)
+{
+    auto dc = std::make_unique<DCObject>();
+    dc->kind = DCObject::Bitmap;
+    dc->memory = true;
+    return RegisterDC(std::move(dc));
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height)
+{
+    // Pixels are stored only where something is drawn, but an image of the
+    // whole must still be possible to make when it is saved.
+    constexpr int MaxSide = 32767;
+    if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto object = std::make_unique<GdiObject>();
+    object->kind = GdiObject::Bitmap;
+    object->bitmap = std::make_unique<TBitmap::Impl>();
+    object->bitmap->Resize(width, height);
+    return static_cast<HBITMAP>(RegisterGdiObject(std::move(object)));
+}
+
+HPEN CreatePen(int style, int width, COLORREF colour)
+{
+    static constexpr TPenStyle styles[] = { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
+    if (style < PS_SOLID || style > PS_NULL) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto object = std::make_unique<GdiObject>();
+    object->kind = GdiObject::Pen;
+    object->pen = PenParams { ToRgb(static_cast<TColor>(colour & 0xFFFFFF)), styles[style], std::max(width, 1), pmCopy };
+    return static_cast<HPEN>(RegisterGdiObject(std::move(object)));
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour)
+{
+    auto object = std::make_unique<GdiObject>();
+    object->kind = GdiObject::Brush;
+    object->brush = ToRgb(static_cast<TColor>(colour & 0xFFFFFF));
+    return static_cast<HBRUSH>(RegisterGdiObject(std::move(object)));
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
+{
+    DCObject* d = DCFromHandle(dc);
+    GdiObject* o = d ? GdiObjectFromHandle(object) : nullptr;
+    if (!o)
+        return nullptr;
+    if (!d->memory || o->kind == GdiObject::Brush) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (o->kind == GdiObject::Pen) {
+        const HGDIOBJ previous = d->selectedPen;
+        if (GdiObject* p = previous ? GdiObjectFromHandle(previous) : nullptr)
+            --p->selections;
+        ++o->selections;
+        d->pen = o->pen;
+        d->selectedPen = object;
+        return previous;
+    }
+    if (d->selectedBitmap == object)
+        return object;
+    // A bitmap is drawn on through one context at a time.
+    if (o->selections > 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const HGDIOBJ previous = d->selectedBitmap;
+    if (GdiObject* b = previous ? GdiObjectFromHandle(previous) : nullptr) {
+        b->bitmap->Rasterise();
+        b->bitmap->dc = nullptr;
+        --b->selections;
+    }
+    ++o->selections;
+    o->bitmap->dc = dc;
+    d->bitmap = o->bitmap.get();
+    d->selectedBitmap = object;
+    d->bezierKey.clear();
+    d->bezierFlat.reset();
+    return previous;
 }
 
 int SetBkMode(HDC dc, int mode)
@@ -683,6 +779,17 @@ BOOL PtInRegion(HRGN rgn, int x, int y)
 
 BOOL DeleteObject(HGDIOBJ object)
 {
+    if (IsGdiObjectHandle(object)) {
+        GdiObject* o = GdiObjectFromHandle(object);
+        if (!o)
+            return FALSE;
+        if (o->selections > 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        UnregisterGdiObject(object);
+        return TRUE;
+    }
     auto rgn = static_cast<HRGN>(object);
     RegionObject* r = RegionFromHandle(rgn);
     if (!r)

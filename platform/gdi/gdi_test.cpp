@@ -694,6 +694,73 @@ TEST(Handles, CountsReturnToTheirStartWhenEverythingIsFreed)
     EXPECT_EQ(test::Counts::Now(), before);
 }
 
+// A memory context draws what a canvas draws on a bitmap, for each pen
+// width and kind of curve, and frees what it holds: a bitmap is drawn on
+// through one context at a time, and nothing selected can be deleted.
+TEST(MemoryDC, DrawsWhatACanvasDrawsAndFreesWhatItHolds)
+{
+    const int dcs = platform::LiveDCs(), objects = platform::LiveGdiObjects();
+    const TPoint chain[] = { { 60, -20 }, { 10, 90 }, { 70, 30 } };
+    for (const int width : { 1, 3 }) {
+        SCOPED_TRACE(width);
+        Surface reference(80, 40, clGray);
+        TCanvas* c = reference.Canvas();
+        c->Pen->Color = clLime;
+        c->Pen->Width = width;
+        c->MoveTo(-5, 3);
+        c->LineTo(70, 35);
+        c->Arc(10, 5, 50, 30, 50, 5, 10, 5);
+        c->MoveTo(2, 38);
+        c->PolyBezierTo(chain, 3);
+
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, 80, 40);
+        HPEN pen = CreatePen(PS_SOLID, width, 0x00FF00);
+        HBRUSH grey = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(clGray)));
+        ASSERT_TRUE(dc && bitmap && pen && grey);
+        EXPECT_EQ(SelectObject(dc, bitmap), nullptr);
+        EXPECT_EQ(SelectObject(dc, pen), nullptr);
+        const RECT all(0, 0, 80, 40);
+        EXPECT_TRUE(FillRect(dc, &all, grey));
+        MoveToEx(dc, -5, 3, nullptr);
+        EXPECT_TRUE(LineTo(dc, 70, 35));
+        EXPECT_TRUE(Arc(dc, 10, 5, 50, 30, 50, 5, 10, 5));
+        MoveToEx(dc, 2, 38, nullptr);
+        EXPECT_TRUE(PolyBezierTo(dc, chain, 3));
+        EXPECT_FALSE(PolyBezierTo(dc, chain, 2)) << "not whole segments";
+        auto differ = [&](HDC on) {
+            int n = 0;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 80; ++x)
+                    n += GetPixel(on, x, y) != static_cast<COLORREF>(reference.At(x, y));
+            return n;
+        };
+        EXPECT_EQ(differ(dc), 0);
+
+        HDC other = CreateCompatibleDC(dc);
+        SetLastError(0);
+        EXPECT_EQ(SelectObject(other, bitmap), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << "a bitmap held by another context";
+        SetLastError(0);
+        EXPECT_EQ(SelectObject(other, grey), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << "brushes are given to FillRect";
+        EXPECT_FALSE(DeleteObject(bitmap)) << "selected";
+        EXPECT_FALSE(DeleteObject(pen)) << "selected";
+        EXPECT_TRUE(DeleteDC(dc));
+        SetLastError(0);
+        SelectObject(other, bitmap);
+        EXPECT_EQ(GetLastError(), 0u) << "free once its context is gone";
+        EXPECT_EQ(differ(other), 0) << "the drawing stays with the bitmap";
+        EXPECT_FALSE(DeleteObject(bitmap)) << "selected into the other context";
+        EXPECT_TRUE(DeleteDC(other));
+        for (HGDIOBJ o : { static_cast<HGDIOBJ>(bitmap), static_cast<HGDIOBJ>(pen), static_cast<HGDIOBJ>(grey) })
+            EXPECT_TRUE(DeleteObject(o));
+        EXPECT_FALSE(DeleteObject(pen)) << "deleted twice";
+    }
+    EXPECT_EQ(platform::LiveDCs(), dcs);
+    EXPECT_EQ(platform::LiveGdiObjects(), objects);
+}
+
 // ----- the window device context -----------------------------------------
 
 TEST(WindowDC, DrawsOnTheWindowsOwnPixelsUntilItRepaints)

@@ -1,3 +1,4 @@
+#include "gdi/bitmap.h"
 #include "gdi/dc.h"
 #include "gdi/handles.h"
 #include "testing.h"
@@ -10,7 +11,7 @@ namespace {
 // Handle values carry their kind in the high bits and a serial number that
 // is never reused, so a stale handle can never name a newer object and a
 // handle of one kind is never taken for another.
-enum Kind : std::uint64_t { WindowKind = 1, DCKind = 2, RegionKind = 3 };
+enum Kind : std::uint64_t { WindowKind = 1, DCKind = 2, RegionKind = 3, GdiObjectKind = 4 };
 constexpr int KindShift = 40;
 
 template <class T>
@@ -53,6 +54,12 @@ Table<std::unique_ptr<RegionObject>>& Regions()
     return t;
 }
 
+Table<std::unique_ptr<GdiObject>>& GdiObjects()
+{
+    static Table<std::unique_ptr<GdiObject>> t(GdiObjectKind);
+    return t;
+}
+
 template <class H>
 std::uint64_t Key(H h)
 {
@@ -87,6 +94,25 @@ DCObject* DCFromHandle(HDC dc)
 }
 
 void UnregisterDC(HDC dc) { DCs().Remove(Key(dc)); }
+
+HGDIOBJ RegisterGdiObject(std::unique_ptr<GdiObject> object)
+{
+    return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(GdiObjects().Add(std::move(object))));
+}
+
+GdiObject* GdiObjectFromHandle(HGDIOBJ object)
+{
+    auto* p = GdiObjects().Find(Key(object));
+    if (!p) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return p->get();
+}
+
+bool IsGdiObjectHandle(HGDIOBJ object) { return (Key(object) >> KindShift) == GdiObjectKind; }
+
+void UnregisterGdiObject(HGDIOBJ object) { GdiObjects().Remove(Key(object)); }
 
 namespace {
 int RegionsToFail = 0;
@@ -129,6 +155,7 @@ namespace platform {
 int LiveWindows() { return detail::Windows().Count(); }
 int LiveDCs() { return detail::DCs().Count(); }
 int LiveRegions() { return detail::Regions().Count(); }
+int LiveGdiObjects() { return detail::GdiObjects().Count(); }
 int LiveCanvases() { return detail::CanvasCount; }
 void FailRegions(int count) { detail::RegionsToFail = count; }
 } // namespace platform

@@ -14,6 +14,7 @@ namespace platform::detail {
 
 struct DCObject;
 struct RegionObject;
+struct GdiObject;
 
 // Canvases alive, for the layer's accounting.
 extern int CanvasCount;
@@ -25,6 +26,11 @@ TControl* ControlFromHandle(HWND wnd); // sets the last error when stale
 HDC RegisterDC(std::unique_ptr<DCObject> dc);
 DCObject* DCFromHandle(HDC dc);
 void UnregisterDC(HDC dc);
+
+HGDIOBJ RegisterGdiObject(std::unique_ptr<GdiObject> object);
+GdiObject* GdiObjectFromHandle(HGDIOBJ object); // sets the last error when stale
+bool IsGdiObjectHandle(HGDIOBJ object);
+void UnregisterGdiObject(HGDIOBJ object);
 
 HRGN RegisterRegion(QRegion region);
 RegionObject* RegionFromHandle(HRGN rgn);
