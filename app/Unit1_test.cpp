@@ -109,7 +109,7 @@ TEST_F(MainFormTest, TheFormResourceLaysOutTheWindow)
 // A screen reader hears the main window as a window, and the drawing
 // panel, the tool panel and the swatch by role and name; a plain widget
 // would be a nameless filler.
-TEST_F(MainFormTest, AssistiveToolsAreToldWhatEachPartIs)
+TEST_F(MainFormTest, AssistiveToolsAreToldWhatEachControlIs)
 {
     struct Case {
         const char* Name;

@@ -1,7 +1,7 @@
 // Outlines to the editor's curves, in the panel's pixels: straight segments
 // lines, upright elliptical arcs arcs, everything else Bezier chains.
 
-#include "document/SvgParts.h"
+#include "document/SvgReaderDetail.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // read through zlib, with limits that keep a small hostile file from
 // growing into more text than a drawing may be.
 
-#include "document/SvgParts.h"
+#include "document/SvgReaderDetail.h"
 
 #include <zlib.h>
 

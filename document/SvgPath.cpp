@@ -1,7 +1,7 @@
 // Numbers, lengths, transforms, view boxes and path data as SVG writes them,
 // and the outlines of the basic shapes, in the user space of their element.
 
-#include "document/SvgParts.h"
+#include "document/SvgReaderDetail.h"
 
 #include <algorithm>
 

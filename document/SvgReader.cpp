@@ -3,7 +3,7 @@
 
 #include "document/SvgReader.h"
 
-#include "document/SvgParts.h"
+#include "document/SvgReaderDetail.h"
 
 #include <algorithm>
 #include <deque>
@@ -330,12 +330,22 @@ private:
             ++Skipped["<use> of an element not in the file"];
             return;
         }
-        for (const TFrame& f : Stack)
+        long long looked = 0;
+        for (const TFrame& f : Stack) {
+            ++looked;
             if (f.Element == target || target == e)
                 return Refuse(e->Line, "the <use> refers to itself or to an element that holds it");
-        for (const TElement* a = e; a; a = a->Parent)
+        }
+        for (const TElement* a = e; a; a = a->Parent) {
+            ++looked;
             if (a == target)
                 return Refuse(e->Line, "the <use> refers to itself or to an element that holds it");
+        }
+        // Each <use> looks up through everything that holds it; in a deep
+        // tree those looks count against the same limit as the copies.
+        Repeated += looked / 64;
+        if (Repeated > MaxRepeated)
+            return Refuse(0, "the image's <use> elements repeat more than " + std::to_string(MaxRepeated) + " elements");
         if (Stack.back().Uses >= MaxUseDepth)
             return Refuse(e->Line, "<use> elements are nested more than " + std::to_string(MaxUseDepth) + " deep");
         TFrame f;
@@ -356,9 +366,13 @@ private:
             bool bad = false, overflow = false;
             if (const std::string* d = e->Attribute("d")) {
                 outline = ParsePath(*d, bad, overflow);
-                if (Stack.back().Uses > 0)
+                // A repeated path is read again each time: its text counts
+                // too, so that a long one cannot be repeated for hours.
+                if (Stack.back().Uses > 0) {
+                    Repeated += static_cast<long long>(d->size() / 16);
                     for (const TSubpath& p : outline)
                         Repeated += static_cast<long long>(p.size());
+                }
             }
             if (overflow)
                 return Refuse(e->Line, "the image makes more than " + std::to_string(DrawingFile::MaxCurves) + " curves");
@@ -371,6 +385,8 @@ private:
         } else if (name == "polyline" || name == "polygon") {
             std::vector<Real> v;
             const std::string* points = e->Attribute("points");
+            if (points && Stack.back().Uses > 0)
+                Repeated += static_cast<long long>(points->size() / 16);
             if (points && !Numbers(*points, v))
                 ++Skipped["unreadable points"];
             else

@@ -389,6 +389,35 @@ TEST(SvgImport, RefusesBadAndHostileFilesNamingTheLine)
     for (int i = 0; i < 3000; ++i)
         slowSheet += "</g>";
     slowSheet += "</svg>";
+    // A path of much text and few segments, repeated a thousand times.
+    std::string longText = "<svg xmlns='http://www.w3.org/2000/svg'><defs><path id='a0' d='M0 0" + std::string(1 << 20, ' ') + "'/>";
+    for (int level = 1; level <= 3; ++level) {
+        longText += "<g id='a" + std::to_string(level) + "'>";
+        for (int i = 0; i < 10; ++i)
+            longText += "<use href='#a" + std::to_string(level - 1) + "'/>";
+        longText += "</g>";
+    }
+    longText += "</defs><use href='#a3'/></svg>";
+    // Ten thousand uses, each deep inside a tree of twenty thousand groups.
+    std::string deepFan = "<svg xmlns='http://www.w3.org/2000/svg'><defs><g id='a0'/>";
+    for (int level = 1; level <= 4; ++level) {
+        deepFan += "<g id='a" + std::to_string(level) + "'>";
+        for (int i = 0; i < 10; ++i)
+            deepFan += "<use href='#a" + std::to_string(level - 1) + "'/>";
+        deepFan += "</g>";
+    }
+    deepFan += "</defs>";
+    for (int i = 0; i < 20000; ++i)
+        deepFan += "<g>";
+    deepFan += "<use href='#a4'/>";
+    for (int i = 0; i < 20000; ++i)
+        deepFan += "</g>";
+    deepFan += "</svg>";
+    // One class list of a megabyte, looked through by a thousand rules.
+    std::string longClass = "<svg xmlns='http://www.w3.org/2000/svg'><style>";
+    for (int i = 0; i < 1000; ++i)
+        longClass += ".c" + std::to_string(i) + " { stroke: red } ";
+    longClass += "</style><line class='" + std::string(1 << 20, 'x') + "' x1='0' y1='0' x2='1' y2='1'/></svg>";
     // Text that compresses poorly.
     std::string noise;
     std::mt19937 random(1);
@@ -422,6 +451,9 @@ TEST(SvgImport, RefusesBadAndHostileFilesNamingTheLine)
         { "a billion laughs made of uses of nothing", laughingUses(false), 0, "repeat more than 1000000 elements" },
         { "a billion laughs made of uses of a line", laughingUses(true), 1, "more than 10000 curves" },
         { "a style sheet whose selectors take hours", slowSheet, 0, "take too long to match" },
+        { "a long path repeated through uses", longText, 0, "repeat more than 1000000 elements" },
+        { "uses deep inside a deep tree", deepFan, 0, "repeat more than 1000000 elements" },
+        { "a class list of a megabyte", longClass, 0, "take too long to match" },
         { "compressed, damaged", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xff\xff\xff", 13), 0, "the compressed file is damaged" },
         { "compressed, cut short", Gzip(Svg("<line x1='0' y1='0' x2='1' y2='1'/>")).substr(0, 20), 0, "the compressed file is cut short" },
         { "compressed, a bomb", Gzip(Svg(std::string(1 << 20, ' '))), 0, "grows more than 200 times when uncompressed" },
@@ -435,6 +467,27 @@ TEST(SvgImport, RefusesBadAndHostileFilesNamingTheLine)
         EXPECT_EQ(r.Line, k.Line) << k.What << ": " << r.Problem;
         EXPECT_NE(r.Problem.find(k.Says), std::string::npos) << k.What << ": " << r.Problem;
     }
+}
+
+// A selector of a hundred thousand compounds over a tree as deep would
+// match one compound per nested call; such a selector matches nothing.
+TEST(SvgImport, ASelectorOfThousandsOfCompoundsMatchesNothing)
+{
+    const int depth = 100000;
+    std::string text = "<svg xmlns='http://www.w3.org/2000/svg'><style>";
+    for (int i = 0; i < depth; ++i)
+        text += "g ";
+    text += "line { display: none }</style>";
+    for (int i = 0; i < depth; ++i)
+        text += "<g>";
+    text += "<line x1='0' y1='0' x2='1' y2='1'/>";
+    for (int i = 0; i < depth; ++i)
+        text += "</g>";
+    text += "</svg>";
+    std::string skipped;
+    const DrawingFile::TReadResult r = SvgFile::ReadSvg(text, skipped);
+    ASSERT_TRUE(r.Ok()) << r.Problem;
+    EXPECT_EQ(r.Curves.size(), 1u);
 }
 
 // A drawing of each kind, exported and read back, has the same control

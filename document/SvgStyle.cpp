@@ -4,7 +4,7 @@
 // reader cannot match (attributes, pseudo-classes, siblings) match nothing,
 // and at-rules are stepped over with their blocks.
 
-#include "document/SvgParts.h"
+#include "document/SvgReaderDetail.h"
 
 #include <algorithm>
 #include <tuple>
@@ -157,7 +157,10 @@ void TStyleSheet::Add(std::string_view text)
                 ok = ok && (k == text.size() || TScanner::IsSpace(text[k]) || text[k] == '>');
                 selector.push_back(std::move(c));
             }
-            if (!ok || selector.empty() || child)
+            // Matching walks a selector's compounds recursively; real sheets
+            // use a handful, and a selector of thousands would only be there
+            // to exhaust the stack.
+            if (!ok || selector.empty() || child || selector.size() > MaxCompounds)
                 continue;
             for (const TDeclaration& d : declarations)
                 Rules.push_back({ selector, ids * 10000 + classes * 100 + types, static_cast<int>(Rules.size()), d.Property, d.Value, d.Important });
@@ -179,6 +182,9 @@ bool TStyleSheet::MatchesOne(const TCompound& c, const TElement* e)
     const std::string* list = e->Attribute("class");
     if (!list)
         return false;
+    // Each class is looked for in the whole list, so a long list costs
+    // steps of the budget by its length.
+    Steps += static_cast<long long>(list->size() / 64 * c.Classes.size());
     for (const std::string& k : c.Classes) {
         bool found = false;
         for (std::size_t at = list->find(k); !found && at != std::string::npos; at = list->find(k, at + 1))

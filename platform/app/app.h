@@ -66,3 +66,9 @@ void ReleaseDisplayProbe();
 void SetApplicationIcon();
 
 } // namespace platform::detail
+
+// The X display the application was started for, by -display or DISPLAY,
+// noted before Qt takes its own options off the command line; empty when
+// none was named.
+const std::string& StartedXDisplay();
+void NoteStartedXDisplay(int argc, char** argv);

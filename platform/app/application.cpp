@@ -328,6 +328,7 @@ void TApplication::Initialize()
     if (const std::string problem = DisplayProblem(); !problem.empty())
         throw Exception(problem);
     ProvideRuntimeDirectory();
+    NoteStartedXDisplay(ArgCount, Args);
     static int argc = 1;
     static char name[] = "curve-editor";
     static char* argv[] = { name, nullptr };

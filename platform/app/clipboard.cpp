@@ -1,3 +1,4 @@
+#include "app/app.h"
 #include "gdi/bitmap.h"
 #include "gdi/handles.h"
 #include "../vcl_clipboard.h"
@@ -137,14 +138,11 @@ public:
 private:
     bool Connect()
     {
-        // The display Qt was told to use, by -display or by DISPLAY.
-        QByteArray display;
-        const QStringList args = QCoreApplication::arguments();
-        for (qsizetype i = 1; i + 1 < args.size(); ++i)
-            if (args[i] == "-display" || args[i] == "--display")
-                display = args[i + 1].toLocal8Bit();
+        // The display Qt was told to use, by -display or by DISPLAY; Qt
+        // takes -display off its own list of arguments.
+        const std::string& display = StartedXDisplay();
         int screen = 0;
-        Connection = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screen);
+        Connection = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen);
         if (xcb_connection_has_error(Connection))
             return false;
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(Connection));

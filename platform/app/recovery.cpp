@@ -165,6 +165,12 @@ bool WriteRecoveryCopy(const std::string& data, const std::string& source, const
         Own.Source = name;
         Own.SourceWritten = true;
     }
+    // The stamp after the drawing: a copy left with an older stamp than its
+    // drawing only makes the first save ask, while a newer stamp beside an
+    // older drawing would let it overwrite the file unasked.
+    if (!WriteFileAtomically(Own.Base + ".curves", data, error))
+        return false;
+    Own.Written = true;
     const std::string known = StampText(stamp, imported);
     if (!Own.StampWritten || known != Own.Stamp) {
         if (!WriteFileAtomically(Own.Base + ".stamp", known, error))
@@ -172,9 +178,6 @@ bool WriteRecoveryCopy(const std::string& data, const std::string& source, const
         Own.Stamp = known;
         Own.StampWritten = true;
     }
-    if (!WriteFileAtomically(Own.Base + ".curves", data, error))
-        return false;
-    Own.Written = true;
     path = Own.Base + ".curves";
     return true;
 }

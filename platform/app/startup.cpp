@@ -162,6 +162,19 @@ bool PrivateToUs(const std::string& dir)
 
 } // namespace
 
+namespace {
+std::string XDisplayAtStart;
+}
+
+const std::string& StartedXDisplay() { return XDisplayAtStart; }
+
+void NoteStartedXDisplay(int argc, char** argv)
+{
+    XDisplayAtStart = OptionValue(argc, argv, "-display");
+    if (XDisplayAtStart.empty())
+        XDisplayAtStart = Env("DISPLAY");
+}
+
 std::string TApplication::DisplayProblem() const
 {
     const std::string program = ArgCount > 0 && Args && Args[0] ? Args[0] : "curve-editor";

@@ -248,15 +248,20 @@ bool MovePile(OwnWindow& w)
     // The pile's entry in the table of shapes moves along with it, without
     // being freed and made again.
     auto [at, end] = h.shapes.equal_range(ShapeOf(pile));
-    while (at->second != &pile)
+    while (at != end && at->second != &pile)
         ++at;
-    auto entry = h.shapes.extract(at);
     pile.geometry = w.geometry;
     pile.masked = w.masked;
     pile.mask = w.mask;
     pile.maskHash = w.maskHash;
-    entry.key() = ShapeOf(pile);
-    h.shapes.insert(std::move(entry));
+    // A pile that lost its entry when memory ran out gets a new one.
+    if (at == end) {
+        KeepShape(h, pile);
+    } else {
+        auto entry = h.shapes.extract(at);
+        entry.key() = ShapeOf(pile);
+        h.shapes.insert(std::move(entry));
+    }
     if (pile.footprint != w.footprint) {
         UnindexPile(h, pile);
         pile.footprint = w.footprint;

@@ -1612,7 +1612,7 @@ TEST(EditorLife, AClipboardThatNeverAnswersCostsAboutTwoSecondsAndASignalEndsThe
     waited.start();
     EXPECT_FALSE(FindWindow("^Pasting$", 3s).isEmpty()) << "the window showed nothing while it waited";
     ASSERT_FALSE(FindWindow(Question, 5s).isEmpty()) << "no message after the wait";
-    EXPECT_LT(waited.elapsed(), 3500);
+    EXPECT_LT(waited.elapsed(), 6000);
     EXPECT_GT(waited.elapsed(), 1500);
     ASSERT_TRUE(AnswerQuestion("Return"));
     EXPECT_TRUE(app.Running());

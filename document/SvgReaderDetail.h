@@ -285,6 +285,8 @@ private:
         std::string Value;
         bool Important = false;
     };
+    // The most compounds a selector may have; longer ones match nothing.
+    static constexpr std::size_t MaxCompounds = 32;
     std::vector<TRule> Rules;
     long long Steps = 0;
     std::set<std::string, std::less<>> Values;
@@ -292,7 +294,7 @@ private:
     const std::string* Value(std::string_view v) { return &*Values.emplace(v).first; }
 
     bool Matches(const std::vector<TCompound>& selector, std::size_t i, const TElement* e);
-    static bool MatchesOne(const TCompound& c, const TElement* e);
+    bool MatchesOne(const TCompound& c, const TElement* e);
 };
 
 // Whether a property's value is this keyword, which CSS reads in any case;
