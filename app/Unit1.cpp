@@ -2,6 +2,7 @@
 
 #include "editor/uDravel.h"
 #include "handles/uPointerForm.h"
+#include "session/Session.h"
 #include "platform/vcl_session.h"
 
 #include <new>
@@ -10,6 +11,7 @@
 
 TForm1* Form1 = nullptr;
 _Dravel* Editor = nullptr;
+std::string StartFile;
 
 namespace {
 
@@ -42,13 +44,13 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, Unit1Resource)
     Published().Bind(*this);
     Editor = new _Dravel(Panel1);
     Editor->SetOnPixel(MakeMethod(this, &TForm1::ShowPixel));
-    CreateCommands();
-    CreateEditingCommands();
+    Session = new TEditingSession(this, Panel1, Editor);
 }
 
 void TForm1::FormDestroy(TObject*)
 {
-    StopKeepingWork();
+    delete Session;
+    Session = nullptr;
     if (Editor)
         delete Editor;
 }
@@ -92,8 +94,8 @@ int WinMain()
         Application->CreateForm(Form1);
         Application->CreateForm(PointerForm);
         if (!StartFile.empty())
-            Form1->OpenAtStart(StartFile);
-        Form1->StartKeepingWork();
+            Form1->Session->OpenAtStart(StartFile);
+        Form1->Session->StartKeepingWork();
         Application->Run();
     });
 }

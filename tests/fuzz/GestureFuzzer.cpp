@@ -1,6 +1,7 @@
 #include "tests/fuzz/GestureFuzzer.h"
 
 #include "app/Unit1.h"
+#include "session/Session.h"
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"
 #include "handles/uPointerForm.h"
@@ -441,7 +442,7 @@ private:
         // known which curve it brought back.
         InReplay = true;
         if (how == 0)
-            redo ? Form->RedoCommand() : Form->UndoCommand();
+            redo ? Form->Session->RedoCommand() : Form->Session->UndoCommand();
         else if (!redo)
             QTest::keyClick(Window, Qt::Key_Z, Qt::ControlModifier);
         else if (how == 1)

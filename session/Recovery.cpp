@@ -3,7 +3,7 @@
 // display ends the session, and the offer to recover what an earlier
 // session left behind.
 
-#include "app/Unit1.h"
+#include "session/Session.h"
 
 #include "editor/uDravel.h"
 #include "document/DrawingFile.h"
@@ -51,23 +51,30 @@ std::string When(long long Seconds)
     return text;
 }
 
+// The session whose work a signal or a lost display keeps, while it keeps
+// any.
+TEditingSession* Keeping = nullptr;
+
 } // namespace
 
-void TForm1::StartKeepingWork()
+void TEditingSession::StartKeepingWork()
 {
     KeepingWork = true;
     Autosave.Interval = AutosaveMilliseconds();
     Autosave.Since = std::chrono::steady_clock::now();
-    KeepWorkOnEnd([](std::string& problem) { return Form1 ? Form1->KeepForRecovery(&problem) : std::string(); });
+    Keeping = this;
+    KeepWorkOnEnd([](std::string& problem) { return Keeping ? Keeping->KeepForRecovery(&problem) : std::string(); });
     RepeatEvery(std::min(Autosave.Interval, LookMilliseconds), [this] { AutosaveTick(); });
     OfferRecovery();
 }
 
-void TForm1::StopKeepingWork()
+void TEditingSession::StopKeepingWork()
 {
     if (!KeepingWork)
         return;
     KeepingWork = false;
+    if (Keeping == this)
+        Keeping = nullptr;
     KeepWorkOnEnd(nullptr);
     RepeatEvery(0, nullptr);
     // A session that ends by its window keeps nothing: the drawing was
@@ -75,7 +82,7 @@ void TForm1::StopKeepingWork()
     RemoveOwnRecoveryCopy();
 }
 
-bool TForm1::WriteRecovery(std::string& Path, std::string& Problem)
+bool TEditingSession::WriteRecovery(std::string& Path, std::string& Problem)
 {
     std::string error;
     if (!WriteRecoveryCopy(DrawingFile::Write(Editor->Records()), FileName, OnDisk, Imported, Path, error)) {
@@ -87,7 +94,7 @@ bool TForm1::WriteRecovery(std::string& Path, std::string& Problem)
     return true;
 }
 
-std::string TForm1::KeepForRecovery(std::string* Problem)
+std::string TEditingSession::KeepForRecovery(std::string* Problem)
 {
     if (!Modified()) {
         RemoveOwnRecoveryCopy();
@@ -101,7 +108,7 @@ std::string TForm1::KeepForRecovery(std::string* Problem)
     return {};
 }
 
-void TForm1::AutosaveTick()
+void TEditingSession::AutosaveTick()
 {
     if (!Modified()) {
         if (HasOwnRecoveryCopy())
@@ -156,7 +163,7 @@ bool SavedSince(const TRecoveryCopy& Copy)
 
 } // namespace
 
-void TForm1::OfferRecovery()
+void TEditingSession::OfferRecovery()
 {
     std::vector<TRecoveryCopy> copies = LeftRecoveryCopies();
     std::erase_if(copies, [](const TRecoveryCopy& copy) {
@@ -168,7 +175,7 @@ void TForm1::OfferRecovery()
     if (copies.empty())
         return;
     // The question comes over the window it is about.
-    Show();
+    Form->Show();
     Application->ProcessMessages();
     for (std::size_t i = 0; i < copies.size(); ++i) {
         const TRecoveryCopy& copy = copies[i];
@@ -190,7 +197,7 @@ void TForm1::OfferRecovery()
     }
 }
 
-bool TForm1::RecoverFrom(const std::string& Copy, const std::string& Source, const TFileStamp& Stamp, bool WasImported)
+bool TEditingSession::RecoverFrom(const std::string& Copy, const std::string& Source, const TFileStamp& Stamp, bool WasImported)
 {
     std::string data, error;
     DrawingFile::TReadResult r;
