@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "editor/uDravel.h"
+#include "session/Session.h"
 #include "document/SvgWriter.h"
 #include "document/SvgReader.h"
 #include "platform/vcl_image.h"
@@ -65,7 +66,7 @@ bool ExportWithoutWindow(const std::string& In, const std::string& Out, int Widt
     try {
         Application->Initialize();
         form = new TForm1(Application);
-        Editor->LoadRecords(r.Curves);
+        form->Session->LoadRecords(r.Curves);
         if (ext == ".svg")
             ok = WriteFileAtomically(Out, DrawingToSvg(Editor->Records(), form->Panel1->ClientWidth, form->Panel1->ClientHeight, static_cast<COLORREF>(ColorToRGB(form->Panel1->Color))),
                 error);

@@ -16,6 +16,7 @@
 #include "bench/BenchSupport.h"
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"
+#include "session/Session.h"
 #include "document/SvgWriter.h"
 #include "document/DrawingFile.h"
 #include "document/SvgReader.h"
@@ -155,7 +156,7 @@ void FreshForm(WindowBackEnd windows)
 
 void Open(const std::string& path)
 {
-    Editor->LoadRecords(ReadDrawing(path));
+    Form1->Session->LoadRecords(ReadDrawing(path));
     UntilPainted(platform::WidgetOf(Form1->Panel1));
 }
 
@@ -301,7 +302,7 @@ void RunCommand(benchmark::State& state, WindowBackEnd windows, Command command,
             (command == Command::Add ? Form1->Button5 : Form1->Button4)->Click();
             UntilPainted(panel);
             state.PauseTiming();
-            Editor->Undo();
+            Form1->Session->Undo();
             UntilPainted(panel);
             state.ResumeTiming();
             break;
@@ -321,15 +322,15 @@ void RunCommand(benchmark::State& state, WindowBackEnd windows, Command command,
                 UntilPainted(panel);
             }
             state.ResumeTiming();
-            Editor->Undo();
+            Form1->Session->Undo();
             UntilPainted(panel);
-            Editor->Redo();
+            Form1->Session->Redo();
             UntilPainted(panel);
             state.PauseTiming();
             if (command == Command::UndoRedoAdd)
-                Editor->Undo();
+                Form1->Session->Undo();
             else if (command == Command::UndoRedoDelete)
-                Editor->Undo();
+                Form1->Session->Undo();
             UntilPainted(panel);
             state.ResumeTiming();
             break;

@@ -53,19 +53,19 @@ void _Dravel::AddCurve(BYTE Kind)
         Curves->AddObject("Arc0", new _Curve(Panel, static_cast<BYTE>(1)));
     else
         return;
-    NoteAdded();
+    CurveAdded();
 }
 
 void _Dravel::AddBezier(int Segments)
 {
     Curves->AddObject("Bezier0", new _Curve(Panel, Segments, true));
-    NoteAdded();
+    CurveAdded();
 }
 
 void _Dravel::DeleteFirstCurve()
 {
     if (Curves->Count > 0) {
-        NoteDeleting();
+        CurveDeleting(0);
         DeleteCurve(0);
         // The button may be held (the command run from the keyboard during
         // a drag): a drag on the deleted curve ends, one on a later curve

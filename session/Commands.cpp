@@ -68,7 +68,8 @@ void TEditingSession::CreateCommands()
         action->ShortCut = k.Keys;
         Actions[k.Command] = action;
     }
-    Editor->OnChange = MakeMethod(this, &TEditingSession::DrawingChanged);
+    OnChange = MakeMethod(this, &TEditingSession::DrawingChanged);
+    Editor->OnCurveChange = MakeMethod(this, &TEditingSession::CurveChanged);
     Form->OnCloseQuery = MakeMethod(this, &TEditingSession::FormCloseQuery);
 }
 
@@ -104,7 +105,7 @@ void TEditingSession::ActionExecute(TObject* Sender)
 
 bool TEditingSession::Modified() const
 {
-    return SavedState == UnknownState || Editor->History.State() != SavedState || Editor->GestureChangedDrawing();
+    return SavedState == UnknownState || History.State() != SavedState || Editor->GestureChangedDrawing();
 }
 
 void TEditingSession::DrawingChanged(TObject*) { UpdateTitle(); }
@@ -180,13 +181,11 @@ bool TEditingSession::OpenFile(const std::string& Path)
         // Out of memory before the drawing was touched: nothing to undo,
         // and its undo history stays.
         if (Editor->Records() == before) {
-            // A load that stopped at its first curve still records steps.
-            Editor->History.Replaying = false;
             ReportOutOfMemory(kept);
             return false;
         }
-        Editor->LoadRecords(before);
-        SavedState = wasModified ? UnknownState : Editor->History.State();
+        LoadRecords(before);
+        SavedState = wasModified ? UnknownState : History.State();
         UpdateTitle();
         ReportOutOfMemory(kept);
     } catch (const std::bad_alloc&) {
@@ -217,7 +216,7 @@ bool TEditingSession::ReadDrawing(const std::string& Path)
     // use as it was.
     {
         TLongJob job("Opening", "Opening " + Quoted(Path) + "\u2026", static_cast<long long>(r.Curves.size()));
-        if (!Editor->LoadRecords(r.Curves, &job))
+        if (!LoadRecords(r.Curves, &job))
             return false;
     }
     FileName = Path;
@@ -225,7 +224,7 @@ bool TEditingSession::ReadDrawing(const std::string& Path)
     // An image is never written over: the drawing made from it is unsaved
     // until it has a drawing file of its own.
     Imported = svg;
-    SavedState = svg ? UnknownState : Editor->History.State();
+    SavedState = svg ? UnknownState : History.State();
     UpdateTitle();
     if (!skipped.empty()) {
         Editor->EndGesture();
@@ -274,7 +273,7 @@ bool TEditingSession::SaveFile(const std::string& Path)
     Imported = false;
     // Saved in the middle of a drag, the file holds a state that no undo
     // step names; the drawing reads as changed until it is saved again.
-    SavedState = Editor->GestureChangedDrawing() ? UnknownState : Editor->History.State();
+    SavedState = Editor->GestureChangedDrawing() ? UnknownState : History.State();
     UpdateTitle();
     return true;
 }
@@ -323,7 +322,7 @@ void TEditingSession::OpenAtStart(const std::string& Path)
     }
     FileName = Path;
     OnDisk = {};
-    SavedState = Editor->History.State();
+    SavedState = History.State();
     UpdateTitle();
 }
 
@@ -376,5 +375,5 @@ bool TEditingSession::ExportCommand()
     return ExportFile(dialog.FileName);
 }
 
-bool TEditingSession::UndoCommand() { return Editor->Undo(); }
-bool TEditingSession::RedoCommand() { return Editor->Redo(); }
+bool TEditingSession::UndoCommand() { return Undo(); }
+bool TEditingSession::RedoCommand() { return Redo(); }

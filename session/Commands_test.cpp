@@ -156,7 +156,7 @@ TEST_F(CommandsTest, WithoutTheCommandsTheWindowIsAsDesigned)
 
 TEST_F(CommandsTest, ARoundTripKeepsEveryPointAndEveryPixel)
 {
-    Editor->LoadRecords(EveryKind);
+    Form->Session->LoadRecords(EveryKind);
     const auto pixels = PanelPixels();
     const std::string path = (Dir / "every.curves").string();
     ASSERT_TRUE(Form->Session->SaveFile(path)) << Reported();
@@ -190,7 +190,7 @@ TEST_F(CommandsTest, TheTitleMarksUnsavedChangesAndUndoBackToTheSavedDrawingClea
 TEST_F(CommandsTest, ASaveInTheMiddleOfADragLeavesTheDrawingChangedUntilItIsSavedAgain)
 {
     const std::string path = (Dir / "d.curves").string();
-    Editor->LoadRecords({ { 0, { { 20, 50 }, { 120, 50 } } } });
+    Form->Session->LoadRecords({ { 0, { { 20, 50 }, { 120, 50 } } } });
     ASSERT_TRUE(Form->Session->SaveFile(path));
     const HWND w = static_cast<_Curve*>(Editor->Curves->Objects[0])->PointWindow(1)->Handle;
     Hook(WM_LBUTTONDOWN, w, TPoint(120, 50));
@@ -212,7 +212,7 @@ TEST_F(CommandsTest, AQuestionOrDialogThatOpensDuringADragEndsItAsItsReleaseWoul
 {
     // The release goes to the window that opened, never to the hook.
     const std::string path = (Dir / "q.curves").string();
-    Editor->LoadRecords({ { 0, { { 20, 50 }, { 120, 50 } } } });
+    Form->Session->LoadRecords({ { 0, { { 20, 50 }, { 120, 50 } } } });
     const auto loaded = Editor->Records();
     const std::function<void()> opens[] = {
         [&] {
@@ -347,10 +347,10 @@ TEST_F(CommandsTest, OpeningAnotherDrawingOverUnsavedChangesAsksFirst)
 
 TEST_F(CommandsTest, BadFilesAreRefusedByNameLineAndFaultAndChangeNothing)
 {
-    Editor->LoadRecords(EveryKind);
+    Form->Session->LoadRecords(EveryKind);
     Form->Button2->Click();
     const auto before = Editor->Records();
-    const auto history = Editor->History.Done.size();
+    const auto history = Form->Session->History.Done.size();
     Spit(Dir / "v2.curves", "curve-drawing 2\n");
     Spit(Dir / "junk.curves", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     Spit(Dir / "kind.curves", "curve-drawing 1\nline 1 2 3 4\ncircle 1 2 3\n");
@@ -375,7 +375,7 @@ TEST_F(CommandsTest, BadFilesAreRefusedByNameLineAndFaultAndChangeNothing)
         EXPECT_NE(said.find("\"" + path + "\""), std::string::npos) << said;
         EXPECT_NE(said.find(k.Says), std::string::npos) << said;
         EXPECT_EQ(Editor->Records(), before) << k.Name;
-        EXPECT_EQ(Editor->History.Done.size(), history) << k.Name;
+        EXPECT_EQ(Form->Session->History.Done.size(), history) << k.Name;
         EXPECT_EQ(Form->Caption(), "Form1") << k.Name;
     }
 }
@@ -489,7 +489,7 @@ TEST_F(CommandsTest, FifosFoldersLinksAndLongNamesNeitherHangNorBreakAnything)
 
     // Saving through a link writes its target and keeps the link; a name as
     // long as a folder allows still saves.
-    Editor->LoadRecords(EveryKind);
+    Form->Session->LoadRecords(EveryKind);
     struct Saving {
         std::string Name;
         fs::path Written;
@@ -525,7 +525,7 @@ TEST_F(CommandsTest, AFileNamedAtStartIsOpenedOrBecomesTheNameOfANewDrawing)
     EXPECT_EQ(Editor->Curves->Count, 0);
     EXPECT_EQ(Form->Caption(), "new.curves - Form1");
     EXPECT_FALSE(fs::exists(missing)) << "nothing is written until saved";
-    Editor->LoadRecords({ { 0, { { 10, 100 }, { 200, 100 } } } });
+    Form->Session->LoadRecords({ { 0, { { 10, 100 }, { 200, 100 } } } });
     ASSERT_TRUE(Form->Session->SaveCommand());
     EXPECT_TRUE(test::FileDialogs.empty());
 
@@ -671,7 +671,7 @@ TEST_F(CommandsTest, TheShortcutsRunTheCommandsThroughTheirDialogs)
 {
     test::RealInput input(Form);
     ASSERT_TRUE(input.Ready());
-    Editor->LoadRecords(EveryKind);
+    Form->Session->LoadRecords(EveryKind);
     const std::string saved = (Dir / "keys.curves").string();
     Answer({ saved });
     input.TypeCtrl('S');
@@ -751,8 +751,8 @@ struct Seen {
         s.Caption = form->Caption();
         s.FileName = form->Session->FileName;
         s.Modified = form->Session->Modified();
-        s.Done = Editor->History.Done.size();
-        s.Undone = Editor->History.Undone.size();
+        s.Done = form->Session->History.Done.size();
+        s.Undone = form->Session->History.Undone.size();
         s.Counts = test::Counts::Now();
         return s;
     }
@@ -830,7 +830,7 @@ TEST_F(CommandsTest, ACancelledOpenOrPasteLeavesTheDrawingAsItWasAndFreesWhatItM
     }
     EXPECT_TRUE(fs::exists(copy)) << "a copy not recovered stays for the next start";
     // The history is whole: the Add taken back, the opened drawing is back.
-    ASSERT_TRUE(Editor->Undo());
+    ASSERT_TRUE(Form->Session->Undo());
     EXPECT_EQ(Editor->Records(), EveryKind);
 
     Remake();

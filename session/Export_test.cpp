@@ -107,7 +107,7 @@ TEST_F(ExportTest, TheSvgMatchesThePanelsLimePixelsWithinOnePixel)
                 { 1, { { 200, -1000000000 }, { 203, 1000000000 }, { 0, 0 }, { 0, 0 } } } } },
     };
     for (const Case& k : cases) {
-        Editor->LoadRecords(k.Curves);
+        Form->Session->LoadRecords(k.Curves);
         const fs::path svg = Dir / "drawing.svg", png = Dir / "drawing.png";
         ASSERT_TRUE(Form->Session->ExportFile(svg.string())) << k.What;
         const std::string command = "rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'";
@@ -140,7 +140,7 @@ TEST_F(ExportTest, TheSvgMatchesThePanelsLimePixelsWithinOnePixel)
 
 TEST_F(ExportTest, ThePngHoldsThePanelsPixelsAsTheyAre)
 {
-    Editor->LoadRecords({ { 1, { { 100, 80 }, { 300, 220 }, { 300, 150 }, { 100, 150 } } }, { 0, { { 10, 10 }, { 600, 400 } } } });
+    Form->Session->LoadRecords({ { 1, { { 100, 80 }, { 300, 220 }, { 300, 150 }, { 100, 150 } } }, { 0, { { 10, 10 }, { 600, 400 } } } });
     Editor->PanelCanvas->Pixels[5][6] = clRed;
     const fs::path png = Dir / "panel.png";
     ASSERT_TRUE(Form->Session->ExportFile(png.string()));

@@ -194,10 +194,10 @@ void TEditingSession::EditExecute(TObject* Sender)
     }
 }
 
-bool TEditingSession::DeleteCommand() { return Editor->DeleteSelected(); }
-bool TEditingSession::EscapeCommand() { return Editor->HideAllWindows(); }
-bool TEditingSession::MoveCommand(int dx, int dy) { return Editor->MoveSelected(dx, dy); }
-bool TEditingSession::SelectAllCommand() { return Editor->SelectAll(); }
+bool TEditingSession::DeleteCommand() { return DeleteSelected(); }
+bool TEditingSession::EscapeCommand() { return HideAllWindows(); }
+bool TEditingSession::MoveCommand(int dx, int dy) { return MoveSelected(dx, dy); }
+bool TEditingSession::SelectAllCommand() { return SelectAll(); }
 
 bool TEditingSession::HelpCommand()
 {
@@ -209,7 +209,7 @@ bool TEditingSession::HelpCommand()
 
 bool TEditingSession::CopyCommand()
 {
-    const std::vector<TCurveRecord> curves = Editor->SelectedRecords();
+    const std::vector<TCurveRecord> curves = SelectedRecords();
     if (curves.empty())
         return false;
     const std::string text = DrawingFile::Write(curves);
@@ -244,7 +244,7 @@ bool TEditingSession::CopyCommand()
     return true;
 }
 
-bool TEditingSession::CutCommand() { return CopyCommand() && Editor->DeleteSelected(); }
+bool TEditingSession::CutCommand() { return CopyCommand() && DeleteSelected(); }
 
 bool TEditingSession::PasteCommand()
 {
@@ -323,7 +323,7 @@ bool TEditingSession::PasteCommand()
         // Pasting thousands of curves is a long job, as opening them is.
         const std::string count = std::to_string(curves.size()) + (curves.size() == 1 ? " curve" : " curves");
         TLongJob job("Pasting", "Pasting " + count + "\u2026", static_cast<long long>(curves.size()));
-        if (!Editor->AddRecords(curves, &job)) {
+        if (!AddRecords(curves, &job)) {
             // A cancelled paste is as if it never happened: the next one
             // lies where this one would have.
             if (job.Cancelled()) {

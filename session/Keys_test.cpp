@@ -57,7 +57,7 @@ protected:
         Form->Show();
         Application->ProcessMessages();
         Input = std::make_unique<test::RealInput>(Form);
-        Editor->LoadRecords(Drawing);
+        Form->Session->LoadRecords(Drawing);
     }
     void TearDown() override
     {
@@ -75,7 +75,7 @@ protected:
             Editor->CurveAt(i)->LayoutHandles();
         }
     }
-    std::vector<int> HandlesShown() const { return Editor->Selected(); }
+    std::vector<int> HandlesShown() const { return Form->Session->Selected(); }
     std::string Reported()
     {
         std::string all;
@@ -119,15 +119,15 @@ TEST_F(KeysTest, EachKeyDoesItsWorkOnTheSelectedCurvesAsOneStepThatUndoes)
         { "Ctrl+A", Drawing, { 0, 1, 2, 3 }, false },
     };
     for (const Case& k : cases) {
-        Editor->LoadRecords(Drawing);
+        Form->Session->LoadRecords(Drawing);
         Form->Session->FileName = "keys.curves";
-        Form->Session->SavedState = Editor->History.State();
+        Form->Session->SavedState = Form->Session->History.State();
         Select(picked);
         const TPoint handle(Editor->CurveAt(3)->Handles[0]->Left, Editor->CurveAt(3)->Handles[0]->Top);
         Input->Type(k.Keys);
         EXPECT_EQ(Editor->Records(), k.After) << k.Keys;
         EXPECT_EQ(HandlesShown(), k.Selected) << k.Keys;
-        EXPECT_EQ(Editor->History.Done.size(), k.Step ? 1u : 0u) << k.Keys;
+        EXPECT_EQ(Form->Session->History.Done.size(), k.Step ? 1u : 0u) << k.Keys;
         EXPECT_EQ(Form->Session->Modified(), k.Step) << k.Keys;
         if (k.After.size() == Drawing.size() && k.Step) {
             // The handles follow the curve, as in a drag.
@@ -136,11 +136,11 @@ TEST_F(KeysTest, EachKeyDoesItsWorkOnTheSelectedCurvesAsOneStepThatUndoes)
                 << k.Keys;
         }
         if (k.Step) {
-            ASSERT_TRUE(Editor->Undo()) << k.Keys;
+            ASSERT_TRUE(Form->Session->Undo()) << k.Keys;
             EXPECT_EQ(Editor->Records(), Drawing) << k.Keys;
             EXPECT_EQ(HandlesShown(), picked) << k.Keys << ": the selection comes back with the curves";
             EXPECT_FALSE(Form->Session->Modified()) << k.Keys;
-            ASSERT_TRUE(Editor->Redo()) << k.Keys;
+            ASSERT_TRUE(Form->Session->Redo()) << k.Keys;
             EXPECT_EQ(Editor->Records(), k.After) << k.Keys;
         }
         EXPECT_TRUE(test::MessageBoxes.empty()) << k.Keys;
@@ -153,7 +153,7 @@ TEST_F(KeysTest, WithNothingSelectedNoKeyChangesOrRecordsAnything)
     for (const char* keys : { "Delete", "Backspace", "Left", "Shift+Up", "Escape", "Ctrl+C", "Ctrl+X" }) {
         Input->Type(keys);
         EXPECT_EQ(Editor->Records(), Drawing) << keys;
-        EXPECT_TRUE(Editor->History.Done.empty()) << keys;
+        EXPECT_TRUE(Form->Session->History.Done.empty()) << keys;
         EXPECT_TRUE(test::MessageBoxes.empty()) << keys;
     }
     EXPECT_EQ(Clip(TEditingSession::ClipboardMime), "(none)") << "nothing was copied";
@@ -168,25 +168,25 @@ TEST_F(KeysTest, ARunOfArrowsOnOneSelectionIsOneStepAndAnythingBetweenStartsAnot
         Input->Type(keys);
     const auto run = Moved(Drawing, { 0, 2 }, 2, 9);
     EXPECT_EQ(Editor->Records(), run);
-    ASSERT_EQ(Editor->History.Done.size(), 1u);
+    ASSERT_EQ(Form->Session->History.Done.size(), 1u);
 
     // Another selection starts a new run.
     Select({ 1 });
     Input->Type("Left");
-    EXPECT_EQ(Editor->History.Done.size(), 2u);
+    EXPECT_EQ(Form->Session->History.Done.size(), 2u);
     Input->Type("Left");
-    EXPECT_EQ(Editor->History.Done.size(), 2u);
+    EXPECT_EQ(Form->Session->History.Done.size(), 2u);
     const auto second = Moved(run, { 0, 1, 2 }, -2, 0);
     EXPECT_EQ(Editor->Records(), second);
 
     // So does an undo: the step it took back stays taken back.
-    ASSERT_TRUE(Editor->Undo());
+    ASSERT_TRUE(Form->Session->Undo());
     EXPECT_EQ(Editor->Records(), run);
     Input->Type("Left");
-    EXPECT_EQ(Editor->History.Done.size(), 2u);
-    EXPECT_FALSE(Editor->History.CanRedo());
-    ASSERT_TRUE(Editor->Undo());
-    ASSERT_TRUE(Editor->Undo());
+    EXPECT_EQ(Form->Session->History.Done.size(), 2u);
+    EXPECT_FALSE(Form->Session->History.CanRedo());
+    ASSERT_TRUE(Form->Session->Undo());
+    ASSERT_TRUE(Form->Session->Undo());
     EXPECT_EQ(Editor->Records(), Drawing) << "the whole first run in one undo";
 }
 
@@ -194,16 +194,16 @@ TEST_F(KeysTest, ArrowsStopAtTheEdgeOfTheCoordinateRangeAsADragDoes)
 {
     ASSERT_TRUE(Input->Ready());
     const LONG edge = CoordinateLimit;
-    Editor->LoadRecords({ { 0, { { edge - 3, 10 }, { edge - 30, 20 } } } });
+    Form->Session->LoadRecords({ { 0, { { edge - 3, 10 }, { edge - 30, 20 } } } });
     Select({ 0 });
     Input->Type("Shift+Right");
     EXPECT_EQ(Editor->Records()[0].Points, std::vector<TPoint>({ { edge, 10 }, { edge - 20, 20 } }));
-    EXPECT_EQ(Editor->History.Done.size(), 1u);
-    Editor->LoadRecords({ { 0, { { edge, 10 }, { edge, 20 } } } });
+    EXPECT_EQ(Form->Session->History.Done.size(), 1u);
+    Form->Session->LoadRecords({ { 0, { { edge, 10 }, { edge, 20 } } } });
     Select({ 0 });
     Input->Type("Right");
     EXPECT_EQ(Editor->Records()[0].Points, std::vector<TPoint>({ { edge, 10 }, { edge, 20 } }));
-    EXPECT_TRUE(Editor->History.Done.empty()) << "nothing moved, so nothing is recorded";
+    EXPECT_TRUE(Form->Session->History.Done.empty()) << "nothing moved, so nothing is recorded";
     EXPECT_FALSE(Form->Session->Modified());
 }
 
@@ -235,7 +235,7 @@ TEST_F(KeysTest, TheHelpListsTheGesturesAndEveryShortcutAndSoDoesTheCommandLine)
     EXPECT_NE(shown.find(ShortcutsText(false)), std::string::npos);
     EXPECT_NE(shown.find("  Ctrl+O: open a drawing\n"), std::string::npos) << "no columns of spaces in a window";
     EXPECT_NE(HelpText().find(ShortcutsText()), std::string::npos);
-    EXPECT_TRUE(Editor->History.Done.empty());
+    EXPECT_TRUE(Form->Session->History.Done.empty());
     for (const char* keys : { "Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+E", "Ctrl+Z", "Ctrl+Y", "Delete", "Backspace", "Escape",
              "Arrow keys", "Shift+arrow keys", "Ctrl+A", "Ctrl+C", "Ctrl+X", "Ctrl+V", "F1", "Double click" })
         EXPECT_NE(shown.find(keys), std::string::npos) << keys;
@@ -248,7 +248,7 @@ TEST_F(KeysTest, CopyOffersTheDrawingAnSvgAndAPngOfTheCopiedCurvesAlone)
     Input->Type("Ctrl+C");
     const std::vector<TCurveRecord> copied = { Drawing[1], Drawing[3] };
     EXPECT_EQ(Clip(TEditingSession::ClipboardMime), DrawingFile::Write(copied));
-    EXPECT_TRUE(Editor->History.Done.empty()) << "a copy changes nothing";
+    EXPECT_TRUE(Form->Session->History.Done.empty()) << "a copy changes nothing";
     const std::string svg = Clip("image/svg+xml");
     EXPECT_NE(svg.find("<svg"), std::string::npos) << svg;
     // The images are cut to the curves' extent (x 10..690, y 300..470) with
@@ -284,8 +284,8 @@ TEST_F(KeysTest, PastesLieTenPixelsFurtherEachTimeAndAreSelectedAndCutRemoves)
     for (int i : { 0, 2 })
         expected.push_back(Moved(Drawing, { i }, 20, 20)[i]);
     EXPECT_EQ(Editor->Records(), expected);
-    EXPECT_EQ(Editor->History.Done.size(), 2u) << "one step per paste";
-    ASSERT_TRUE(Editor->Undo());
+    EXPECT_EQ(Form->Session->History.Done.size(), 2u) << "one step per paste";
+    ASSERT_TRUE(Form->Session->Undo());
     EXPECT_EQ(Editor->Curves->Count, 6);
 
     // Cut: the curves go, in one step, and come back with a paste.
@@ -296,8 +296,8 @@ TEST_F(KeysTest, PastesLieTenPixelsFurtherEachTimeAndAreSelectedAndCutRemoves)
     EXPECT_EQ(Clip(TEditingSession::ClipboardMime), DrawingFile::Write({ Drawing[1] }));
     Input->Type("Ctrl+V");
     EXPECT_EQ(Editor->Records().back(), Moved(Drawing, { 1 }, 10, 10)[1]);
-    ASSERT_TRUE(Editor->Undo());
-    ASSERT_TRUE(Editor->Undo());
+    ASSERT_TRUE(Form->Session->Undo());
+    ASSERT_TRUE(Form->Session->Undo());
     EXPECT_EQ(Editor->Curves->Count, 6);
     EXPECT_EQ(Editor->Records()[1], Drawing[1]) << "the cut curve back in its place";
 }
@@ -334,7 +334,7 @@ TEST_F(KeysTest, BadClipboardContentsAreRefusedWithAMessageAndChangeNothing)
             EXPECT_EQ(said.find("file"), std::string::npos) << k.What << ": " << said;
         }
         EXPECT_EQ(Editor->Records(), Drawing) << k.What;
-        EXPECT_TRUE(Editor->History.Done.empty()) << k.What;
+        EXPECT_TRUE(Form->Session->History.Done.empty()) << k.What;
     }
 }
 
@@ -351,7 +351,7 @@ TEST_F(KeysTest, SvgTextGoesToTheImporterAndWhatItMakesIsPastedAsOneStep)
     ASSERT_TRUE(Form->Session->PasteCommand());
     EXPECT_EQ(handed, svg);
     EXPECT_EQ(Editor->Records().back(), TCurveRecord({ 0, { { 1, 2 }, { 30, 40 } } })) << "not moved: it is no copy";
-    EXPECT_EQ(Editor->History.Done.size(), 1u);
+    EXPECT_EQ(Form->Session->History.Done.size(), 1u);
 }
 
 TEST_F(KeysTest, PastedSvgIsReadAsAnSvgFileIsAndWhatItLeavesOutIsTold)

@@ -89,7 +89,7 @@ bool TEditingSession::WriteRecovery(std::string& Path, std::string& Problem)
         Problem = RecoveryFolder() + ": " + error;
         return false;
     }
-    Autosave.State = Editor->GestureChangedDrawing() ? UnknownState : Editor->History.State();
+    Autosave.State = Editor->GestureChangedDrawing() ? UnknownState : History.State();
     Autosave.Since = std::chrono::steady_clock::now();
     return true;
 }
@@ -117,14 +117,14 @@ void TEditingSession::AutosaveTick()
         return;
     }
     // The copy on disk is the drawing as it is.
-    if (HasOwnRecoveryCopy() && Autosave.State != UnknownState && Autosave.State == Editor->History.State()
+    if (HasOwnRecoveryCopy() && Autosave.State != UnknownState && Autosave.State == History.State()
         && !Editor->GestureChangedDrawing())
         return;
     if (std::chrono::steady_clock::now() - Autosave.Since < std::chrono::milliseconds(Autosave.Interval))
         return;
     // A drag under way is never held up by a write; the copy follows its
     // release.
-    if (Editor->Hook.DragMode != dmNothing)
+    if (Editor->Dragging())
         return;
     std::string path, problem;
     if (WriteRecovery(path, problem))
@@ -214,7 +214,7 @@ bool TEditingSession::RecoverFrom(const std::string& Copy, const std::string& So
         // stays and is offered again at the next start, as after Later.
         TLongJob job("Recovering", "Recovering the unsaved changes to " + DrawingName(Source) + "\u2026",
             static_cast<long long>(r.Curves.size()));
-        if (!Editor->LoadRecords(r.Curves, &job))
+        if (!LoadRecords(r.Curves, &job))
             return false;
     }
     FileName = Source;

@@ -9,6 +9,7 @@
 #include "platform/vcl_savefile.h"
 
 #include "document/DrawingFile.h"
+#include "session/History.h"
 
 #include <chrono>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 class _Dravel;
+class TLongJob;
 
 class TEditingSession {
 public:
@@ -65,6 +67,43 @@ public:
     int PasteCount = 0;
     TAction* EditActions[12] = {};
 
+    // Undo and redo, one step per gesture or command that changed the
+    // drawing (History.cpp). Refused while a drag is under way.
+    TUndoHistory History;
+    bool Undo();
+    bool Redo();
+    // Called whenever the drawing changed through a recorded step, an undo,
+    // a redo or a load.
+    TNotifyEvent OnChange;
+
+    // The editing commands (Editing.cpp). A curve is selected while its
+    // handles show. Each command that changes the drawing is one undo step;
+    // with nothing to work on, or during a drag, a command does nothing,
+    // records nothing and returns false.
+    std::vector<int> Selected() const;
+    std::vector<TCurveRecord> SelectedRecords() const;
+    bool DeleteSelected();
+    // Moves the selected curves as a drag of each would; a run of moves of
+    // the same selection, with no other step between, is one step.
+    bool MoveSelected(int dx, int dy);
+    // Hides every point window and handle, as a double click does.
+    bool HideAllWindows();
+    // Shows every curve's handles.
+    bool SelectAll();
+    // Adds the curves at the end of the list and selects only them. With a
+    // job, each curve made is a step of it, and a job cancelled before the
+    // last takes away the curves made and returns false.
+    bool AddRecords(const std::vector<TCurveRecord>& Records, TLongJob* Job = nullptr);
+
+    // A drawing put in the place of the one in use (Document.cpp): every
+    // curve deleted, then each made by the editor's own commands with its
+    // points set and its point windows centred on them. Loading clears the
+    // undo history. With a job, each curve made is a step of it; a job
+    // cancelled before the last, or running out of memory while making
+    // them, leaves the drawing, its windows and its history as they were
+    // (false, or the exception).
+    bool LoadRecords(const std::vector<TCurveRecord>& Records, TLongJob* Job = nullptr);
+
     // True when the drawing differs from the one last opened or saved.
     bool Modified() const;
     void FormCloseQuery(TObject* Sender, bool& CanClose);
@@ -105,6 +144,17 @@ private:
 
     void CreateCommands();
     void CreateEditingCommands();
+
+    // Records what the editor's gestures and buttons changed.
+    void CurveChanged(int Index, const TCurveState* Before, const TCurveState* After);
+    void Changed();
+    // The run of arrow moves the newest step holds: the history's state
+    // after it, the curves it moved and how they were before it.
+    struct TMoveRun {
+        unsigned State = 0;
+        std::vector<int> Curves;
+        std::vector<TCurveState> Before;
+    } MoveRun;
 
     bool KeepingWork = false;
     struct {

@@ -134,7 +134,7 @@ TEST_F(SvgOpenTest, SavingUnderTheImagesOwnNameIsRefused)
 
 TEST_F(SvgOpenTest, ABadImageIsRefusedNamingItsLineAndChangesNothing)
 {
-    Editor->LoadRecords({ { 0, { { 1, 1 }, { 5, 5 } } } });
+    Form->Session->LoadRecords({ { 0, { { 1, 1 }, { 5, 5 } } } });
     std::ofstream(Svg) << "<svg xmlns='http://www.w3.org/2000/svg'>\n<line x1='0'>\n</svg>\n";
     EXPECT_FALSE(Form->Session->OpenFile(Svg.string()));
     ASSERT_EQ(test::MessageBoxes.size(), 1u);
