@@ -140,4 +140,3 @@ private:
     // left it, with the pile the press found.
     TCurveState StateOf(int Index, bool AtSnapshot = false) const;
 };
-

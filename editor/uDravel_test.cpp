@@ -345,14 +345,14 @@ struct ChangeLog {
     struct Entry {
         int Index;
         std::vector<TPoint> Before, After; // empty: not given
-        int Count;                          // the list's length when told
+        int Count; // the list's length when told
     };
     _Dravel* Ed = nullptr;
     std::vector<Entry> Told;
     void On(int Index, const TCurveState* Before, const TCurveState* After)
     {
-        Told.push_back({ Index, Before ? Before->Record.Points : std::vector<TPoint>(), After ? After->Record.Points : std::vector<TPoint>(),
-            Ed->Curves->Count });
+        Told.push_back({ Index, Before ? Before->Record.Points : std::vector<TPoint>(),
+            After ? After->Record.Points : std::vector<TPoint>(), Ed->Curves->Count });
     }
 };
 
