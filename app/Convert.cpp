@@ -13,13 +13,6 @@
 #include <cstdio>
 #include <new>
 
-std::string ExportType(const std::string& Path)
-{
-    std::string ext = ExtractFileExt(Path);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
 bool ExportWithoutWindow(const std::string& In, const std::string& Out, int Width, int Height, const char* Program, std::string& Problem)
 {
     const std::string ext = ExportType(Out);

@@ -11,7 +11,3 @@
 // pixels Ctrl+E saves for the same drawing. Program names argv[0]. On
 // failure Problem is one line naming the file, and the result is false.
 bool ExportWithoutWindow(const std::string& In, const std::string& Out, int Width, int Height, const char* Program, std::string& Problem);
-
-// A file name's extension with its dot, in lower case: the export's type is
-// told by it, whatever the case it was typed in.
-std::string ExportType(const std::string& Path);

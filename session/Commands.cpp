@@ -1,4 +1,3 @@
-#include "app/Convert.h"
 #include "session/Session.h"
 
 #include "editor/uDravel.h"
@@ -48,6 +47,13 @@ std::string WithExtension(const std::string& path, const std::string& ext)
 }
 
 } // namespace
+
+std::string ExportType(const std::string& Path)
+{
+    std::string ext = ExtractFileExt(Path);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
 
 TEditingSession::TEditingSession(TForm* Form, TPanel* Panel, _Dravel* Editor) : Form(Form), Panel(Panel), Editor(Editor)
 {

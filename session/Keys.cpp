@@ -1,4 +1,4 @@
-#include "app/Shortcuts.h"
+#include "session/Shortcuts.h"
 #include "session/Session.h"
 
 #include "editor/uDravel.h"

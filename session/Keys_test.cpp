@@ -2,7 +2,7 @@
 // a drawing, undo, the help, and copy, cut and paste within the process.
 
 #include "app/CommandLine.h"
-#include "app/Shortcuts.h"
+#include "session/Shortcuts.h"
 #include "app/Unit1.h"
 #include "session/Session.h"
 

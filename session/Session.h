@@ -179,3 +179,7 @@ private:
     void ActionExecute(TObject* Sender);
     void EditExecute(TObject* Sender);
 };
+
+// A file name's extension with its dot, in lower case: the export's type is
+// told by it, whatever the case it was typed in.
+std::string ExportType(const std::string& Path);
