@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "app/Shortcuts.h"
+#include "session/Shortcuts.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,6 @@
 #include "app/Convert.h"
 
+#include "session/Session.h"
 #include "document/SvgWriter.h"
 #include "document/SvgReader.h"
 #include "platform/vcl_image.h"
@@ -10,13 +11,6 @@
 #include <cctype>
 #include <cstdio>
 #include <new>
-
-std::string ExportType(const std::string& Path)
-{
-    std::string ext = ExtractFileExt(Path);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
 
 TDrawingLook PanelLook(const TPanel& Panel)
 {

@@ -18,10 +18,6 @@ class TPanel;
 // one line naming the file, and the result is false.
 bool ExportWithoutWindow(const std::string& In, const std::string& Out, int Width, int Height, std::string& Problem);
 
-// A file name's extension with its dot, in lower case: the export's type is
-// told by it, whatever the case it was typed in.
-std::string ExportType(const std::string& Path);
-
 // The drawing panel as the main form's resource lays it out, which the
 // export draws on without making the form: its size and its look.
 inline constexpr int ExportPanelWidth = 700;

@@ -5,6 +5,7 @@
 #include "app/Convert.h"
 
 #include "app/Unit1.h"
+#include "session/Session.h"
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"
 #include "platform/testing.h"
@@ -55,9 +56,9 @@ TEST(ExportWithoutWindow, WritesWhatCtrlEWritesForTheSameDrawing)
         auto* form = new TForm1(Application);
         form->Show();
         Application->ProcessMessages();
-        ASSERT_TRUE(form->OpenFile(in.string())) << k.What;
-        ASSERT_TRUE(form->ExportFile((dir / "window.png").string()));
-        ASSERT_TRUE(form->ExportFile((dir / "window.svg").string()));
+        ASSERT_TRUE(form->Session->OpenFile(in.string())) << k.What;
+        ASSERT_TRUE(form->Session->ExportFile((dir / "window.png").string()));
+        ASSERT_TRUE(form->Session->ExportFile((dir / "window.svg").string()));
         DestroyComponent(form);
         Editor = nullptr;
 
@@ -96,9 +97,9 @@ TEST(ExportWithoutWindow, CtrlEWithCurvesSelectedWritesTheDrawingAlone)
         auto* form = new TForm1(Application);
         form->Show();
         Application->ProcessMessages();
-        ASSERT_TRUE(form->OpenFile(in.string()));
+        ASSERT_TRUE(form->Session->OpenFile(in.string()));
         if (all) {
-            ASSERT_TRUE(form->SelectAllCommand());
+            ASSERT_TRUE(form->Session->SelectAllCommand());
         } else {
             _Curve* c = Editor->CurveAt(1);
             c->ShowHandles(true);
@@ -113,7 +114,7 @@ TEST(ExportWithoutWindow, CtrlEWithCurvesSelectedWritesTheDrawingAlone)
             return pixels;
         };
         const std::vector<unsigned> shown = panel();
-        ASSERT_TRUE(form->ExportFile((dir / "window.png").string()));
+        ASSERT_TRUE(form->Session->ExportFile((dir / "window.png").string()));
         EXPECT_TRUE(panel() == shown) << "the panel lost its frames";
         DestroyComponent(form);
         Editor = nullptr;

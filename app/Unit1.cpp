@@ -3,6 +3,7 @@
 #include "editor/uDravel.h"
 #include "handles/uPointerForm.h"
 #include "platform/vcl_accessible.h"
+#include "session/Session.h"
 #include "platform/vcl_session.h"
 
 #include <new>
@@ -11,6 +12,7 @@
 
 TForm1* Form1 = nullptr;
 _Dravel* Editor = nullptr;
+std::string StartFile;
 
 namespace {
 
@@ -43,8 +45,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, Unit1Resource)
     Published().Bind(*this);
     Editor = new _Dravel(Panel1);
     Editor->SetOnPixel(MakeMethod(this, &TForm1::ShowPixel));
-    CreateCommands();
-    CreateEditingCommands();
+    Session = new TEditingSession(this, Panel1, Editor);
     DescribeForAssistiveTools(Panel1, TAccessibleRole::Canvas, "Drawing");
     DescribeForAssistiveTools(Panel3, TAccessibleRole::ToolBar, "Tools");
     DescribeForAssistiveTools(Shape1, TAccessibleRole::Graphic, "Colour under the mouse");
@@ -52,7 +53,8 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, Unit1Resource)
 
 void TForm1::FormDestroy(TObject*)
 {
-    StopKeepingWork();
+    delete Session;
+    Session = nullptr;
     if (Editor)
         delete Editor;
 }
@@ -96,8 +98,8 @@ int WinMain()
         Application->CreateForm(Form1);
         Application->CreateForm(PointerForm);
         if (!StartFile.empty())
-            Form1->OpenAtStart(StartFile);
-        Form1->StartKeepingWork();
+            Form1->Session->OpenAtStart(StartFile);
+        Form1->Session->StartKeepingWork();
         Application->Run();
     });
 }

@@ -3,6 +3,7 @@
 
 #include "app/Unit1.h"
 #include "editor/uDravel.h"
+#include "session/Session.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST(CurveLifetime, CreatingAndDeletingCurvesReturnsMemoryAndHandles)
                 Application->ProcessMessages();
                 // The undo history keeps up to its bound of steps by design;
                 // what is looked for here is memory that nothing holds.
-                Editor->History.Clear();
+                form->Session->History.Clear();
             }
         malloc_trim(0);
     };

@@ -18,6 +18,7 @@
 #include "bench/BenchSupport.h"
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"
+#include "session/Session.h"
 #include "document/SvgWriter.h"
 #include "document/DrawingFile.h"
 #include "document/SvgReader.h"
@@ -163,7 +164,7 @@ void FreshForm(WindowBackEnd windows)
 
 void Open(const std::string& path)
 {
-    Editor->LoadRecords(ReadDrawing(path));
+    Form1->Session->LoadRecords(ReadDrawing(path));
     UntilPainted(platform::WidgetOf(Form1->Panel1));
 }
 
@@ -309,7 +310,7 @@ void RunCommand(benchmark::State& state, WindowBackEnd windows, Command command,
             (command == Command::Add ? Form1->Button5 : Form1->Button4)->Click();
             UntilPainted(panel);
             state.PauseTiming();
-            Editor->Undo();
+            Form1->Session->Undo();
             UntilPainted(panel);
             state.ResumeTiming();
             break;
@@ -329,15 +330,15 @@ void RunCommand(benchmark::State& state, WindowBackEnd windows, Command command,
                 UntilPainted(panel);
             }
             state.ResumeTiming();
-            Editor->Undo();
+            Form1->Session->Undo();
             UntilPainted(panel);
-            Editor->Redo();
+            Form1->Session->Redo();
             UntilPainted(panel);
             state.PauseTiming();
             if (command == Command::UndoRedoAdd)
-                Editor->Undo();
+                Form1->Session->Undo();
             else if (command == Command::UndoRedoDelete)
-                Editor->Undo();
+                Form1->Session->Undo();
             UntilPainted(panel);
             state.ResumeTiming();
             break;

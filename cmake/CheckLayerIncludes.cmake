@@ -294,7 +294,7 @@ foreach(header ${public_headers})
 endforeach()
 
 # The editor's program code sees the layer's public faces only.
-foreach(unit app curve document editor geometry handles)
+foreach(unit app curve document editor geometry handles session)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/${unit}/*.h ${SOURCE_DIR}/${unit}/*.cpp)
   foreach(source ${sources})
     if(source MATCHES "_test\\.cpp$")
@@ -320,7 +320,7 @@ foreach(source ${sources})
   endif()
   file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+[\"<]")
   foreach(line ${includes})
-    if(line MATCHES "[\"<]Q[A-Za-z]*[\">]" OR line MATCHES "\"(app|curve|editor|geometry|handles)/"
+    if(line MATCHES "[\"<]Q[A-Za-z]*[\">]" OR line MATCHES "\"(app|curve|editor|geometry|handles|session)/"
        OR (line MATCHES "\"platform/" AND NOT line MATCHES "\"platform/(winapi|vcl_xml)\\.h\""))
       file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
       list(APPEND failures "${shown} is the document model but includes ${line}")

@@ -97,20 +97,20 @@ void _Dravel::AddCurve(BYTE Kind)
     else
         return;
     NoteCurveWindows(CurveAt(Curves->Count - 1));
-    NoteAdded();
+    CurveAdded();
 }
 
 void _Dravel::AddBezier(int Segments)
 {
     Curves->AddObject("Bezier0", new _Curve(Panel, Segments, true));
     NoteCurveWindows(CurveAt(Curves->Count - 1));
-    NoteAdded();
+    CurveAdded();
 }
 
 void _Dravel::DeleteFirstCurve()
 {
     if (Curves->Count > 0) {
-        NoteDeleting();
+        CurveDeleting(0);
         DeleteCurve(0);
         // The button may be held (the command run from the keyboard during
         // a drag): a drag on the deleted curve ends, one on a later curve

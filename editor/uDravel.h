@@ -6,14 +6,17 @@
 #include "platform/vcl.h"
 #include "platform/winapi.h"
 
-#include "editor/uDravel_Undo.h"
+#include "editor/CurveState.h"
 
 #include <unordered_map>
 
 class _Curve;
-class TLongJob;
 
 using TPixelEvent = TMethod<void(TColor, TPoint)>;
+// A change the editor's own gestures and buttons made to curve Index: a
+// gesture that moved its points (Before and After), a curve added (After
+// alone) or a curve about to be deleted (Before alone).
+using TCurveChangeEvent = TMethod<void(int Index, const TCurveState* Before, const TCurveState* After)>;
 
 // What a left-button drag moves. The numbers are the hook's state values.
 enum TDragMode : BYTE {
@@ -72,25 +75,6 @@ public:
     void DragCurve(int CurveIndex, TPoint Current, TPoint Down);
     void DragPoint(int CurveIndex, int PointIndex, TPoint Pos);
 
-    // The keyboard and clipboard commands (uDravel_Keys.cpp). A curve is
-    // selected while its handles show. Each command that changes the
-    // drawing is one undo step; with nothing to work on, or during a drag,
-    // a command does nothing, records nothing and returns false.
-    std::vector<int> Selected() const;
-    std::vector<TCurveRecord> SelectedRecords() const;
-    bool DeleteSelected();
-    // Moves the selected curves as a drag of each would; a run of moves of
-    // the same selection, with no other step between, is one step.
-    bool MoveSelected(int dx, int dy);
-    // Hides every point window and handle, as a double click does.
-    bool HideAllWindows();
-    // Shows every curve's handles.
-    bool SelectAll();
-    // Adds the curves at the end of the list and selects only them. With a
-    // job, each curve made is a step of it, and a job cancelled before the
-    // last takes away the curves made and returns false.
-    bool AddRecords(const std::vector<TCurveRecord>& Records, TLongJob* Job = nullptr);
-
     // The curve at a list index; the list refuses an index outside it.
     _Curve* CurveAt(int Index) const;
     // Deletes the curve at a list index, then its entry: the curves after
@@ -101,56 +85,55 @@ public:
     // Ends a drag: the state of a left-button release.
     void ResetHitState();
 
-    // The drawing as the file keeps it, and a drawing put in its place:
-    // every curve deleted, then each made by the editor's own commands with
-    // its points set and its point windows centred on them. Loading clears
-    // the undo history. With a job, each curve made is a step of it; a job
-    // cancelled before the last, or running out of memory while making
-    // them, leaves the drawing, its windows and its history as they were
-    // (false, or the exception).
+    // The drawing as the file keeps it.
     std::vector<TCurveRecord> Records() const;
-    bool LoadRecords(const std::vector<TCurveRecord>& Records, TLongJob* Job = nullptr);
+    TCurveRecord RecordOf(int Index) const;
 
-    // Undo and redo, one step per gesture or command that changed the
-    // drawing. Refused while a drag is under way.
-    TUndoHistory History;
-    bool Undo();
-    bool Redo();
-    // Called whenever the drawing changed through a recorded step, an undo,
-    // a redo or a load.
-    TNotifyEvent OnChange;
+    // What an editing session sees of the editor (uDravel_State.cpp). A
+    // curve as a step keeps it, and putting it back exactly as it was: its
+    // points, frame and windows, and its windows' places in the pile.
+    TCurveState CurveState(int Index) const;
+    void PutCurveState(int Index, const TCurveState& State);
+    // A curve of the record's kind made by the editor's own command, moved
+    // to its list place; the change is not told, as the one who asked
+    // keeps its own account of it.
+    void InsertCurve(int Index, const TCurveRecord& Record);
+    // Each window centred on its point, as loading puts a curve.
+    void SetCurvePoints(int Index, const std::vector<TPoint>& Points);
+    // Deletes the curves from the list index First on, the last first.
+    void DropCurvesFrom(int First);
+    // Moves the curve's points and point windows from the snapshot, without
+    // drawing: the part of a curve drag that the arrow keys share.
+    void OffsetFromSnapshot(int CurveIndex, long long dx, long long dy);
+    // Told of each change a gesture or a button made; a gesture is told at
+    // its release, once, when it moved points.
+    TCurveChangeEvent OnCurveChange;
     // True while a drag is under way that has moved points since its
-    // button-down: its step is recorded only at the release.
+    // button-down: it is told only at the release.
     bool GestureChangedDrawing() const;
     // True while the left button holds a drag: a step taken back or a
     // command then would pull curves from under it.
     bool Dragging() const;
-    // Keeps where the pressed curve's windows stood before the press
-    // raises them, for the gesture's step.
-    void NotePressed(int CurveIndex);
-    std::vector<TPilePlace> PressPile;
-    // Records the gesture that a left-button release ends.
-    void NoteGestureEnd();
     // Ends a drag as its release would: a window that opens during it (a
     // dialog or a question) takes the release, which the hook never sees.
     void EndGesture();
-    void NoteAdded();
-    void NoteDeleting();
 
 private:
-    TCurveRecord RecordOf(int Index) const;
+    // Keeps where the pressed curve's windows stood before the press
+    // raises them, for the state a gesture started from.
+    void SnapshotPile(int CurveIndex);
+    std::vector<TPilePlace> PressPile;
+    // Tells the gesture that a left-button release ends, an Add and a
+    // Delete.
+    void GestureEnded();
+    void CurveAdded();
+    void CurveDeleting(int Index);
+    // Set while InsertCurve makes a curve.
+    bool Quiet = false;
     // As the curve is now, or as its snapshot at the button-down kept it.
     static TCurveFrame FrameOf(const _Curve& Curve, bool AtSnapshot = false);
     static TCurveWindows WindowsOf(const _Curve& Curve, bool AtSnapshot = false);
-    // Loading centres each window on its point; a step taken back puts the
-    // curve, its frame and its windows back exactly as they were.
-    void SetCurvePoints(int Index, const std::vector<TPoint>& Points);
     void RestoreCurve(int Index, const std::vector<TPoint>& Points, const TCurveFrame& Frame, const TCurveWindows& Windows);
-    // A curve of the record's kind made by the editor's own command, moved
-    // to its list place.
-    void MakeCurveAt(int Index, const TCurveRecord& Record);
-    // Deletes the curves from the list index First on, the last first.
-    void DropCurvesFrom(int First);
     // Where the curve's windows stand in the panel's pile, and putting them
     // back there.
     std::vector<TPilePlace> PileOf(const _Curve& Curve) const;
@@ -158,17 +141,6 @@ private:
     // The curve as a step keeps it; with AtSnapshot, as the button-down
     // left it, with the pile the press found.
     TCurveState StateOf(int Index, bool AtSnapshot = false) const;
-    // Moves the curve's points and point windows from the snapshot, without
-    // drawing: the part of a curve drag that the arrow keys share.
-    void OffsetFromSnapshot(int CurveIndex, long long dx, long long dy);
-    // The run of arrow moves the newest step holds: the history's state
-    // after it, the curves it moved and how they were before it.
-    struct TMoveRun {
-        unsigned State = 0;
-        std::vector<int> Curves;
-        std::vector<TCurveState> Before;
-    } MoveRun;
-    void Changed();
     // Where each window of a listed curve belongs, so that a press finds
     // its curve without asking every curve about every window: the curve
     // and the window's point number (or -1) and handle number (or 255). A
@@ -188,7 +160,4 @@ private:
     std::unordered_map<const _Curve*, int> CurveIndexes;
     bool CurveIndexesKept = true;
     int IndexOfCurve(const _Curve* Curve);
-    // The steps put curves back through the editor's private means.
-    friend class TUndoStep;
 };
-

@@ -24,12 +24,12 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
     case WM_LBUTTONDOWN:
         // A drag whose release this hook never saw (it went to a dialog)
         // keeps what it did as a step before the new press replaces it.
-        NoteGestureEnd();
+        GestureEnded();
         HitCurve = FindPointWindow(Msg.hwnd, HitPoint, HitHandle);
         if (HitCurve != -1) {
             _Curve* c = CurveAt(HitCurve);
             c->Snapshot();
-            NotePressed(HitCurve);
+            SnapshotPile(HitCurve);
             Hook.DownX = Msg.pt.x;
             Hook.DownY = Msg.pt.y;
             if (HitPoint != -1) {
@@ -45,7 +45,7 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
         } else {
             HitCurve = FindCurveAtPixel(clLime, client);
             if (HitCurve != -1) {
-                NotePressed(HitCurve);
+                SnapshotPile(HitCurve);
                 _Curve* c = CurveAt(HitCurve);
                 Hook.DownX = Msg.pt.x;
                 Hook.DownY = Msg.pt.y;
@@ -58,7 +58,7 @@ void _Dravel::AppMessage(TMsg& Msg, bool&)
         break;
 
     case WM_LBUTTONUP:
-        NoteGestureEnd();
+        GestureEnded();
         ResetHitState();
         break;
 

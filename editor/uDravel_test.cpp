@@ -400,6 +400,81 @@ TEST_F(HookTest, APressOnTheLineSelectsItAndLaysTheHandlesOutAndTheReleaseRedraw
     EXPECT_EQ(C1->Points[0], TPoint(20, 150));
 }
 
+// What an editing session hears of the editor: each change once, in the
+// order it happens.
+struct ChangeLog {
+    struct Entry {
+        int Index;
+        std::vector<TPoint> Before, After; // empty: not given
+        int Count; // the list's length when told
+    };
+    _Dravel* Ed = nullptr;
+    std::vector<Entry> Told;
+    void On(int Index, const TCurveState* Before, const TCurveState* After)
+    {
+        Told.push_back({ Index, Before ? Before->Record.Points : std::vector<TPoint>(),
+            After ? After->Record.Points : std::vector<TPoint>(), Ed->Curves->Count });
+    }
+};
+
+TEST_F(HookTest, AGestureIsToldOnceAtItsReleaseAndTheButtonsAsTheyChangeTheList)
+{
+    ChangeLog log;
+    log.Ed = Ed;
+    Ed->OnCurveChange = MakeMethod(&log, &ChangeLog::On);
+    using Points = std::vector<TPoint>;
+
+    // No move of a drag is told; its release tells the curve as the press
+    // found it and as the drag left it.
+    Press(TPoint(70, 150));
+    Drag(TPoint(80, 160));
+    Drag(TPoint(90, 170));
+    EXPECT_TRUE(log.Told.empty());
+    Send(WM_LBUTTONUP, Panel->Handle, TPoint(90, 170));
+    ASSERT_EQ(log.Told.size(), 1u);
+    EXPECT_EQ(log.Told[0].Index, 1);
+    EXPECT_EQ(log.Told[0].Before, (Points { { 20, 150 }, { 120, 150 } }));
+    EXPECT_EQ(log.Told[0].After, (Points { { 40, 170 }, { 140, 170 } }));
+
+    // A press and release that moved nothing is no change.
+    Press(TPoint(80, 170));
+    ASSERT_EQ(Ed->HitCurve, 1);
+    Send(WM_LBUTTONUP, Panel->Handle, TPoint(80, 170));
+    EXPECT_EQ(log.Told.size(), 1u);
+
+    // An Add is told once made, with no state before.
+    log.Told.clear();
+    Ed->AddCurve(1);
+    ASSERT_EQ(log.Told.size(), 1u);
+    EXPECT_EQ(log.Told[0].Index, 2);
+    EXPECT_TRUE(log.Told[0].Before.empty());
+    EXPECT_EQ(log.Told[0].After.size(), 4u);
+    EXPECT_EQ(log.Told[0].Count, 3);
+
+    // A Delete during a drag of the oldest curve tells the drag first, then
+    // the curve that goes, before it goes.
+    log.Told.clear();
+    Press(TPoint(70, 50));
+    Drag(TPoint(70, 60));
+    Ed->DeleteFirstCurve();
+    ASSERT_EQ(log.Told.size(), 2u);
+    EXPECT_EQ(log.Told[0].Before, (Points { { 20, 50 }, { 120, 50 } }));
+    EXPECT_EQ(log.Told[0].After, (Points { { 20, 60 }, { 120, 60 } }));
+    EXPECT_EQ(log.Told[1].Index, 0);
+    EXPECT_EQ(log.Told[1].Before, (Points { { 20, 60 }, { 120, 60 } }));
+    EXPECT_TRUE(log.Told[1].After.empty());
+    EXPECT_EQ(log.Told[1].Count, 3);
+    Send(WM_LBUTTONUP, Panel->Handle, TPoint(70, 60));
+
+    // What a session asks for itself is not told back to it.
+    log.Told.clear();
+    Ed->InsertCurve(0, { 2, { { 1, 2 }, { 3, 4 }, { 5, 6 } } });
+    Ed->PutCurveState(0, Ed->CurveState(0));
+    Ed->DeleteCurve(0);
+    EXPECT_TRUE(log.Told.empty());
+    EXPECT_EQ(Ed->Curves->Count, 2);
+}
+
 TEST_F(HookTest, EveryMoveReportsThePixelAndOnlyAPlainLeftDragTakesAStep)
 {
     struct Case {

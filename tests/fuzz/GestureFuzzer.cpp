@@ -1,6 +1,7 @@
 #include "tests/fuzz/GestureFuzzer.h"
 
 #include "app/Unit1.h"
+#include "session/Session.h"
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"
 #include "handles/uPointerForm.h"
@@ -203,7 +204,7 @@ public:
             Form->Button4->Click();
             Settle();
         }
-        Editor->History.Clear();
+        Form->Session->History.Clear();
         Application->OnMessage = TMessageEvent(this, &Session::Hook);
     }
 
@@ -433,15 +434,15 @@ private:
     {
         // The curve a step brings back has the box it had then, which a
         // handle drag may have left off its points' extent.
-        const auto& from = redo ? Editor->History.Undone : Editor->History.Done;
+        const auto& from = redo ? Form->Session->History.Undone : Form->Session->History.Done;
         const std::vector<int> places = from.empty() ? std::vector<int>() : from.back()->Places();
         const int count = Editor->Curves->Count;
-        const size_t done = Editor->History.Done.size();
+        const size_t done = Form->Session->History.Done.size();
         // The hook sees the keys after the step has run and before it is
         // known which curve it brought back.
         InReplay = true;
         if (how == 0)
-            redo ? Form->RedoCommand() : Form->UndoCommand();
+            redo ? Form->Session->RedoCommand() : Form->Session->UndoCommand();
         else if (!redo)
             QTest::keyClick(Window, Qt::Key_Z, Qt::ControlModifier);
         else if (how == 1)
@@ -452,7 +453,7 @@ private:
         Settle();
         InReplay = false;
         for (int index : places)
-            if (Editor->History.Done.size() != done && index >= 0 && index < Editor->Curves->Count && Editor->Curves->Count >= count)
+            if (Form->Session->History.Done.size() != done && index >= 0 && index < Editor->Curves->Count && Editor->Curves->Count >= count)
                 HandleBoxed.insert(CurveAt(index));
     }
 
@@ -472,12 +473,12 @@ private:
         Editor->AppMessage(up, handled);
         const std::vector<TCurveRecord> end = Editor->Records();
         int undone = 0;
-        while (Editor->Undo())
+        while (Form->Session->Undo())
             ++undone;
         if (!Editor->Records().empty())
             return Fail("every step undone leaves " + std::to_string(Editor->Curves->Count) + " curves, not the empty drawing");
         for (int i = 0; i < undone; ++i)
-            if (!Editor->Redo())
+            if (!Form->Session->Redo())
                 return Fail("a step undone cannot be redone");
         if (Editor->Records() != end)
             Fail("the steps undone and redone do not give the drawing back");

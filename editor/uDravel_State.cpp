@@ -2,8 +2,7 @@
 
 #include "curve/uCurve.h"
 #include "handles/uPointerForm.h"
-#include "platform/vcl_progress.h"
-
+#include <algorithm>
 #include <set>
 
 TCurveRecord _Dravel::RecordOf(int Index) const
@@ -118,33 +117,40 @@ void _Dravel::RestorePile(int Index, const std::vector<TPilePlace>& Pile)
 {
     // Run by run, from the top of each run down, each window of the curve
     // goes directly behind the window that stood right above its run, or
-    // behind the one of its own placed just before. Windows made again
-    // since are found by the names of those they replaced.
+    // behind the one of its own placed just before.
     const std::vector<HWND> own = WindowHandlesOf(*CurveAt(Index));
     const std::set<HWND> mine(own.begin(), own.end());
     HWND previous = nullptr;
     HWND previousAbove = nullptr;
     for (const TPilePlace& place : Pile) {
-        const HWND window = History.Current(place.Window);
+        const HWND window = place.Window;
         if (!mine.count(window))
             continue;
         const UINT flags = SWP_NOMOVE | SWP_NOSIZE;
         const bool sameRun = previous && place.Above == previousAbove;
         // SetWindowPos refuses a window above the run that has gone since;
         // the run then follows the one put back before it, or goes on top.
-        if (sameRun || !place.Above || !SetWindowPos(window, History.Current(place.Above), 0, 0, 0, 0, flags))
+        if (sameRun || !place.Above || !SetWindowPos(window, place.Above, 0, 0, 0, 0, flags))
             SetWindowPos(window, previous && (sameRun || place.Above) ? previous : HWND_TOP, 0, 0, 0, 0, flags);
         previous = window;
         previousAbove = place.Above;
     }
 }
 
-void _Dravel::MakeCurveAt(int Index, const TCurveRecord& Record)
+void _Dravel::InsertCurve(int Index, const TCurveRecord& Record)
 {
-    if (Record.Kind == 2)
-        AddBezier(static_cast<int>(Record.Points.size()) / 3);
-    else
-        AddCurve(Record.Kind);
+    const bool quiet = Quiet;
+    Quiet = true;
+    try {
+        if (Record.Kind == 2)
+            AddBezier(static_cast<int>(Record.Points.size()) / 3);
+        else
+            AddCurve(Record.Kind);
+    } catch (...) {
+        Quiet = quiet;
+        throw;
+    }
+    Quiet = quiet;
     const int last = Curves->Count - 1;
     if (Index < last) {
         const std::string name = Curves->Strings[last];
@@ -161,49 +167,78 @@ void _Dravel::DropCurvesFrom(int First)
         DeleteCurve(Curves->Count - 1);
 }
 
-bool _Dravel::LoadRecords(const std::vector<TCurveRecord>& Records, TLongJob* Job)
+TCurveState _Dravel::StateOf(int Index, bool AtSnapshot) const
 {
-    // A drag on a curve that is about to go ends here.
-    ResetHitState();
-    // The new curves are made after the old ones, which are not touched
-    // until every new one is made: a load cancelled or out of memory half
-    // way takes away only what it made.
-    const int old = Curves->Count;
-    History.Replaying = true;
-    try {
-        long long made = 0;
-        for (const TCurveRecord& r : Records) {
-            MakeCurveAt(Curves->Count, r);
-            SetCurvePoints(Curves->Count - 1, r.Points);
-            // The drawing is what the user opened it to see: every window
-            // is hidden as after a double click, and a press on a curve's
-            // line shows its own.
-            CurveAt(Curves->Count - 1)->ShowPointWindows(false);
-            CurveAt(Curves->Count - 1)->ShowHandles(false);
-            if (Job && !Job->Step(++made)) {
-                DropCurvesFrom(old);
-                History.Replaying = false;
-                return false;
-            }
-        }
-    } catch (...) {
-        DropCurvesFrom(old);
-        History.Replaying = false;
-        throw;
-    }
-    if (Job)
-        Job->Committed();
-    for (int i = 0; i < old; ++i)
-        DeleteCurve(0);
-    History.Replaying = false;
-    History.Clear();
-    RedrawAll(Curves);
-    Changed();
-    return true;
+    const _Curve* c = CurveAt(Index);
+    TCurveState s;
+    s.Record = RecordOf(Index);
+    if (AtSnapshot)
+        s.Record.Points.assign(c->SavedPoints, c->SavedPoints + c->PointCount);
+    s.Frame = FrameOf(*c, AtSnapshot);
+    s.Windows = WindowsOf(*c, AtSnapshot);
+    s.Pile = AtSnapshot ? PressPile : PileOf(*c);
+    return s;
 }
 
-void _Dravel::Changed()
+TCurveState _Dravel::CurveState(int Index) const { return StateOf(Index); }
+
+void _Dravel::PutCurveState(int Index, const TCurveState& State)
 {
-    if (OnChange)
-        OnChange(this);
+    RestoreCurve(Index, State.Record.Points, State.Frame, State.Windows);
+    RestorePile(Index, State.Pile);
 }
+
+void _Dravel::GestureEnded()
+{
+    if (!OnCurveChange || Hook.DragMode == dmNothing || HitCurve < 0 || HitCurve >= Curves->Count)
+        return;
+    // The snapshot taken at the button-down is the state before the gesture.
+    const _Curve* c = CurveAt(HitCurve);
+    if (std::equal(c->Points, c->Points + c->PointCount, c->SavedPoints))
+        return;
+    const TCurveState before = StateOf(HitCurve, true), after = StateOf(HitCurve);
+    OnCurveChange(HitCurve, &before, &after);
+}
+
+void _Dravel::SnapshotPile(int CurveIndex)
+{
+    if (CurveIndex >= 0 && CurveIndex < Curves->Count)
+        PressPile = PileOf(*CurveAt(CurveIndex));
+}
+
+void _Dravel::EndGesture()
+{
+    GestureEnded();
+    ResetHitState();
+}
+
+bool _Dravel::GestureChangedDrawing() const
+{
+    if (Hook.DragMode == dmNothing || HitCurve < 0 || HitCurve >= Curves->Count)
+        return false;
+    const _Curve* c = CurveAt(HitCurve);
+    return !std::equal(c->Points, c->Points + c->PointCount, c->SavedPoints);
+}
+
+void _Dravel::CurveAdded()
+{
+    if (!OnCurveChange || Quiet)
+        return;
+    const int index = Curves->Count - 1;
+    const TCurveState after = StateOf(index);
+    OnCurveChange(index, nullptr, &after);
+}
+
+void _Dravel::CurveDeleting(int Index)
+{
+    if (!OnCurveChange || Index < 0 || Index >= Curves->Count)
+        return;
+    // A drag of the curve that goes ends with it; what it did so far is
+    // told first, as a change of its own.
+    if (HitCurve == Index)
+        GestureEnded();
+    const TCurveState before = StateOf(Index);
+    OnCurveChange(Index, &before, nullptr);
+}
+
+bool _Dravel::Dragging() const { return Hook.DragMode != dmNothing || HitCurve != -1; }

@@ -3,7 +3,7 @@
 // display ends the session, and the offer to recover what an earlier
 // session left behind.
 
-#include "app/Unit1.h"
+#include "session/Session.h"
 
 #include "editor/uDravel.h"
 #include "document/DrawingFile.h"
@@ -51,23 +51,30 @@ std::string When(long long Seconds)
     return text;
 }
 
+// The session whose work a signal or a lost display keeps, while it keeps
+// any.
+TEditingSession* Keeping = nullptr;
+
 } // namespace
 
-void TForm1::StartKeepingWork()
+void TEditingSession::StartKeepingWork()
 {
     KeepingWork = true;
     Autosave.Interval = AutosaveMilliseconds();
     Autosave.Since = std::chrono::steady_clock::now();
-    KeepWorkOnEnd([](std::string& problem) { return Form1 ? Form1->KeepForRecovery(&problem) : std::string(); });
+    Keeping = this;
+    KeepWorkOnEnd([](std::string& problem) { return Keeping ? Keeping->KeepForRecovery(&problem) : std::string(); });
     RepeatEvery(std::min(Autosave.Interval, LookMilliseconds), [this] { AutosaveTick(); });
     OfferRecovery();
 }
 
-void TForm1::StopKeepingWork()
+void TEditingSession::StopKeepingWork()
 {
     if (!KeepingWork)
         return;
     KeepingWork = false;
+    if (Keeping == this)
+        Keeping = nullptr;
     KeepWorkOnEnd(nullptr);
     RepeatEvery(0, nullptr);
     // A session that ends by its window keeps nothing: the drawing was
@@ -75,19 +82,19 @@ void TForm1::StopKeepingWork()
     RemoveOwnRecoveryCopy();
 }
 
-bool TForm1::WriteRecovery(std::string& Path, std::string& Problem)
+bool TEditingSession::WriteRecovery(std::string& Path, std::string& Problem)
 {
     std::string error;
     if (!WriteRecoveryCopy(DrawingFile::Write(Editor->Records()), FileName, OnDisk, Imported, Path, error)) {
         Problem = RecoveryFolder() + ": " + error;
         return false;
     }
-    Autosave.State = Editor->GestureChangedDrawing() ? UnknownState : Editor->History.State();
+    Autosave.State = Editor->GestureChangedDrawing() ? UnknownState : History.State();
     Autosave.Since = std::chrono::steady_clock::now();
     return true;
 }
 
-std::string TForm1::KeepForRecovery(std::string* Problem)
+std::string TEditingSession::KeepForRecovery(std::string* Problem)
 {
     if (!Modified()) {
         RemoveOwnRecoveryCopy();
@@ -101,7 +108,7 @@ std::string TForm1::KeepForRecovery(std::string* Problem)
     return {};
 }
 
-void TForm1::AutosaveTick()
+void TEditingSession::AutosaveTick()
 {
     if (!Modified()) {
         if (HasOwnRecoveryCopy())
@@ -110,14 +117,14 @@ void TForm1::AutosaveTick()
         return;
     }
     // The copy on disk is the drawing as it is.
-    if (HasOwnRecoveryCopy() && Autosave.State != UnknownState && Autosave.State == Editor->History.State()
+    if (HasOwnRecoveryCopy() && Autosave.State != UnknownState && Autosave.State == History.State()
         && !Editor->GestureChangedDrawing())
         return;
     if (std::chrono::steady_clock::now() - Autosave.Since < std::chrono::milliseconds(Autosave.Interval))
         return;
     // A drag under way is never held up by a write; the copy follows its
     // release.
-    if (Editor->Hook.DragMode != dmNothing)
+    if (Editor->Dragging())
         return;
     std::string path, problem;
     if (WriteRecovery(path, problem))
@@ -156,7 +163,7 @@ bool SavedSince(const TRecoveryCopy& Copy)
 
 } // namespace
 
-void TForm1::OfferRecovery()
+void TEditingSession::OfferRecovery()
 {
     std::vector<TRecoveryCopy> copies = LeftRecoveryCopies();
     std::erase_if(copies, [](const TRecoveryCopy& copy) {
@@ -168,7 +175,7 @@ void TForm1::OfferRecovery()
     if (copies.empty())
         return;
     // The question comes over the window it is about.
-    Show();
+    Form->Show();
     Application->ProcessMessages();
     for (std::size_t i = 0; i < copies.size(); ++i) {
         const TRecoveryCopy& copy = copies[i];
@@ -190,7 +197,7 @@ void TForm1::OfferRecovery()
     }
 }
 
-bool TForm1::RecoverFrom(const std::string& Copy, const std::string& Source, const TFileStamp& Stamp, bool WasImported)
+bool TEditingSession::RecoverFrom(const std::string& Copy, const std::string& Source, const TFileStamp& Stamp, bool WasImported)
 {
     std::string data, error;
     DrawingFile::TReadResult r;
@@ -207,7 +214,7 @@ bool TForm1::RecoverFrom(const std::string& Copy, const std::string& Source, con
         // stays and is offered again at the next start, as after Later.
         TLongJob job("Recovering", "Recovering the unsaved changes to " + DrawingName(Source) + "\u2026",
             static_cast<long long>(r.Curves.size()));
-        if (!Editor->LoadRecords(r.Curves, &job))
+        if (!LoadRecords(r.Curves, &job))
             return false;
     }
     FileName = Source;

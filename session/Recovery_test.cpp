@@ -2,6 +2,7 @@
 // start of what an earlier session left behind.
 
 #include "app/Unit1.h"
+#include "session/Session.h"
 
 #include "editor/uDravel.h"
 #include "document/SvgWriter.h"
@@ -91,7 +92,7 @@ protected:
     void Tick()
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        Form->AutosaveTick();
+        Form->Session->AutosaveTick();
     }
 
     fs::path Dir;
@@ -106,7 +107,7 @@ const std::string Line = "curve-drawing 1\nline 1 2 3 4\nend 1\n";
 
 TEST_F(RecoveryTest, AChangedDrawingIsCopiedOnTheTimerAndTheCopyGoesOnceSaved)
 {
-    Form->StartKeepingWork();
+    Form->Session->StartKeepingWork();
     Tick();
     EXPECT_FALSE(fs::exists(RecoveryFolder())) << "nothing changed, nothing written";
     EXPECT_TRUE(test::MessageBoxes.empty());
@@ -122,15 +123,15 @@ TEST_F(RecoveryTest, AChangedDrawingIsCopiedOnTheTimerAndTheCopyGoesOnceSaved)
     EXPECT_EQ(Slurp(Copies()[0]), Arc);
 
     const fs::path saved = Dir / "saved.curves";
-    ASSERT_TRUE(Form->SaveFile(saved.string()));
+    ASSERT_TRUE(Form->Session->SaveFile(saved.string()));
     Tick();
     EXPECT_TRUE(Copies().empty()) << "saved: the copy is of no more use";
 
     Form->Button1->Click();
-    EXPECT_NE(Form->KeepForRecovery(), "") << "a signal's copy is written at once";
+    EXPECT_NE(Form->Session->KeepForRecovery(), "") << "a signal's copy is written at once";
     ASSERT_EQ(Copies().size(), 1u);
     EXPECT_EQ(Slurp(fs::path(Copies()[0]).replace_extension(".source")), saved.string());
-    Form->StopKeepingWork();
+    Form->Session->StopKeepingWork();
     EXPECT_TRUE(Copies().empty()) << "a normal end keeps nothing";
 }
 
@@ -160,15 +161,15 @@ TEST_F(RecoveryTest, ALeftCopyIsOfferedAndRecoveredDiscardedOrKeptForLater)
         fs::last_write_time(copy, fs::last_write_time(source) + std::chrono::seconds(1));
         test::MessageBoxes.clear();
         Reply(c.Answer);
-        Form->OfferRecovery();
+        Form->Session->OfferRecovery();
         ASSERT_EQ(test::MessageBoxes.size(), 1u);
         EXPECT_NE(test::MessageBoxes[0].Text.find("Unsaved changes to \"drawing.curves\" were kept"), std::string::npos)
             << test::MessageBoxes[0].Text;
         EXPECT_EQ(fs::exists(copy), c.CopyLeft);
         EXPECT_EQ(Editor->Curves->Count, c.Loaded ? 1 : 0);
         if (c.Loaded) {
-            EXPECT_EQ(Form->FileName, source.string());
-            EXPECT_TRUE(Form->Modified()) << "recovered work is unsaved until saved";
+            EXPECT_EQ(Form->Session->FileName, source.string());
+            EXPECT_TRUE(Form->Session->Modified()) << "recovered work is unsaved until saved";
             EXPECT_EQ(Form->Caption(), "drawing.curves* - Form1");
             EXPECT_EQ(Copies().size(), 1u) << "this session keeps the recovered work now";
         }
@@ -186,7 +187,7 @@ TEST_F(RecoveryTest, CopiesOfDrawingsSavedSinceAndOfRunningSessionsAreNotOffered
     const int lock = ::open((fs::path(RecoveryFolder()) / "300-1.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    Form->OfferRecovery();
+    Form->Session->OfferRecovery();
     EXPECT_TRUE(test::MessageBoxes.empty());
     EXPECT_FALSE(fs::exists(stale)) << "saved since: removed";
     EXPECT_TRUE(fs::exists(running));
@@ -196,7 +197,7 @@ TEST_F(RecoveryTest, CopiesOfDrawingsSavedSinceAndOfRunningSessionsAreNotOffered
     // cannot be read says so and stays.
     Spit(running, "not a drawing\n");
     Reply(IDYES);
-    Form->OfferRecovery();
+    Form->Session->OfferRecovery();
     ASSERT_EQ(test::MessageBoxes.size(), 2u);
     EXPECT_NE(test::MessageBoxes[0].Text.find("an untitled drawing"), std::string::npos);
     EXPECT_NE(test::MessageBoxes[1].Text.find("Cannot recover"), std::string::npos);
@@ -229,7 +230,7 @@ TEST_F(RecoveryTest, OnlyAFileHoldingTheCopysDrawingDropsTheCopyUnasked)
         fs::last_write_time(source, fs::last_write_time(copy) + c.Age);
         test::MessageBoxes.clear();
         Reply(IDCANCEL);
-        Form->OfferRecovery();
+        Form->Session->OfferRecovery();
         EXPECT_EQ(test::MessageBoxes.size(), c.Offered ? 1u : 0u);
         EXPECT_EQ(fs::exists(copy), c.Offered);
     }
@@ -266,9 +267,9 @@ TEST_F(RecoveryTest, RecoveredWorkSavesToItsOwnFileAndAsksOnlyWhenAnotherProgram
         Form = new TForm1(Application);
         Form->Show();
         fs::current_path(Dir);
-        const bool opened = Form->OpenFile(c.Name);
+        const bool opened = Form->Session->OpenFile(c.Name);
         Form->Button1->Click();
-        const std::string kept = Form->KeepForRecovery();
+        const std::string kept = Form->Session->KeepForRecovery();
         fs::current_path(Elsewhere);
         ASSERT_TRUE(opened);
         ASSERT_NE(kept, "");
@@ -286,9 +287,9 @@ TEST_F(RecoveryTest, RecoveredWorkSavesToItsOwnFileAndAsksOnlyWhenAnotherProgram
         Form = new TForm1(Application);
         test::MessageBoxes.clear();
         Reply(IDYES);
-        Form->OfferRecovery();
+        Form->Session->OfferRecovery();
         ASSERT_EQ(test::MessageBoxes.size(), 1u);
-        EXPECT_EQ(Form->FileName, file.string());
+        EXPECT_EQ(Form->Session->FileName, file.string());
         std::vector<std::string> questions, dialogs;
         AskChoiceHook = [&](const std::string& text, const std::vector<std::string>&) {
             questions.push_back(text);
@@ -298,7 +299,7 @@ TEST_F(RecoveryTest, RecoveredWorkSavesToItsOwnFileAndAsksOnlyWhenAnotherProgram
             dialogs.push_back(d.Title);
             return false;
         };
-        EXPECT_EQ(Form->SaveCommand(), c.Saved);
+        EXPECT_EQ(Form->Session->SaveCommand(), c.Saved);
         ASSERT_EQ(questions.size(), c.Asked ? 1u : 0u);
         if (c.Asked) {
             EXPECT_NE(questions[0].find("changed by another program"), std::string::npos) << questions[0];
@@ -337,7 +338,7 @@ TEST_F(RecoveryTest, ACopyThatCannotBeWrittenIsSaidOnceNamingTheFolderAndTheCaus
         c.Break();
         test::MessageBoxes.clear();
         Reply(IDOK);
-        Form->StartKeepingWork();
+        Form->Session->StartKeepingWork();
         Form->Button1->Click();
         for (int i = 0; i < 4; ++i)
             Tick();
@@ -345,10 +346,10 @@ TEST_F(RecoveryTest, ACopyThatCannotBeWrittenIsSaidOnceNamingTheFolderAndTheCaus
         const std::string& text = test::MessageBoxes[0].Text;
         EXPECT_NE(text.find("cannot be kept for recovery in " + RecoveryFolder() + ": " + c.Cause), std::string::npos) << text;
         std::string problem;
-        EXPECT_EQ(Form->KeepForRecovery(&problem), "");
+        EXPECT_EQ(Form->Session->KeepForRecovery(&problem), "");
         EXPECT_EQ(problem.rfind(RecoveryFolder() + ": " + c.Cause, 0), 0u) << problem;
         WriteFaultHook = nullptr;
-        Form->StopKeepingWork();
+        Form->Session->StopKeepingWork();
         fs::remove_all(RecoveryFolder());
     }
 }

@@ -1,5 +1,4 @@
-#include "app/Convert.h"
-#include "app/Unit1.h"
+#include "session/Session.h"
 
 #include "editor/uDravel.h"
 #include "document/SvgWriter.h"
@@ -12,8 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <new>
-
-std::string StartFile;
 
 namespace {
 
@@ -51,22 +48,38 @@ std::string WithExtension(const std::string& path, const std::string& ext)
 
 } // namespace
 
-void TForm1::CreateCommands()
+std::string ExportType(const std::string& Path)
 {
-    DesignedCaption = Caption;
+    std::string ext = ExtractFileExt(Path);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+TEditingSession::TEditingSession(TForm* Form, TPanel* Panel, _Dravel* Editor) : Form(Form), Panel(Panel), Editor(Editor)
+{
+    CreateCommands();
+    CreateEditingCommands();
+}
+
+TEditingSession::~TEditingSession() { StopKeepingWork(); }
+
+void TEditingSession::CreateCommands()
+{
+    DesignedCaption = Form->Caption;
     for (const TCommandKey& k : CommandKeys) {
-        auto* action = new TAction(this);
+        auto* action = new TAction(Form);
         action->Name = k.Name;
         action->Tag = k.Command;
-        action->OnExecute = MakeMethod(this, &TForm1::ActionExecute);
+        action->OnExecute = MakeMethod(this, &TEditingSession::ActionExecute);
         action->ShortCut = k.Keys;
         Actions[k.Command] = action;
     }
-    Editor->OnChange = MakeMethod(this, &TForm1::DrawingChanged);
-    OnCloseQuery = MakeMethod(this, &TForm1::FormCloseQuery);
+    OnChange = MakeMethod(this, &TEditingSession::DrawingChanged);
+    Editor->OnCurveChange = MakeMethod(this, &TEditingSession::CurveChanged);
+    Form->OnCloseQuery = MakeMethod(this, &TEditingSession::FormCloseQuery);
 }
 
-void TForm1::ActionExecute(TObject* Sender)
+void TEditingSession::ActionExecute(TObject* Sender)
 {
     auto* action = dynamic_cast<TAction*>(Sender);
     if (!action)
@@ -96,35 +109,35 @@ void TForm1::ActionExecute(TObject* Sender)
     }
 }
 
-bool TForm1::Modified() const
+bool TEditingSession::Modified() const
 {
-    return SavedState == UnknownState || Editor->History.State() != SavedState || Editor->GestureChangedDrawing();
+    return SavedState == UnknownState || History.State() != SavedState || Editor->GestureChangedDrawing();
 }
 
-void TForm1::DrawingChanged(TObject*) { UpdateTitle(); }
+void TEditingSession::DrawingChanged(TObject*) { UpdateTitle(); }
 
-void TForm1::UpdateTitle()
+void TEditingSession::UpdateTitle()
 {
     // Without a file the title stays the one the form was designed with.
     if (FileName.empty())
         return;
-    Caption = ExtractFileName(FileName) + (Modified() ? "*" : "") + " - " + DesignedCaption;
+    Form->Caption = ExtractFileName(FileName) + (Modified() ? "*" : "") + " - " + DesignedCaption;
 }
 
-void TForm1::Report(const std::string& Text)
+void TEditingSession::Report(const std::string& Text)
 {
     Editor->EndGesture();
     Application->MessageBox(Text, Application->Title, MB_OK | MB_ICONSTOP);
 }
 
-bool TForm1::Ask(TCommonDialog& Dialog)
+bool TEditingSession::Ask(TCommonDialog& Dialog)
 {
     // A drag under way ends here: the dialog takes the release.
     Editor->EndGesture();
     return Dialog.Execute();
 }
 
-bool TForm1::AskToSave(const std::string& Question, bool& Proceed)
+bool TEditingSession::AskToSave(const std::string& Question, bool& Proceed)
 {
     Proceed = true;
     if (!Modified())
@@ -143,7 +156,7 @@ bool TForm1::AskToSave(const std::string& Question, bool& Proceed)
     return Proceed;
 }
 
-void TForm1::FormCloseQuery(TObject*, bool& CanClose)
+void TEditingSession::FormCloseQuery(TObject*, bool& CanClose)
 {
     // A drawing without changes closes as it always did; one with changes,
     // with a file or without, is not lost without a question.
@@ -157,7 +170,7 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose)
     CanClose = proceed;
 }
 
-bool TForm1::OpenFile(const std::string& Path)
+bool TEditingSession::OpenFile(const std::string& Path)
 {
     // Running out of memory anywhere in opening leaves the drawing in use
     // as it was: what was read is freed first, then the old drawing is made
@@ -174,13 +187,11 @@ bool TForm1::OpenFile(const std::string& Path)
         // Out of memory before the drawing was touched: nothing to undo,
         // and its undo history stays.
         if (Editor->Records() == before) {
-            // A load that stopped at its first curve still records steps.
-            Editor->History.Replaying = false;
             ReportOutOfMemory(kept);
             return false;
         }
-        Editor->LoadRecords(before);
-        SavedState = wasModified ? UnknownState : Editor->History.State();
+        LoadRecords(before);
+        SavedState = wasModified ? UnknownState : History.State();
         UpdateTitle();
         ReportOutOfMemory(kept);
     } catch (const std::bad_alloc&) {
@@ -189,7 +200,7 @@ bool TForm1::OpenFile(const std::string& Path)
     return false;
 }
 
-bool TForm1::ReadDrawing(const std::string& Path)
+bool TEditingSession::ReadDrawing(const std::string& Path)
 {
     std::string data, error;
     if (!ReadWholeFile(Path, DrawingFile::MaxBytes, data, error)) {
@@ -211,7 +222,7 @@ bool TForm1::ReadDrawing(const std::string& Path)
     // use as it was.
     {
         TLongJob job("Opening", "Opening " + Quoted(Path) + "\u2026", static_cast<long long>(r.Curves.size()));
-        if (!Editor->LoadRecords(r.Curves, &job))
+        if (!LoadRecords(r.Curves, &job))
             return false;
     }
     FileName = Path;
@@ -219,7 +230,7 @@ bool TForm1::ReadDrawing(const std::string& Path)
     // An image is never written over: the drawing made from it is unsaved
     // until it has a drawing file of its own.
     Imported = svg;
-    SavedState = svg ? UnknownState : Editor->History.State();
+    SavedState = svg ? UnknownState : History.State();
     UpdateTitle();
     if (!skipped.empty()) {
         Editor->EndGesture();
@@ -228,7 +239,7 @@ bool TForm1::ReadDrawing(const std::string& Path)
     return true;
 }
 
-bool TForm1::SaveFile(const std::string& Path)
+bool TEditingSession::SaveFile(const std::string& Path)
 {
     if (Imported && Path == FileName) {
         Report("Cannot save \"" + Path + "\": it is the SVG image the drawing was made from; save the drawing under a .curves name.");
@@ -268,25 +279,25 @@ bool TForm1::SaveFile(const std::string& Path)
     Imported = false;
     // Saved in the middle of a drag, the file holds a state that no undo
     // step names; the drawing reads as changed until it is saved again.
-    SavedState = Editor->GestureChangedDrawing() ? UnknownState : Editor->History.State();
+    SavedState = Editor->GestureChangedDrawing() ? UnknownState : History.State();
     UpdateTitle();
     return true;
 }
 
-bool TForm1::ExportFile(const std::string& Path)
+bool TEditingSession::ExportFile(const std::string& Path)
 {
     const std::string ext = ExportType(Path);
     std::string error;
     bool ok;
     if (ext == ".svg")
-        ok = WriteFileAtomically(Path, DrawingToSvg(Editor->Records(), Panel1->ClientWidth, Panel1->ClientHeight, static_cast<COLORREF>(ColorToRGB(Panel1->Color))), error);
+        ok = WriteFileAtomically(Path, DrawingToSvg(Editor->Records(), Panel->ClientWidth, Panel->ClientHeight, static_cast<COLORREF>(ColorToRGB(Panel->Color))), error);
     else if (ext == ".png") {
         // The image shows the drawing, as --export does: the frames of the
         // selected curves are taken off the panel while it is saved and
         // put back after, before the screen shows either.
         const bool marks = Editor->RedrawWithoutMarks();
         try {
-            ok = SaveWindowImage(Panel1->Handle, Path, error);
+            ok = SaveWindowImage(Panel->Handle, Path, error);
         } catch (...) {
             if (marks)
                 Editor->RedrawAll(Editor->Curves);
@@ -303,25 +314,25 @@ bool TForm1::ExportFile(const std::string& Path)
     return ok;
 }
 
-void TForm1::OpenAtStart(const std::string& Path)
+void TEditingSession::OpenAtStart(const std::string& Path)
 {
     // Whatever is there, a drawing or not, is opened or refused with a
     // message; only a name that is free starts a new drawing.
     if (!NothingAt(Path)) {
         // Showing the window lays the panel out and repaints it, which would
         // wipe a drawing drawn before; so the window comes first.
-        Show();
+        Form->Show();
         Application->ProcessMessages();
         OpenFile(Path);
         return;
     }
     FileName = Path;
     OnDisk = {};
-    SavedState = Editor->History.State();
+    SavedState = History.State();
     UpdateTitle();
 }
 
-bool TForm1::OpenCommand()
+bool TEditingSession::OpenCommand()
 {
     bool proceed = true;
     const std::string drawing = FileName.empty() ? "the drawing" : Quoted(ExtractFileName(FileName));
@@ -336,14 +347,14 @@ bool TForm1::OpenCommand()
     return OpenFile(dialog.FileName);
 }
 
-bool TForm1::SaveCommand()
+bool TEditingSession::SaveCommand()
 {
     if (FileName.empty() || Imported)
         return SaveAsCommand();
     return SaveFile(FileName);
 }
 
-bool TForm1::SaveAsCommand()
+bool TEditingSession::SaveAsCommand()
 {
     TSaveDialog dialog(nullptr);
     dialog.Title = "Save drawing";
@@ -355,7 +366,7 @@ bool TForm1::SaveAsCommand()
     return SaveFile(dialog.FileName);
 }
 
-bool TForm1::ExportCommand()
+bool TEditingSession::ExportCommand()
 {
     TSaveDialog dialog(nullptr);
     dialog.Title = "Export drawing";
@@ -370,5 +381,5 @@ bool TForm1::ExportCommand()
     return ExportFile(dialog.FileName);
 }
 
-bool TForm1::UndoCommand() { return Editor->Undo(); }
-bool TForm1::RedoCommand() { return Editor->Redo(); }
+bool TEditingSession::UndoCommand() { return Undo(); }
+bool TEditingSession::RedoCommand() { return Redo(); }

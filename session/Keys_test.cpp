@@ -2,8 +2,9 @@
 // a drawing, undo, the help, and copy, cut and paste within the process.
 
 #include "app/CommandLine.h"
-#include "app/Shortcuts.h"
+#include "session/Shortcuts.h"
 #include "app/Unit1.h"
+#include "session/Session.h"
 
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"
@@ -56,7 +57,7 @@ protected:
         Form->Show();
         Application->ProcessMessages();
         Input = std::make_unique<test::RealInput>(Form);
-        Editor->LoadRecords(Drawing);
+        Form->Session->LoadRecords(Drawing);
     }
     void TearDown() override
     {
@@ -74,7 +75,7 @@ protected:
             Editor->CurveAt(i)->LayoutHandles();
         }
     }
-    std::vector<int> HandlesShown() const { return Editor->Selected(); }
+    std::vector<int> HandlesShown() const { return Form->Session->Selected(); }
     std::string Reported()
     {
         std::string all;
@@ -118,16 +119,16 @@ TEST_F(KeysTest, EachKeyDoesItsWorkOnTheSelectedCurvesAsOneStepThatUndoes)
         { "Ctrl+A", Drawing, { 0, 1, 2, 3 }, false },
     };
     for (const Case& k : cases) {
-        Editor->LoadRecords(Drawing);
-        Form->FileName = "keys.curves";
-        Form->SavedState = Editor->History.State();
+        Form->Session->LoadRecords(Drawing);
+        Form->Session->FileName = "keys.curves";
+        Form->Session->SavedState = Form->Session->History.State();
         Select(picked);
         const TPoint handle(Editor->CurveAt(3)->Handles[0]->Left, Editor->CurveAt(3)->Handles[0]->Top);
         Input->Type(k.Keys);
         EXPECT_EQ(Editor->Records(), k.After) << k.Keys;
         EXPECT_EQ(HandlesShown(), k.Selected) << k.Keys;
-        EXPECT_EQ(Editor->History.Done.size(), k.Step ? 1u : 0u) << k.Keys;
-        EXPECT_EQ(Form->Modified(), k.Step) << k.Keys;
+        EXPECT_EQ(Form->Session->History.Done.size(), k.Step ? 1u : 0u) << k.Keys;
+        EXPECT_EQ(Form->Session->Modified(), k.Step) << k.Keys;
         if (k.After.size() == Drawing.size() && k.Step) {
             // The handles follow the curve, as in a drag.
             const LONG dx = k.After[3].Points[0].x - Drawing[3].Points[0].x, dy = k.After[3].Points[0].y - Drawing[3].Points[0].y;
@@ -135,11 +136,11 @@ TEST_F(KeysTest, EachKeyDoesItsWorkOnTheSelectedCurvesAsOneStepThatUndoes)
                 << k.Keys;
         }
         if (k.Step) {
-            ASSERT_TRUE(Editor->Undo()) << k.Keys;
+            ASSERT_TRUE(Form->Session->Undo()) << k.Keys;
             EXPECT_EQ(Editor->Records(), Drawing) << k.Keys;
             EXPECT_EQ(HandlesShown(), picked) << k.Keys << ": the selection comes back with the curves";
-            EXPECT_FALSE(Form->Modified()) << k.Keys;
-            ASSERT_TRUE(Editor->Redo()) << k.Keys;
+            EXPECT_FALSE(Form->Session->Modified()) << k.Keys;
+            ASSERT_TRUE(Form->Session->Redo()) << k.Keys;
             EXPECT_EQ(Editor->Records(), k.After) << k.Keys;
         }
         EXPECT_TRUE(test::MessageBoxes.empty()) << k.Keys;
@@ -152,10 +153,10 @@ TEST_F(KeysTest, WithNothingSelectedNoKeyChangesOrRecordsAnything)
     for (const char* keys : { "Delete", "Backspace", "Left", "Shift+Up", "Escape", "Ctrl+C", "Ctrl+X" }) {
         Input->Type(keys);
         EXPECT_EQ(Editor->Records(), Drawing) << keys;
-        EXPECT_TRUE(Editor->History.Done.empty()) << keys;
+        EXPECT_TRUE(Form->Session->History.Done.empty()) << keys;
         EXPECT_TRUE(test::MessageBoxes.empty()) << keys;
     }
-    EXPECT_EQ(Clip(TForm1::ClipboardMime), "(none)") << "nothing was copied";
+    EXPECT_EQ(Clip(TEditingSession::ClipboardMime), "(none)") << "nothing was copied";
     EXPECT_EQ(Form->Caption(), "Form1");
 }
 
@@ -167,25 +168,25 @@ TEST_F(KeysTest, ARunOfArrowsOnOneSelectionIsOneStepAndAnythingBetweenStartsAnot
         Input->Type(keys);
     const auto run = Moved(Drawing, { 0, 2 }, 2, 9);
     EXPECT_EQ(Editor->Records(), run);
-    ASSERT_EQ(Editor->History.Done.size(), 1u);
+    ASSERT_EQ(Form->Session->History.Done.size(), 1u);
 
     // Another selection starts a new run.
     Select({ 1 });
     Input->Type("Left");
-    EXPECT_EQ(Editor->History.Done.size(), 2u);
+    EXPECT_EQ(Form->Session->History.Done.size(), 2u);
     Input->Type("Left");
-    EXPECT_EQ(Editor->History.Done.size(), 2u);
+    EXPECT_EQ(Form->Session->History.Done.size(), 2u);
     const auto second = Moved(run, { 0, 1, 2 }, -2, 0);
     EXPECT_EQ(Editor->Records(), second);
 
     // So does an undo: the step it took back stays taken back.
-    ASSERT_TRUE(Editor->Undo());
+    ASSERT_TRUE(Form->Session->Undo());
     EXPECT_EQ(Editor->Records(), run);
     Input->Type("Left");
-    EXPECT_EQ(Editor->History.Done.size(), 2u);
-    EXPECT_FALSE(Editor->History.CanRedo());
-    ASSERT_TRUE(Editor->Undo());
-    ASSERT_TRUE(Editor->Undo());
+    EXPECT_EQ(Form->Session->History.Done.size(), 2u);
+    EXPECT_FALSE(Form->Session->History.CanRedo());
+    ASSERT_TRUE(Form->Session->Undo());
+    ASSERT_TRUE(Form->Session->Undo());
     EXPECT_EQ(Editor->Records(), Drawing) << "the whole first run in one undo";
 }
 
@@ -193,17 +194,17 @@ TEST_F(KeysTest, ArrowsStopAtTheEdgeOfTheCoordinateRangeAsADragDoes)
 {
     ASSERT_TRUE(Input->Ready());
     const LONG edge = CoordinateLimit;
-    Editor->LoadRecords({ { 0, { { edge - 3, 10 }, { edge - 30, 20 } } } });
+    Form->Session->LoadRecords({ { 0, { { edge - 3, 10 }, { edge - 30, 20 } } } });
     Select({ 0 });
     Input->Type("Shift+Right");
     EXPECT_EQ(Editor->Records()[0].Points, std::vector<TPoint>({ { edge, 10 }, { edge - 20, 20 } }));
-    EXPECT_EQ(Editor->History.Done.size(), 1u);
-    Editor->LoadRecords({ { 0, { { edge, 10 }, { edge, 20 } } } });
+    EXPECT_EQ(Form->Session->History.Done.size(), 1u);
+    Form->Session->LoadRecords({ { 0, { { edge, 10 }, { edge, 20 } } } });
     Select({ 0 });
     Input->Type("Right");
     EXPECT_EQ(Editor->Records()[0].Points, std::vector<TPoint>({ { edge, 10 }, { edge, 20 } }));
-    EXPECT_TRUE(Editor->History.Done.empty()) << "nothing moved, so nothing is recorded";
-    EXPECT_FALSE(Form->Modified());
+    EXPECT_TRUE(Form->Session->History.Done.empty()) << "nothing moved, so nothing is recorded";
+    EXPECT_FALSE(Form->Session->Modified());
 }
 
 TEST_F(KeysTest, KeysAreRefusedWhileTheMouseHoldsADrag)
@@ -218,8 +219,8 @@ TEST_F(KeysTest, KeysAreRefusedWhileTheMouseHoldsADrag)
     bool handled = false;
     Editor->AppMessage(m, handled);
     Select({ 0 });
-    EXPECT_FALSE(Form->DeleteCommand());
-    EXPECT_FALSE(Form->MoveCommand(1, 0));
+    EXPECT_FALSE(Form->Session->DeleteCommand());
+    EXPECT_FALSE(Form->Session->MoveCommand(1, 0));
     EXPECT_EQ(Editor->Records(), Drawing);
     Editor->EndGesture();
 }
@@ -234,7 +235,7 @@ TEST_F(KeysTest, TheHelpListsTheGesturesAndEveryShortcutAndSoDoesTheCommandLine)
     EXPECT_NE(shown.find(ShortcutsText(false)), std::string::npos);
     EXPECT_NE(shown.find("  Ctrl+O: open a drawing\n"), std::string::npos) << "no columns of spaces in a window";
     EXPECT_NE(HelpText().find(ShortcutsText()), std::string::npos);
-    EXPECT_TRUE(Editor->History.Done.empty());
+    EXPECT_TRUE(Form->Session->History.Done.empty());
     for (const char* keys : { "Ctrl+O", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+E", "Ctrl+Z", "Ctrl+Y", "Delete", "Backspace", "Escape",
              "Arrow keys", "Shift+arrow keys", "Ctrl+A", "Ctrl+C", "Ctrl+X", "Ctrl+V", "F1", "Double click" })
         EXPECT_NE(shown.find(keys), std::string::npos) << keys;
@@ -246,8 +247,8 @@ TEST_F(KeysTest, CopyOffersTheDrawingAnSvgAndAPngOfTheCopiedCurvesAlone)
     Select({ 1, 3 });
     Input->Type("Ctrl+C");
     const std::vector<TCurveRecord> copied = { Drawing[1], Drawing[3] };
-    EXPECT_EQ(Clip(TForm1::ClipboardMime), DrawingFile::Write(copied));
-    EXPECT_TRUE(Editor->History.Done.empty()) << "a copy changes nothing";
+    EXPECT_EQ(Clip(TEditingSession::ClipboardMime), DrawingFile::Write(copied));
+    EXPECT_TRUE(Form->Session->History.Done.empty()) << "a copy changes nothing";
     const std::string svg = Clip("image/svg+xml");
     EXPECT_NE(svg.find("<svg"), std::string::npos) << svg;
     // The images are cut to the curves' extent (x 10..690, y 300..470) with
@@ -283,8 +284,8 @@ TEST_F(KeysTest, PastesLieTenPixelsFurtherEachTimeAndAreSelectedAndCutRemoves)
     for (int i : { 0, 2 })
         expected.push_back(Moved(Drawing, { i }, 20, 20)[i]);
     EXPECT_EQ(Editor->Records(), expected);
-    EXPECT_EQ(Editor->History.Done.size(), 2u) << "one step per paste";
-    ASSERT_TRUE(Editor->Undo());
+    EXPECT_EQ(Form->Session->History.Done.size(), 2u) << "one step per paste";
+    ASSERT_TRUE(Form->Session->Undo());
     EXPECT_EQ(Editor->Curves->Count, 6);
 
     // Cut: the curves go, in one step, and come back with a paste.
@@ -292,11 +293,11 @@ TEST_F(KeysTest, PastesLieTenPixelsFurtherEachTimeAndAreSelectedAndCutRemoves)
     Select({ 1 });
     Input->Type("Ctrl+X");
     EXPECT_EQ(Editor->Curves->Count, 5);
-    EXPECT_EQ(Clip(TForm1::ClipboardMime), DrawingFile::Write({ Drawing[1] }));
+    EXPECT_EQ(Clip(TEditingSession::ClipboardMime), DrawingFile::Write({ Drawing[1] }));
     Input->Type("Ctrl+V");
     EXPECT_EQ(Editor->Records().back(), Moved(Drawing, { 1 }, 10, 10)[1]);
-    ASSERT_TRUE(Editor->Undo());
-    ASSERT_TRUE(Editor->Undo());
+    ASSERT_TRUE(Form->Session->Undo());
+    ASSERT_TRUE(Form->Session->Undo());
     EXPECT_EQ(Editor->Curves->Count, 6);
     EXPECT_EQ(Editor->Records()[1], Drawing[1]) << "the cut curve back in its place";
 }
@@ -311,21 +312,21 @@ TEST_F(KeysTest, BadClipboardContentsAreRefusedWithAMessageAndChangeNothing)
     const Case cases[] = {
         { "empty", {}, "holds no curves" },
         { "plain text", { { "text/plain", "hello" } }, "holds no curves" },
-        { "not a drawing", { { TForm1::ClipboardMime, "curve-drawing 1\nline 1 2\n" } }, "line 2:" },
-        { "wrong version", { { TForm1::ClipboardMime, "curve-drawing 7\nend 0\n" } }, "line 1: the drawing has format version 7" },
-        { "no curves", { { TForm1::ClipboardMime, "curve-drawing 1\nend 0\n" } }, "holds no curves" },
+        { "not a drawing", { { TEditingSession::ClipboardMime, "curve-drawing 1\nline 1 2\n" } }, "line 2:" },
+        { "wrong version", { { TEditingSession::ClipboardMime, "curve-drawing 7\nend 0\n" } }, "line 1: the drawing has format version 7" },
+        { "no curves", { { TEditingSession::ClipboardMime, "curve-drawing 1\nend 0\n" } }, "holds no curves" },
         { "SVG not well formed", { { "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<path d=\"M0 0L9 9\"</svg>" } }, "line 2:" },
         { "SVG as text with nothing to draw", { { "text/plain", "<?xml version=\"1.0\"?>\n<svg><text>hi</text></svg>" } }, "holds no line, curve or shape" },
         // Refusals speak of the clipboard, not of a file, and in MB.
-        { "an empty drawing", { { TForm1::ClipboardMime, "\n" } }, "the drawing on the clipboard is empty" },
-        { "a drawing too large", { { TForm1::ClipboardMime, "curve-drawing 1\n" + std::string(DrawingFile::MaxBytes, '#') } },
+        { "an empty drawing", { { TEditingSession::ClipboardMime, "\n" } }, "the drawing on the clipboard is empty" },
+        { "a drawing too large", { { TEditingSession::ClipboardMime, "curve-drawing 1\n" + std::string(DrawingFile::MaxBytes, '#') } },
             "the clipboard holds more than 4 MB" },
         { "an SVG too large", { { "image/svg+xml", "<svg>" + std::string(DrawingFile::MaxBytes, ' ') + "</svg>" } },
             "the clipboard holds more than 4 MB" },
     };
     for (const Case& k : cases) {
         SetClipboardItems(k.Items);
-        EXPECT_FALSE(Form->PasteCommand()) << k.What;
+        EXPECT_FALSE(Form->Session->PasteCommand()) << k.What;
         const std::string said = Reported();
         EXPECT_NE(said.find("Cannot paste"), std::string::npos) << k.What << ": " << said;
         EXPECT_NE(said.find(k.Says), std::string::npos) << k.What << ": " << said;
@@ -333,24 +334,24 @@ TEST_F(KeysTest, BadClipboardContentsAreRefusedWithAMessageAndChangeNothing)
             EXPECT_EQ(said.find("file"), std::string::npos) << k.What << ": " << said;
         }
         EXPECT_EQ(Editor->Records(), Drawing) << k.What;
-        EXPECT_TRUE(Editor->History.Done.empty()) << k.What;
+        EXPECT_TRUE(Form->Session->History.Done.empty()) << k.What;
     }
 }
 
 TEST_F(KeysTest, SvgTextGoesToTheImporterAndWhatItMakesIsPastedAsOneStep)
 {
     std::string handed;
-    Form->PasteSvgImporter = [&handed](const std::string& text, std::vector<TCurveRecord>& curves, std::string&) {
+    Form->Session->PasteSvgImporter = [&handed](const std::string& text, std::vector<TCurveRecord>& curves, std::string&) {
         handed = text;
         curves = { { 0, { { 1, 2 }, { 30, 40 } } } };
         return true;
     };
     const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"><line x1=\"1\" y1=\"2\" x2=\"30\" y2=\"40\"/></svg>";
     SetClipboardItems({ { "image/svg+xml", svg } });
-    ASSERT_TRUE(Form->PasteCommand());
+    ASSERT_TRUE(Form->Session->PasteCommand());
     EXPECT_EQ(handed, svg);
     EXPECT_EQ(Editor->Records().back(), TCurveRecord({ 0, { { 1, 2 }, { 30, 40 } } })) << "not moved: it is no copy";
-    EXPECT_EQ(Editor->History.Done.size(), 1u);
+    EXPECT_EQ(Form->Session->History.Done.size(), 1u);
 }
 
 TEST_F(KeysTest, PastedSvgIsReadAsAnSvgFileIsAndWhatItLeavesOutIsTold)
@@ -358,13 +359,13 @@ TEST_F(KeysTest, PastedSvgIsReadAsAnSvgFileIsAndWhatItLeavesOutIsTold)
     const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<line x1=\"1\" y1=\"2\" x2=\"30\" y2=\"40\"/>\n"
                             "<text x=\"5\" y=\"5\">label</text>\n</svg>";
     SetClipboardItems({ { "image/svg+xml", svg } });
-    ASSERT_TRUE(Form->PasteCommand());
+    ASSERT_TRUE(Form->Session->PasteCommand());
     EXPECT_EQ(Editor->Records().back(), TCurveRecord({ 0, { { 1, 2 }, { 30, 40 } } }));
     EXPECT_NE(Reported().find("text"), std::string::npos) << "the text left out is told";
 
     const std::vector<TCurveRecord> before = Editor->Records();
     SetClipboardItems({ { "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<line x1=\"1\"\n</svg>" } });
-    EXPECT_FALSE(Form->PasteCommand());
+    EXPECT_FALSE(Form->Session->PasteCommand());
     const std::string said = Reported();
     EXPECT_NE(said.find("line "), std::string::npos) << said;
     EXPECT_EQ(Editor->Records(), before);
@@ -373,8 +374,8 @@ TEST_F(KeysTest, PastedSvgIsReadAsAnSvgFileIsAndWhatItLeavesOutIsTold)
 TEST_F(KeysTest, APasteBeyondTheLargestDrawingIsRefused)
 {
     std::vector<TCurveRecord> many(DrawingFile::MaxCurves, Drawing[1]);
-    SetClipboardItems({ { TForm1::ClipboardMime, DrawingFile::Write(many) } });
-    EXPECT_FALSE(Form->PasteCommand());
+    SetClipboardItems({ { TEditingSession::ClipboardMime, DrawingFile::Write(many) } });
+    EXPECT_FALSE(Form->Session->PasteCommand());
     EXPECT_NE(Reported().find("at most 10000 curves"), std::string::npos);
     EXPECT_EQ(Editor->Records(), Drawing);
 }

@@ -1,29 +1,33 @@
-#include "editor/uDravel.h"
+// The editing commands on the selected curves, those whose handles show:
+// delete, move, select all, hide every window, and adding curves.
+
+#include "session/Session.h"
 
 #include "curve/uCurve.h"
+#include "editor/uDravel.h"
 #include "platform/vcl_progress.h"
 
-std::vector<int> _Dravel::Selected() const
+std::vector<int> TEditingSession::Selected() const
 {
     std::vector<int> out;
-    for (int i = 0; i < Curves->Count; ++i)
-        if (CurveAt(i)->HandlesShown)
+    for (int i = 0; i < Editor->Curves->Count; ++i)
+        if (Editor->CurveAt(i)->HandlesShown)
             out.push_back(i);
     return out;
 }
 
-std::vector<TCurveRecord> _Dravel::SelectedRecords() const
+std::vector<TCurveRecord> TEditingSession::SelectedRecords() const
 {
     std::vector<TCurveRecord> out;
     for (int i : Selected())
-        out.push_back(RecordOf(i));
+        out.push_back(Editor->RecordOf(i));
     return out;
 }
 
-bool _Dravel::DeleteSelected()
+bool TEditingSession::DeleteSelected()
 {
     const std::vector<int> selected = Selected();
-    if (selected.empty() || Dragging())
+    if (selected.empty() || Editor->Dragging())
         return false;
     // From the last to the first, so that each index still names its curve;
     // taken back in reverse, each curve returns to the place it had.
@@ -31,31 +35,31 @@ bool _Dravel::DeleteSelected()
     for (auto i = selected.rbegin(); i != selected.rend(); ++i) {
         auto gone = std::make_unique<TDeleteStep>();
         gone->Index = *i;
-        gone->Before = StateOf(*i);
-        gone->CurveWindows = WindowHandlesOf(*CurveAt(*i));
-        DeleteCurve(*i);
+        gone->Before = Editor->CurveState(*i);
+        gone->CurveWindows = _Dravel::WindowHandlesOf(*Editor->CurveAt(*i));
+        Editor->DeleteCurve(*i);
         step->Steps.push_back(std::move(gone));
     }
     History.Push(std::move(step));
-    RedrawAll(Curves);
+    Editor->RedrawAll(Editor->Curves);
     Changed();
     return true;
 }
 
-bool _Dravel::MoveSelected(int dx, int dy)
+bool TEditingSession::MoveSelected(int dx, int dy)
 {
     const std::vector<int> selected = Selected();
-    if (selected.empty() || Dragging() || (dx == 0 && dy == 0))
+    if (selected.empty() || Editor->Dragging() || (dx == 0 && dy == 0))
         return false;
     // The run goes on while its step is the newest and the same curves are
     // selected; anything recorded or taken back since starts a new one.
     const bool goesOn = History.CanUndo() && History.State() == MoveRun.State && MoveRun.Curves == selected;
     std::vector<TCurveState> before;
     for (int i : selected)
-        before.push_back(StateOf(i));
+        before.push_back(Editor->CurveState(i));
     for (int i : selected) {
-        CurveAt(i)->Snapshot();
-        OffsetFromSnapshot(i, dx, dy);
+        Editor->CurveAt(i)->Snapshot();
+        Editor->OffsetFromSnapshot(i, dx, dy);
     }
     auto step = std::make_unique<TCompoundStep>();
     bool moved = false;
@@ -63,7 +67,7 @@ bool _Dravel::MoveSelected(int dx, int dy)
         auto change = std::make_unique<TChangeStep>();
         change->Index = selected[k];
         change->Before = goesOn ? MoveRun.Before[k] : before[k];
-        change->After = StateOf(selected[k]);
+        change->After = Editor->CurveState(selected[k]);
         moved = moved || change->After.Record != before[k].Record;
         step->Steps.push_back(std::move(change));
     }
@@ -80,32 +84,32 @@ bool _Dravel::MoveSelected(int dx, int dy)
     else
         History.Push(std::move(step));
     MoveRun.State = History.State();
-    RedrawAll(Curves);
+    Editor->RedrawAll(Editor->Curves);
     Changed();
     return true;
 }
 
-bool _Dravel::HideAllWindows()
+bool TEditingSession::HideAllWindows()
 {
     bool shown = false;
-    for (int i = 0; i < Curves->Count; ++i)
-        shown = shown || CurveAt(i)->HandlesShown || CurveAt(i)->PointsShown;
+    for (int i = 0; i < Editor->Curves->Count; ++i)
+        shown = shown || Editor->CurveAt(i)->HandlesShown || Editor->CurveAt(i)->PointsShown;
     if (!shown)
         return false;
-    for (int i = 0; i < Curves->Count; ++i) {
-        CurveAt(i)->ShowPointWindows(false);
-        CurveAt(i)->ShowHandles(false);
+    for (int i = 0; i < Editor->Curves->Count; ++i) {
+        Editor->CurveAt(i)->ShowPointWindows(false);
+        Editor->CurveAt(i)->ShowHandles(false);
     }
-    RedrawAll(Curves);
+    Editor->RedrawAll(Editor->Curves);
     return true;
 }
 
-bool _Dravel::SelectAll()
+bool TEditingSession::SelectAll()
 {
-    if (Curves->Count == 0)
+    if (Editor->Curves->Count == 0)
         return false;
-    for (int i = 0; i < Curves->Count; ++i) {
-        _Curve* c = CurveAt(i);
+    for (int i = 0; i < Editor->Curves->Count; ++i) {
+        _Curve* c = Editor->CurveAt(i);
         if (c->HandlesShown)
             continue;
         c->ShowHandles(true);
@@ -113,50 +117,48 @@ bool _Dravel::SelectAll()
         // the box as it is now.
         c->LayoutHandles();
     }
-    RedrawAll(Curves);
+    Editor->RedrawAll(Editor->Curves);
     return true;
 }
 
-bool _Dravel::AddRecords(const std::vector<TCurveRecord>& Records, TLongJob* Job)
+bool TEditingSession::AddRecords(const std::vector<TCurveRecord>& Records, TLongJob* Job)
 {
-    if (Records.empty() || Dragging())
+    if (Records.empty() || Editor->Dragging())
         return false;
     // Made by the editor's own commands as a load makes them, with one step
     // for them all rather than one per curve. The curves already there are
     // touched only once every new one is made, so that a cancelled job
     // takes away what it made and leaves the rest as it was.
-    const int old = Curves->Count;
+    const int old = Editor->Curves->Count;
     auto step = std::make_unique<TCompoundStep>();
     long long made = 0;
     for (const TCurveRecord& r : Records) {
-        History.Replaying = true;
-        MakeCurveAt(Curves->Count, r);
-        History.Replaying = false;
-        const int index = Curves->Count - 1;
-        SetCurvePoints(index, r.Points);
-        _Curve* c = CurveAt(index);
+        Editor->InsertCurve(Editor->Curves->Count, r);
+        const int index = Editor->Curves->Count - 1;
+        Editor->SetCurvePoints(index, r.Points);
+        _Curve* c = Editor->CurveAt(index);
         c->ShowPointWindows(false);
         c->ShowHandles(true);
         c->LayoutHandles();
         auto added = std::make_unique<TAddStep>();
         added->Index = index;
-        added->After = StateOf(index);
+        added->After = Editor->CurveState(index);
         added->After.Pile.clear();
-        added->CurveWindows = WindowHandlesOf(*c);
+        added->CurveWindows = _Dravel::WindowHandlesOf(*c);
         step->Steps.push_back(std::move(added));
         if (Job && !Job->Step(++made)) {
-            DropCurvesFrom(old);
+            Editor->DropCurvesFrom(old);
             return false;
         }
     }
     if (Job)
         Job->Committed();
     for (int i = 0; i < old; ++i) {
-        CurveAt(i)->ShowPointWindows(false);
-        CurveAt(i)->ShowHandles(false);
+        Editor->CurveAt(i)->ShowPointWindows(false);
+        Editor->CurveAt(i)->ShowHandles(false);
     }
     History.Push(std::move(step));
-    RedrawAll(Curves);
+    Editor->RedrawAll(Editor->Curves);
     Changed();
     return true;
 }

@@ -2,6 +2,7 @@
 // the button-down, and loading a drawing through the editor's commands.
 
 #include "editor/uDravel.h"
+#include "session/Session.h"
 #include "platform/testing.h"
 
 #include "curve/uCurve.h"
@@ -29,11 +30,13 @@ protected:
         Panel->Color = clMedGray;
         Panel->SetBounds(40, 30, 400, 300);
         Ed = new _Dravel(Panel);
-        Ed->OnChange = MakeMethod(this, &UndoTest::Changed);
+        Session = new TEditingSession(Form, Panel, Ed);
+        Session->OnChange = MakeMethod(this, &UndoTest::Changed);
     }
     void TearDown() override
     {
         EXPECT_TRUE(test::MessageBoxes.empty());
+        delete Session;
         delete Ed;
         Application->OnMessage = nullptr;
         delete Form;
@@ -63,7 +66,7 @@ protected:
         }
         Send(WM_LBUTTONUP, wnd, last);
     }
-    void Load(const std::vector<TCurveRecord>& r) { Ed->LoadRecords(r); }
+    void Load(const std::vector<TCurveRecord>& r) { Session->LoadRecords(r); }
     // Every window of every curve: where it stands and whether it shows.
     std::vector<std::tuple<int, int, bool>> Windows()
     {
@@ -83,6 +86,7 @@ protected:
     TForm* Form = nullptr;
     TPanel* Panel = nullptr;
     _Dravel* Ed = nullptr;
+    TEditingSession* Session = nullptr;
     int Changes = 0;
 };
 
@@ -105,8 +109,8 @@ TEST_F(UndoTest, LoadingMakesEachCurveWithItsPointsAndCentredWindowsAndClearsThe
         EXPECT_EQ(w->Top + (w->GlyphBox.Bottom - w->GlyphBox.Top) / 2, Two[1].Points[i].y);
     }
     EXPECT_EQ(Curve(1)->Box, TRect(15, 85, 165, 215)) << "the box follows the points";
-    EXPECT_FALSE(Ed->History.CanUndo());
-    EXPECT_EQ(Ed->History.State(), 0u);
+    EXPECT_FALSE(Session->History.CanUndo());
+    EXPECT_EQ(Session->History.State(), 0u);
     EXPECT_EQ(Ed->FindCurveAtPixel(clLime, TPoint(70, 50)), 0) << "the loaded drawing is drawn";
 }
 
@@ -178,7 +182,7 @@ TEST_F(UndoTest, APressOnAnOpenedCurvesLineShowsItsPointWindowsAndHandles)
     EXPECT_FALSE(Curve(1)->PointsShown);
     for (int p = 0; p < Curve(1)->PointCount; ++p)
         EXPECT_FALSE(IsWindowVisible(Curve(1)->PointWindow(p)->Handle)) << "point " << p << " of the other curve";
-    EXPECT_FALSE(Ed->History.CanUndo()) << "showing windows is no step";
+    EXPECT_FALSE(Session->History.CanUndo()) << "showing windows is no step";
 }
 
 TEST_F(UndoTest, EachKindOfGestureIsOneStepThatUndoesAndRedoesExactly)
@@ -214,7 +218,7 @@ TEST_F(UndoTest, EachKindOfGestureIsOneStepThatUndoesAndRedoesExactly)
         // A click where the gesture starts shows and hides the windows as
         // the gesture does, which undo leaves as they are.
         Gesture(wnd, from, {});
-        ASSERT_FALSE(Ed->History.CanUndo()) << k.What << ": a gesture that changes nothing is no step";
+        ASSERT_FALSE(Session->History.CanUndo()) << k.What << ": a gesture that changes nothing is no step";
         Ed->RedrawAll(Ed->Curves);
         const auto pixelsBefore = PanelPixels();
         std::vector<TPoint> moves;
@@ -223,23 +227,23 @@ TEST_F(UndoTest, EachKindOfGestureIsOneStepThatUndoesAndRedoesExactly)
         Send(WM_LBUTTONDOWN, wnd, from);
         for (TPoint p : moves)
             Send(WM_MOUSEMOVE, wnd, p, MK_LBUTTON);
-        ASSERT_FALSE(Ed->Undo()) << k.What << ": no undo in the middle of a drag";
+        ASSERT_FALSE(Session->Undo()) << k.What << ": no undo in the middle of a drag";
         Send(WM_LBUTTONUP, wnd, moves.back());
         const auto after = Ed->Records();
         const auto pixelsAfter = PanelPixels();
         ASSERT_NE(after, Two) << k.What;
         ASSERT_TRUE(pixelsAfter != pixelsBefore) << k.What;
-        ASSERT_EQ(Ed->History.Done.size(), 1u) << k.What;
+        ASSERT_EQ(Session->History.Done.size(), 1u) << k.What;
 
         const int changes = Changes;
-        ASSERT_TRUE(Ed->Undo()) << k.What;
+        ASSERT_TRUE(Session->Undo()) << k.What;
         EXPECT_EQ(Ed->Records(), Two) << k.What;
         EXPECT_EQ(Changes, changes + 1) << k.What;
         EXPECT_TRUE(PanelPixels() == pixelsBefore) << k.What << ": the curve and its frame as before the gesture";
-        ASSERT_TRUE(Ed->Redo()) << k.What;
+        ASSERT_TRUE(Session->Redo()) << k.What;
         EXPECT_EQ(Ed->Records(), after) << k.What;
         EXPECT_TRUE(PanelPixels() == pixelsAfter) << k.What << ": the curve and its frame as after the gesture";
-        EXPECT_FALSE(Ed->Redo()) << k.What;
+        EXPECT_FALSE(Session->Redo()) << k.What;
     }
 }
 
@@ -277,15 +281,15 @@ TEST_F(UndoTest, UndoAndRedoPutEveryWindowBackWhereItStoodAndAsShownAsItWas)
         k.Prepare();
         const auto before = Windows();
         const auto records = Ed->Records();
-        const std::size_t steps = Ed->History.Done.size();
+        const std::size_t steps = Session->History.Done.size();
         k.Step();
-        ASSERT_EQ(Ed->History.Done.size(), steps + 1) << k.What;
+        ASSERT_EQ(Session->History.Done.size(), steps + 1) << k.What;
         const auto after = Windows();
         ASSERT_NE(after, before) << k.What;
-        ASSERT_TRUE(Ed->Undo()) << k.What;
+        ASSERT_TRUE(Session->Undo()) << k.What;
         EXPECT_EQ(Ed->Records(), records) << k.What;
         EXPECT_EQ(Windows(), before) << k.What;
-        ASSERT_TRUE(Ed->Redo()) << k.What;
+        ASSERT_TRUE(Session->Redo()) << k.What;
         EXPECT_EQ(Windows(), after) << k.What;
     }
 }
@@ -327,11 +331,11 @@ TEST_F(UndoTest, ACurveBroughtBackByUndoStandsInThePileWhereItStood)
     ASSERT_NE(top, nullptr);
     Gesture(top, TPoint(20, 20), { TPoint(200, 150) });
     ASSERT_NE(pile(), fresh);
-    ASSERT_TRUE(Ed->Undo());
+    ASSERT_TRUE(Session->Undo());
     EXPECT_EQ(pile(), fresh);
     EXPECT_EQ(topPoint(), top);
     Ed->DeleteFirstCurve();
-    Ed->History.Clear();
+    Session->History.Clear();
 
     // Three new curves piled at the corner, the middle one pressed (which
     // raises its windows over the newest one's).
@@ -344,14 +348,14 @@ TEST_F(UndoTest, ACurveBroughtBackByUndoStandsInThePileWhereItStood)
     const auto three = pile();
     Ed->DeleteFirstCurve();
     Ed->DeleteFirstCurve();
-    ASSERT_TRUE(Ed->Undo());
-    ASSERT_TRUE(Ed->Undo());
+    ASSERT_TRUE(Session->Undo());
+    ASSERT_TRUE(Session->Undo());
     EXPECT_EQ(pile(), three);
     // And once more after a redo and an undo of each.
-    ASSERT_TRUE(Ed->Redo());
-    ASSERT_TRUE(Ed->Redo());
-    ASSERT_TRUE(Ed->Undo());
-    ASSERT_TRUE(Ed->Undo());
+    ASSERT_TRUE(Session->Redo());
+    ASSERT_TRUE(Session->Redo());
+    ASSERT_TRUE(Session->Undo());
+    ASSERT_TRUE(Session->Undo());
     EXPECT_EQ(pile(), three);
     Ed->AddCurve(1);
     for (int deleted = 0; deleted < 3; ++deleted) {
@@ -360,10 +364,10 @@ TEST_F(UndoTest, ACurveBroughtBackByUndoStandsInThePileWhereItStood)
         Ed->RedrawAll(Ed->Curves);
         const auto before = pile();
         Ed->DeleteFirstCurve();
-        ASSERT_TRUE(Ed->Undo());
+        ASSERT_TRUE(Session->Undo());
         EXPECT_EQ(pile(), before) << "a press on the pile takes the window it took before the Delete";
         Ed->DeleteFirstCurve();
-        Ed->History.Clear();
+        Session->History.Clear();
     }
 }
 
@@ -375,55 +379,55 @@ TEST_F(UndoTest, AddAndDeleteComeBackAtTheirListPlace)
     ASSERT_EQ(Ed->Curves->Count, 2);
     const auto both = Ed->Records();
 
-    ASSERT_TRUE(Ed->Undo());
+    ASSERT_TRUE(Session->Undo());
     EXPECT_EQ(Ed->Curves->Count, 3);
     EXPECT_EQ(Ed->Records()[0], Two[0]) << "the deleted first curve is first again";
     EXPECT_EQ(Ed->Curves->Strings[0], "Line0");
-    ASSERT_TRUE(Ed->Undo());
+    ASSERT_TRUE(Session->Undo());
     EXPECT_EQ(Ed->Records(), Two) << "the added arc is gone";
-    EXPECT_FALSE(Ed->Undo());
+    EXPECT_FALSE(Session->Undo());
 
-    ASSERT_TRUE(Ed->Redo());
+    ASSERT_TRUE(Session->Redo());
     EXPECT_EQ(Ed->Curves->Strings[2], "Arc0");
-    ASSERT_TRUE(Ed->Redo());
+    ASSERT_TRUE(Session->Redo());
     EXPECT_EQ(Ed->Records(), both);
 }
 
 TEST_F(UndoTest, ANewChangeClearsRedoAndTheStateNamesTheDrawing)
 {
     Load(Two);
-    const unsigned loaded = Ed->History.State();
+    const unsigned loaded = Session->History.State();
     Ed->AddBezier(2);
-    const unsigned added = Ed->History.State();
+    const unsigned added = Session->History.State();
     EXPECT_NE(added, loaded);
-    Ed->Undo();
-    EXPECT_EQ(Ed->History.State(), loaded);
-    Ed->Redo();
-    EXPECT_EQ(Ed->History.State(), added) << "redo brings back the same state";
-    Ed->Undo();
+    Session->Undo();
+    EXPECT_EQ(Session->History.State(), loaded);
+    Session->Redo();
+    EXPECT_EQ(Session->History.State(), added) << "redo brings back the same state";
+    Session->Undo();
     Ed->AddCurve(1);
-    EXPECT_FALSE(Ed->History.CanRedo());
-    EXPECT_NE(Ed->History.State(), added);
+    EXPECT_FALSE(Session->History.CanRedo());
+    EXPECT_NE(Session->History.State(), added);
 }
 
 TEST_F(UndoTest, PastTheOldestKeptStepTheStateIsTheDrawingThatStepStartedFrom)
 {
     Load(Two);
-    const unsigned loaded = Ed->History.State();
+    const unsigned loaded = Session->History.State();
     Ed->AddCurve(1);
-    const unsigned added = Ed->History.State();
+    const unsigned added = Session->History.State();
     // Enough further steps for the Add to be let go; each moves nothing, so
     // that undoing them leaves the drawing with the arc.
     TChangeStep still;
     still.Index = 0;
     still.Before.Record = still.After.Record = Two[0];
     for (std::size_t i = 0; i < TUndoHistory::MaxSteps; ++i)
-        Ed->History.Push(std::make_unique<TChangeStep>(still));
-    while (Ed->Undo()) {
+        Session->History.Push(std::make_unique<TChangeStep>(still));
+    while (Session->Undo()) {
     }
     EXPECT_EQ(Ed->Curves->Count, 3) << "the Add was let go and stays";
-    EXPECT_NE(Ed->History.State(), loaded) << "a drawing saved when loaded must read as changed";
-    EXPECT_EQ(Ed->History.State(), added) << "a drawing saved after the Add reads as saved";
+    EXPECT_NE(Session->History.State(), loaded) << "a drawing saved when loaded must read as changed";
+    EXPECT_EQ(Session->History.State(), added) << "a drawing saved after the Add reads as saved";
 }
 
 TEST_F(UndoTest, ADeleteDuringADragAndTheDragItselfUndoInTurn)
@@ -435,11 +439,11 @@ TEST_F(UndoTest, ADeleteDuringADragAndTheDragItselfUndoInTurn)
     Ed->DeleteFirstCurve();
     Send(WM_MOUSEMOVE, w->Handle, TPoint(180, 140), MK_LBUTTON);
     Send(WM_LBUTTONUP, w->Handle, TPoint(180, 140));
-    ASSERT_EQ(Ed->History.Done.size(), 2u);
+    ASSERT_EQ(Session->History.Done.size(), 2u);
     EXPECT_EQ(Ed->Records()[0].Points[2], TPoint(180, 140));
-    ASSERT_TRUE(Ed->Undo());
+    ASSERT_TRUE(Session->Undo());
     EXPECT_EQ(Ed->Records()[0].Points[2], TPoint(150, 120)) << "back to the button-down";
-    ASSERT_TRUE(Ed->Undo());
+    ASSERT_TRUE(Session->Undo());
     ASSERT_EQ(Ed->Curves->Count, 2);
     EXPECT_EQ(Ed->Records()[0], Two[0]);
 }
@@ -453,10 +457,10 @@ TEST_F(UndoTest, APressAfterADragWhoseReleaseWasNeverSeenKeepsThatDragAsAStep)
     Send(WM_MOUSEMOVE, w, TPoint(140, 70), MK_LBUTTON);
     const auto moved = Ed->Records();
     Gesture(Panel->Handle, TPoint(300, 250), {});
-    ASSERT_EQ(Ed->History.Done.size(), 1u);
-    ASSERT_TRUE(Ed->Undo());
+    ASSERT_EQ(Session->History.Done.size(), 1u);
+    ASSERT_TRUE(Session->Undo());
     EXPECT_EQ(Ed->Records(), Two);
-    ASSERT_TRUE(Ed->Redo());
+    ASSERT_TRUE(Session->Redo());
     EXPECT_EQ(Ed->Records(), moved);
 }
 
@@ -471,13 +475,13 @@ TEST_F(UndoTest, ADeleteOfTheCurveBeingDraggedKeepsWhatTheDragDidAsAStepOfItsOwn
     Ed->DeleteFirstCurve();
     Send(WM_MOUSEMOVE, w, TPoint(150, 80), MK_LBUTTON);
     Send(WM_LBUTTONUP, Panel->Handle, TPoint(150, 80));
-    ASSERT_EQ(Ed->History.Done.size(), 2u);
-    ASSERT_TRUE(Ed->Undo());
+    ASSERT_EQ(Session->History.Done.size(), 2u);
+    ASSERT_TRUE(Session->Undo());
     EXPECT_EQ(Ed->Records()[0], halfWay) << "the Delete taken back";
-    ASSERT_TRUE(Ed->Undo());
+    ASSERT_TRUE(Session->Undo());
     EXPECT_EQ(Ed->Records(), Two) << "and then the drag";
-    ASSERT_TRUE(Ed->Redo());
-    ASSERT_TRUE(Ed->Redo());
+    ASSERT_TRUE(Session->Redo());
+    ASSERT_TRUE(Session->Redo());
     EXPECT_EQ(Ed->Records(), std::vector<TCurveRecord>({ Two[1] }));
 }
 

@@ -1,4 +1,4 @@
-#include "app/Shortcuts.h"
+#include "session/Shortcuts.h"
 
 #include <algorithm>
 #include <iterator>

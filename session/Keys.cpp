@@ -1,6 +1,6 @@
 #include "app/Convert.h"
-#include "app/Shortcuts.h"
-#include "app/Unit1.h"
+#include "session/Shortcuts.h"
+#include "session/Session.h"
 
 #include "editor/uDravel.h"
 #include "document/SvgWriter.h"
@@ -53,7 +53,7 @@ const TEditKey EditKeys[] = {
     { ecHelp, "HelpAction", VK_F1, 0, 0 },
 };
 static_assert(std::size(EditKeys) == ecCount);
-static_assert(sizeof(TForm1::EditActions) / sizeof(TAction*) == ecCount);
+static_assert(sizeof(TEditingSession::EditActions) / sizeof(TAction*) == ecCount);
 
 // Shift makes an arrow move ten times as far.
 constexpr int ShiftTag = 0x100;
@@ -96,7 +96,7 @@ bool LooksLikeSvg(const std::string& Text)
 
 } // namespace
 
-void TForm1::CreateEditingCommands()
+void TEditingSession::CreateEditingCommands()
 {
     // SVG text is read as an SVG file is; what it leaves out is told once
     // the curves are in.
@@ -110,23 +110,23 @@ void TForm1::CreateEditingCommands()
         return true;
     };
     for (const TEditKey& k : EditKeys) {
-        auto* action = new TAction(this);
+        auto* action = new TAction(Form);
         action->Name = k.Name;
         action->Tag = k.Command;
-        action->OnExecute = MakeMethod(this, &TForm1::EditExecute);
+        action->OnExecute = MakeMethod(this, &TEditingSession::EditExecute);
         action->ShortCut = KeysOf(k);
         EditActions[k.Command] = action;
         if (k.Dx != 0 || k.Dy != 0) {
-            auto* far = new TAction(this);
+            auto* far = new TAction(Form);
             far->Name = std::string("Shift") + k.Name;
             far->Tag = k.Command | ShiftTag;
-            far->OnExecute = MakeMethod(this, &TForm1::EditExecute);
+            far->OnExecute = MakeMethod(this, &TEditingSession::EditExecute);
             far->ShortCut = ShortCut(k.Key, scShift);
         }
     }
 }
 
-void TForm1::EditExecute(TObject* Sender)
+void TEditingSession::EditExecute(TObject* Sender)
 {
     auto* action = dynamic_cast<TAction*>(Sender);
     if (!action)
@@ -170,12 +170,12 @@ void TForm1::EditExecute(TObject* Sender)
     }
 }
 
-bool TForm1::DeleteCommand() { return Editor->DeleteSelected(); }
-bool TForm1::EscapeCommand() { return Editor->HideAllWindows(); }
-bool TForm1::MoveCommand(int dx, int dy) { return Editor->MoveSelected(dx, dy); }
-bool TForm1::SelectAllCommand() { return Editor->SelectAll(); }
+bool TEditingSession::DeleteCommand() { return DeleteSelected(); }
+bool TEditingSession::EscapeCommand() { return HideAllWindows(); }
+bool TEditingSession::MoveCommand(int dx, int dy) { return MoveSelected(dx, dy); }
+bool TEditingSession::SelectAllCommand() { return SelectAll(); }
 
-bool TForm1::HelpCommand()
+bool TEditingSession::HelpCommand()
 {
     // The help takes the release of a drag under way, as any window does.
     Editor->EndGesture();
@@ -183,9 +183,9 @@ bool TForm1::HelpCommand()
     return true;
 }
 
-bool TForm1::CopyCommand()
+bool TEditingSession::CopyCommand()
 {
-    const std::vector<TCurveRecord> curves = Editor->SelectedRecords();
+    const std::vector<TCurveRecord> curves = SelectedRecords();
     if (curves.empty())
         return false;
     const std::string text = DrawingFile::Write(curves);
@@ -203,10 +203,10 @@ bool TForm1::CopyCommand()
     const std::vector<TCurveRecord> placed = Offset(curves, ImageMargin - left, ImageMargin - top);
     std::vector<TClipboardItem> items { { ClipboardMime, text } };
     if (width <= DrawingFile::MaxCoordinate && height <= DrawingFile::MaxCoordinate)
-        items.push_back({ "image/svg+xml", DrawingToSvg(placed, static_cast<int>(width), static_cast<int>(height), static_cast<COLORREF>(ColorToRGB(Panel1->Color))) });
+        items.push_back({ "image/svg+xml", DrawingToSvg(placed, static_cast<int>(width), static_cast<int>(height), static_cast<COLORREF>(ColorToRGB(Panel->Color))) });
     if (width <= MaxImageSide && height <= MaxImageSide) {
         TDrawingLook look;
-        look.Background = static_cast<COLORREF>(ColorToRGB(Panel1->Color));
+        look.Background = static_cast<COLORREF>(ColorToRGB(Panel->Color));
         if (std::string png = DrawingPng(placed, look, static_cast<int>(width), static_cast<int>(height)); !png.empty())
             items.push_back({ "image/png", std::move(png) });
     }
@@ -216,9 +216,9 @@ bool TForm1::CopyCommand()
     return true;
 }
 
-bool TForm1::CutCommand() { return CopyCommand() && Editor->DeleteSelected(); }
+bool TEditingSession::CutCommand() { return CopyCommand() && DeleteSelected(); }
 
-bool TForm1::PasteCommand()
+bool TEditingSession::PasteCommand()
 {
     PasteLeftOut.clear();
     const std::string pastedBefore = PastedText;
@@ -295,7 +295,7 @@ bool TForm1::PasteCommand()
         // Pasting thousands of curves is a long job, as opening them is.
         const std::string count = std::to_string(curves.size()) + (curves.size() == 1 ? " curve" : " curves");
         TLongJob job("Pasting", "Pasting " + count + "\u2026", static_cast<long long>(curves.size()));
-        if (!Editor->AddRecords(curves, &job)) {
+        if (!AddRecords(curves, &job)) {
             // A cancelled paste is as if it never happened: the next one
             // lies where this one would have.
             if (job.Cancelled()) {

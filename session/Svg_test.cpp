@@ -2,6 +2,7 @@
 // written back over the image, and what was left out is told once.
 
 #include "app/Unit1.h"
+#include "session/Session.h"
 
 #include "editor/uDravel.h"
 #include "tests/TestSupport.h"
@@ -68,7 +69,7 @@ protected:
 TEST_F(SvgOpenTest, OpensAsAnUnsavedDrawingAndTellsOnceWhatWasLeftOut)
 {
     Answer(Svg.string());
-    ASSERT_TRUE(Form->OpenCommand());
+    ASSERT_TRUE(Form->Session->OpenCommand());
     const std::vector<TCurveRecord> expected = {
         { 0, { { 10, 20 }, { 100, 20 } } },
         { 1, { { 30, 30 }, { 71, 71 }, { 70, 50 }, { 70, 50 } } },
@@ -77,7 +78,7 @@ TEST_F(SvgOpenTest, OpensAsAnUnsavedDrawingAndTellsOnceWhatWasLeftOut)
     ASSERT_EQ(test::MessageBoxes.size(), 1u);
     EXPECT_EQ(test::MessageBoxes[0].Text, "Opened \"picture.svg\". Left out, as the editor cannot draw it: text (1).");
     EXPECT_EQ(Form->Caption(), "picture.svg* - Form1");
-    EXPECT_TRUE(Form->Modified());
+    EXPECT_TRUE(Form->Session->Modified());
 }
 
 // A compressed image, as icon themes ship them, opens as the same drawing;
@@ -89,26 +90,26 @@ TEST_F(SvgOpenTest, ACompressedImageOpensAsTheSameDrawing)
     ASSERT_TRUE(out);
     gzputs(out, Image);
     gzclose(out);
-    ASSERT_TRUE(Form->OpenFile(Svg.string()));
+    ASSERT_TRUE(Form->Session->OpenFile(Svg.string()));
     const std::vector<TCurveRecord> plain = Editor->Records();
     test::MessageBoxes.clear();
-    ASSERT_TRUE(Form->OpenFile(svgz.string()));
+    ASSERT_TRUE(Form->Session->OpenFile(svgz.string()));
     EXPECT_EQ(Editor->Records(), plain);
     ASSERT_EQ(test::MessageBoxes.size(), 1u);
     EXPECT_EQ(test::MessageBoxes[0].Text, "Opened \"picture.svgz\". Left out, as the editor cannot draw it: text (1).");
     Answer((Dir / "picture.curves").string());
-    ASSERT_TRUE(Form->SaveCommand());
+    ASSERT_TRUE(Form->Session->SaveCommand());
     EXPECT_EQ(Offered, (Dir / "picture.curves").string());
 }
 
 TEST_F(SvgOpenTest, SavingAsksForADrawingNameAndLeavesTheImageAlone)
 {
     Answer(Svg.string());
-    ASSERT_TRUE(Form->OpenFile(Svg.string()));
+    ASSERT_TRUE(Form->Session->OpenFile(Svg.string()));
     test::MessageBoxes.clear();
     const fs::path drawing = Dir / "picture.curves";
     Answer(drawing.string());
-    ASSERT_TRUE(Form->SaveCommand());
+    ASSERT_TRUE(Form->Session->SaveCommand());
     EXPECT_EQ(test::FileDialogs, std::vector<std::string> { "Save drawing" });
     EXPECT_EQ(Offered, drawing.string());
     EXPECT_EQ(Slurp(Svg), Image);
@@ -116,16 +117,16 @@ TEST_F(SvgOpenTest, SavingAsksForADrawingNameAndLeavesTheImageAlone)
     EXPECT_EQ(Form->Caption(), "picture.curves - Form1");
     // From now on the drawing file is the one saved to.
     test::FileDialogs.clear();
-    EXPECT_TRUE(Form->SaveCommand());
+    EXPECT_TRUE(Form->Session->SaveCommand());
     EXPECT_TRUE(test::FileDialogs.empty());
 }
 
 TEST_F(SvgOpenTest, SavingUnderTheImagesOwnNameIsRefused)
 {
-    ASSERT_TRUE(Form->OpenFile(Svg.string()));
+    ASSERT_TRUE(Form->Session->OpenFile(Svg.string()));
     test::MessageBoxes.clear();
     Answer(Svg.string());
-    EXPECT_FALSE(Form->SaveCommand());
+    EXPECT_FALSE(Form->Session->SaveCommand());
     ASSERT_EQ(test::MessageBoxes.size(), 1u);
     EXPECT_NE(test::MessageBoxes[0].Text.find("the SVG image the drawing was made from"), std::string::npos);
     EXPECT_EQ(Slurp(Svg), Image);
@@ -133,9 +134,9 @@ TEST_F(SvgOpenTest, SavingUnderTheImagesOwnNameIsRefused)
 
 TEST_F(SvgOpenTest, ABadImageIsRefusedNamingItsLineAndChangesNothing)
 {
-    Editor->LoadRecords({ { 0, { { 1, 1 }, { 5, 5 } } } });
+    Form->Session->LoadRecords({ { 0, { { 1, 1 }, { 5, 5 } } } });
     std::ofstream(Svg) << "<svg xmlns='http://www.w3.org/2000/svg'>\n<line x1='0'>\n</svg>\n";
-    EXPECT_FALSE(Form->OpenFile(Svg.string()));
+    EXPECT_FALSE(Form->Session->OpenFile(Svg.string()));
     ASSERT_EQ(test::MessageBoxes.size(), 1u);
     EXPECT_TRUE(test::MessageBoxes[0].Text.starts_with("Cannot open \"" + Svg.string() + "\": line 3: the file is not well-formed XML"))
         << test::MessageBoxes[0].Text;

@@ -2,6 +2,7 @@
 // curves where the panel shows them; the PNG image holds the panel's pixels.
 
 #include "app/Unit1.h"
+#include "session/Session.h"
 
 #include "editor/uDravel.h"
 #include "document/SvgWriter.h"
@@ -106,9 +107,9 @@ TEST_F(ExportTest, TheSvgMatchesThePanelsLimePixelsWithinOnePixel)
                 { 1, { { 200, -1000000000 }, { 203, 1000000000 }, { 0, 0 }, { 0, 0 } } } } },
     };
     for (const Case& k : cases) {
-        Editor->LoadRecords(k.Curves);
+        Form->Session->LoadRecords(k.Curves);
         const fs::path svg = Dir / "drawing.svg", png = Dir / "drawing.png";
-        ASSERT_TRUE(Form->ExportFile(svg.string())) << k.What;
+        ASSERT_TRUE(Form->Session->ExportFile(svg.string())) << k.What;
         const std::string command = "rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << "rsvg-convert (librsvg2-bin) is needed: " << command;
         int w = 0, h = 0;
@@ -139,10 +140,10 @@ TEST_F(ExportTest, TheSvgMatchesThePanelsLimePixelsWithinOnePixel)
 
 TEST_F(ExportTest, ThePngHoldsThePanelsPixelsAsTheyAre)
 {
-    Editor->LoadRecords({ { 1, { { 100, 80 }, { 300, 220 }, { 300, 150 }, { 100, 150 } } }, { 0, { { 10, 10 }, { 600, 400 } } } });
+    Form->Session->LoadRecords({ { 1, { { 100, 80 }, { 300, 220 }, { 300, 150 }, { 100, 150 } } }, { 0, { { 10, 10 }, { 600, 400 } } } });
     Editor->PanelCanvas->Pixels[5][6] = clRed;
     const fs::path png = Dir / "panel.png";
-    ASSERT_TRUE(Form->ExportFile(png.string()));
+    ASSERT_TRUE(Form->Session->ExportFile(png.string()));
     int w = 0, h = 0;
     std::vector<unsigned> image;
     ASSERT_TRUE(test::ReadImage(png.string(), w, h, image));
@@ -161,7 +162,7 @@ TEST_F(ExportTest, ThePngHoldsThePanelsPixelsAsTheyAre)
 
 TEST_F(ExportTest, ANameThatIsNeitherSvgNorPngIsRefused)
 {
-    EXPECT_FALSE(Form->ExportFile((Dir / "drawing.txt").string()));
+    EXPECT_FALSE(Form->Session->ExportFile((Dir / "drawing.txt").string()));
     ASSERT_EQ(test::MessageBoxes.size(), 1u);
     EXPECT_NE(test::MessageBoxes[0].Text.find(".svg or .png"), std::string::npos);
     test::MessageBoxes.clear();

@@ -2,6 +2,7 @@
 // undo and redo; the title and the question on closing.
 
 #include "app/Unit1.h"
+#include "session/Session.h"
 #include "platform/testing.h"
 
 #include "curve/uCurve.h"
@@ -155,14 +156,14 @@ TEST_F(CommandsTest, WithoutTheCommandsTheWindowIsAsDesigned)
 
 TEST_F(CommandsTest, ARoundTripKeepsEveryPointAndEveryPixel)
 {
-    Editor->LoadRecords(EveryKind);
+    Form->Session->LoadRecords(EveryKind);
     const auto pixels = PanelPixels();
     const std::string path = (Dir / "every.curves").string();
-    ASSERT_TRUE(Form->SaveFile(path)) << Reported();
+    ASSERT_TRUE(Form->Session->SaveFile(path)) << Reported();
     EXPECT_EQ(Form->Caption(), "every.curves - Form1");
 
     Remake();
-    ASSERT_TRUE(Form->OpenFile(path)) << Reported();
+    ASSERT_TRUE(Form->Session->OpenFile(path)) << Reported();
     EXPECT_EQ(Editor->Records(), EveryKind);
     EXPECT_EQ(Form->Caption(), "every.curves - Form1");
     Editor->RedrawAll(Editor->Curves);
@@ -173,14 +174,14 @@ TEST_F(CommandsTest, ARoundTripKeepsEveryPointAndEveryPixel)
 TEST_F(CommandsTest, TheTitleMarksUnsavedChangesAndUndoBackToTheSavedDrawingClearsTheMark)
 {
     const std::string path = (Dir / "a.curves").string();
-    ASSERT_TRUE(Form->SaveFile(path));
+    ASSERT_TRUE(Form->Session->SaveFile(path));
     Form->Button2->Click();
     EXPECT_EQ(Form->Caption(), "a.curves* - Form1");
-    ASSERT_TRUE(Form->UndoCommand());
+    ASSERT_TRUE(Form->Session->UndoCommand());
     EXPECT_EQ(Form->Caption(), "a.curves - Form1");
-    ASSERT_TRUE(Form->RedoCommand());
+    ASSERT_TRUE(Form->Session->RedoCommand());
     EXPECT_EQ(Form->Caption(), "a.curves* - Form1");
-    ASSERT_TRUE(Form->SaveCommand()) << "a file in use saves without a dialog";
+    ASSERT_TRUE(Form->Session->SaveCommand()) << "a file in use saves without a dialog";
     EXPECT_TRUE(test::FileDialogs.empty());
     EXPECT_EQ(Form->Caption(), "a.curves - Form1");
     EXPECT_EQ(Slurp(path), "curve-drawing 1\nbezier 0 0 0 0 0 0\nend 1\n");
@@ -189,21 +190,21 @@ TEST_F(CommandsTest, TheTitleMarksUnsavedChangesAndUndoBackToTheSavedDrawingClea
 TEST_F(CommandsTest, ASaveInTheMiddleOfADragLeavesTheDrawingChangedUntilItIsSavedAgain)
 {
     const std::string path = (Dir / "d.curves").string();
-    Editor->LoadRecords({ { 0, { { 20, 50 }, { 120, 50 } } } });
-    ASSERT_TRUE(Form->SaveFile(path));
+    Form->Session->LoadRecords({ { 0, { { 20, 50 }, { 120, 50 } } } });
+    ASSERT_TRUE(Form->Session->SaveFile(path));
     const HWND w = static_cast<_Curve*>(Editor->Curves->Objects[0])->PointWindow(1)->Handle;
     Hook(WM_LBUTTONDOWN, w, TPoint(120, 50));
     Hook(WM_MOUSEMOVE, w, TPoint(140, 70), MK_LBUTTON);
-    EXPECT_TRUE(Form->Modified()) << "a drag under way has changed the drawing";
+    EXPECT_TRUE(Form->Session->Modified()) << "a drag under way has changed the drawing";
     // Ctrl+S with a file in use opens nothing, so the drag goes on.
-    ASSERT_TRUE(Form->SaveCommand());
+    ASSERT_TRUE(Form->Session->SaveCommand());
     Hook(WM_MOUSEMOVE, w, TPoint(160, 90), MK_LBUTTON);
     Hook(WM_LBUTTONUP, w, TPoint(160, 90));
     EXPECT_EQ(Form->Caption(), "d.curves* - Form1");
-    ASSERT_TRUE(Form->UndoCommand());
-    EXPECT_TRUE(Form->Modified()) << "the file holds the point half-way, the screen the point before the drag";
+    ASSERT_TRUE(Form->Session->UndoCommand());
+    EXPECT_TRUE(Form->Session->Modified()) << "the file holds the point half-way, the screen the point before the drag";
     EXPECT_EQ(Form->Caption(), "d.curves* - Form1");
-    ASSERT_TRUE(Form->SaveCommand());
+    ASSERT_TRUE(Form->Session->SaveCommand());
     EXPECT_EQ(Form->Caption(), "d.curves - Form1");
 }
 
@@ -211,7 +212,7 @@ TEST_F(CommandsTest, AQuestionOrDialogThatOpensDuringADragEndsItAsItsReleaseWoul
 {
     // The release goes to the window that opened, never to the hook.
     const std::string path = (Dir / "q.curves").string();
-    Editor->LoadRecords({ { 0, { { 20, 50 }, { 120, 50 } } } });
+    Form->Session->LoadRecords({ { 0, { { 20, 50 }, { 120, 50 } } } });
     const auto loaded = Editor->Records();
     const std::function<void()> opens[] = {
         [&] {
@@ -220,14 +221,14 @@ TEST_F(CommandsTest, AQuestionOrDialogThatOpensDuringADragEndsItAsItsReleaseWoul
         },
         [&] {
             Answer({});
-            EXPECT_FALSE(Form->SaveAsCommand());
+            EXPECT_FALSE(Form->Session->SaveAsCommand());
         },
         [&] {
             Answer({});
-            EXPECT_FALSE(Form->ExportCommand());
+            EXPECT_FALSE(Form->Session->ExportCommand());
         },
     };
-    ASSERT_TRUE(Form->SaveFile(path));
+    ASSERT_TRUE(Form->Session->SaveFile(path));
     for (const auto& open : opens) {
         const HWND w = static_cast<_Curve*>(Editor->Curves->Objects[0])->PointWindow(1)->Handle;
         Hook(WM_LBUTTONDOWN, w, TPoint(120, 50));
@@ -236,7 +237,7 @@ TEST_F(CommandsTest, AQuestionOrDialogThatOpensDuringADragEndsItAsItsReleaseWoul
         test::MessageBoxes.clear();
         EXPECT_EQ(Editor->HitCurve, -1) << "the drag is over";
         EXPECT_EQ(Form->Caption(), "q.curves* - Form1");
-        ASSERT_TRUE(Form->UndoCommand()) << "and undone as one step";
+        ASSERT_TRUE(Form->Session->UndoCommand()) << "and undone as one step";
         EXPECT_EQ(Editor->Records(), loaded);
         EXPECT_EQ(Form->Caption(), "q.curves - Form1");
     }
@@ -254,7 +255,7 @@ TEST_F(CommandsTest, AQuestionOrDialogThatOpensDuringADragEndsItAsItsReleaseWoul
 TEST_F(CommandsTest, ClosingWithUnsavedChangesAsksSaveDiscardOrCancel)
 {
     const std::string path = (Dir / "c.curves").string();
-    ASSERT_TRUE(Form->SaveFile(path));
+    ASSERT_TRUE(Form->Session->SaveFile(path));
     EXPECT_TRUE(Form->CloseQuery()) << "nothing to save, nothing asked";
     EXPECT_TRUE(test::MessageBoxes.empty());
 
@@ -289,7 +290,7 @@ TEST_F(CommandsTest, ClosingAChangedUntitledDrawingAsksAndSaveAsksForAName)
         SCOPED_TRACE(afterRefusal ? "after a refused start-up file" : "untitled");
         Remake();
         if (afterRefusal) {
-            Form->OpenAtStart(refused.string());
+            Form->Session->OpenAtStart(refused.string());
             ASSERT_NE(Reported().find("Cannot open"), std::string::npos);
         }
         EXPECT_TRUE(Form->CloseQuery()) << "unchanged: no question";
@@ -326,11 +327,11 @@ TEST_F(CommandsTest, OpeningAnotherDrawingOverUnsavedChangesAsksFirst)
     Form->Button1->Click();
     Answer({ path });
     Reply(IDCANCEL);
-    EXPECT_FALSE(Form->OpenCommand());
+    EXPECT_FALSE(Form->Session->OpenCommand());
     EXPECT_TRUE(test::FileDialogs.empty()) << "cancelled before the dialog";
     EXPECT_EQ(Editor->Curves->Count, 1);
     Reply(IDNO);
-    EXPECT_TRUE(Form->OpenCommand());
+    EXPECT_TRUE(Form->Session->OpenCommand());
     EXPECT_EQ(Editor->Records(), (std::vector<TCurveRecord> { { 0, { { 1, 2 }, { 3, 4 } } } }));
     ASSERT_EQ(test::MessageBoxes.size(), 2u);
     EXPECT_NE(test::MessageBoxes[0].Text.find("the drawing"), std::string::npos) << "no file in use yet";
@@ -338,7 +339,7 @@ TEST_F(CommandsTest, OpeningAnotherDrawingOverUnsavedChangesAsksFirst)
     // With a file in use the question names it, as on closing.
     Form->Button1->Click();
     Reply(IDCANCEL);
-    EXPECT_FALSE(Form->OpenCommand());
+    EXPECT_FALSE(Form->Session->OpenCommand());
     ASSERT_EQ(test::MessageBoxes.size(), 1u);
     EXPECT_NE(test::MessageBoxes[0].Text.find("\"o.curves\""), std::string::npos);
     test::MessageBoxes.clear();
@@ -346,10 +347,10 @@ TEST_F(CommandsTest, OpeningAnotherDrawingOverUnsavedChangesAsksFirst)
 
 TEST_F(CommandsTest, BadFilesAreRefusedByNameLineAndFaultAndChangeNothing)
 {
-    Editor->LoadRecords(EveryKind);
+    Form->Session->LoadRecords(EveryKind);
     Form->Button2->Click();
     const auto before = Editor->Records();
-    const auto history = Editor->History.Done.size();
+    const auto history = Form->Session->History.Done.size();
     Spit(Dir / "v2.curves", "curve-drawing 2\n");
     Spit(Dir / "junk.curves", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     Spit(Dir / "kind.curves", "curve-drawing 1\nline 1 2 3 4\ncircle 1 2 3\n");
@@ -369,12 +370,12 @@ TEST_F(CommandsTest, BadFilesAreRefusedByNameLineAndFaultAndChangeNothing)
     };
     for (const Case& k : cases) {
         const std::string path = (Dir / k.Name).string();
-        EXPECT_FALSE(Form->OpenFile(path)) << k.Name;
+        EXPECT_FALSE(Form->Session->OpenFile(path)) << k.Name;
         const std::string said = Reported();
         EXPECT_NE(said.find("\"" + path + "\""), std::string::npos) << said;
         EXPECT_NE(said.find(k.Says), std::string::npos) << said;
         EXPECT_EQ(Editor->Records(), before) << k.Name;
-        EXPECT_EQ(Editor->History.Done.size(), history) << k.Name;
+        EXPECT_EQ(Form->Session->History.Done.size(), history) << k.Name;
         EXPECT_EQ(Form->Caption(), "Form1") << k.Name;
     }
 }
@@ -396,7 +397,7 @@ TEST_F(CommandsTest, AFailedSaveSaysSoAndLeavesTheOldFileIntact)
         { old / "x.curves", "Not a directory" },
     };
     for (const Case& k : cases) {
-        EXPECT_FALSE(Form->SaveFile(k.Path.string()));
+        EXPECT_FALSE(Form->Session->SaveFile(k.Path.string()));
         const std::string said = Reported();
         EXPECT_NE(said.find("Cannot save \"" + k.Path.string() + "\": " + k.Says), std::string::npos) << said;
     }
@@ -406,7 +407,7 @@ TEST_F(CommandsTest, AFailedSaveSaysSoAndLeavesTheOldFileIntact)
 
     // A point dragged beyond what a file holds is not written.
     static_cast<_Curve*>(Editor->Curves->Objects[0])->SetPoint(1, TPoint(2000000000, 0));
-    EXPECT_FALSE(Form->SaveFile(old.string()));
+    EXPECT_FALSE(Form->Session->SaveFile(old.string()));
     EXPECT_NE(Reported().find("outside"), std::string::npos);
     EXPECT_EQ(Slurp(old), "curve-drawing 1\nend 0\n");
 }
@@ -416,7 +417,7 @@ TEST_F(CommandsTest, ASaveOverAnExistingDrawingThatFailsKeepsItsBytesAndTheUnsav
     const fs::path old = Dir / "old.curves";
     const std::string bytes = DrawingFile::Write(EveryKind);
     Spit(old, bytes);
-    ASSERT_TRUE(Form->OpenFile(old.string())) << Reported();
+    ASSERT_TRUE(Form->Session->OpenFile(old.string())) << Reported();
     Form->Button1->Click();
     ASSERT_EQ(Form->Caption(), "old.curves* - Form1");
     struct Case {
@@ -432,7 +433,7 @@ TEST_F(CommandsTest, ASaveOverAnExistingDrawingThatFailsKeepsItsBytesAndTheUnsav
     };
     for (const Case& k : cases) {
         WriteFaultHook = [&k](TWriteStep step) { return step == k.Step ? k.Code : 0; };
-        EXPECT_FALSE(Form->SaveCommand()) << k.What;
+        EXPECT_FALSE(Form->Session->SaveCommand()) << k.What;
         const std::string said = Reported();
         EXPECT_NE(said.find("Cannot save \"" + old.string() + "\": " + k.Says), std::string::npos) << k.What << ": " << said;
         EXPECT_EQ(Slurp(old), bytes) << k.What;
@@ -440,7 +441,7 @@ TEST_F(CommandsTest, ASaveOverAnExistingDrawingThatFailsKeepsItsBytesAndTheUnsav
         EXPECT_EQ(Form->Caption(), "old.curves* - Form1") << k.What;
     }
     WriteFaultHook = nullptr;
-    ASSERT_TRUE(Form->SaveCommand()) << "the same save goes through once the disk lets it";
+    ASSERT_TRUE(Form->Session->SaveCommand()) << "the same save goes through once the disk lets it";
     EXPECT_EQ(Form->Caption(), "old.curves - Form1");
 }
 
@@ -451,7 +452,7 @@ TEST_F(CommandsTest, ADrawingOfAThousandAndOneCurvesSavesAndOpensAgain)
         add[i % 3]->Click();
     const auto curves = Editor->Records();
     const std::string path = (Dir / "many.curves").string();
-    ASSERT_TRUE(Form->SaveFile(path)) << Reported();
+    ASSERT_TRUE(Form->Session->SaveFile(path)) << Reported();
     const auto r = DrawingFile::Read(Slurp(path));
     ASSERT_TRUE(r.Ok()) << r.Problem;
     EXPECT_EQ(r.Curves, curves) << "the file opens again";
@@ -481,14 +482,14 @@ TEST_F(CommandsTest, FifosFoldersLinksAndLongNamesNeitherHangNorBreakAnything)
         { "dangling.curves", "No such file or directory" },
     };
     for (const Opening& k : openings) {
-        EXPECT_FALSE(Form->OpenFile((Dir / k.Name).string())) << k.Name;
+        EXPECT_FALSE(Form->Session->OpenFile((Dir / k.Name).string())) << k.Name;
         const std::string said = Reported();
         EXPECT_NE(said.find(k.Says), std::string::npos) << k.Name << ": " << said;
     }
 
     // Saving through a link writes its target and keeps the link; a name as
     // long as a folder allows still saves.
-    Editor->LoadRecords(EveryKind);
+    Form->Session->LoadRecords(EveryKind);
     struct Saving {
         std::string Name;
         fs::path Written;
@@ -502,14 +503,14 @@ TEST_F(CommandsTest, FifosFoldersLinksAndLongNamesNeitherHangNorBreakAnything)
     for (const Saving& k : savings) {
         fs::remove(k.Written);
         const fs::path path = Dir / k.Name;
-        ASSERT_TRUE(Form->SaveFile(path.string())) << k.Name << ": " << Reported();
+        ASSERT_TRUE(Form->Session->SaveFile(path.string())) << k.Name << ": " << Reported();
         EXPECT_EQ(Slurp(k.Written), drawing) << k.Name;
         EXPECT_EQ(fs::is_symlink(path), k.Written != path) << k.Name << ": the link stays a link";
-        ASSERT_TRUE(Form->OpenFile(path.string())) << k.Name << ": " << Reported();
+        ASSERT_TRUE(Form->Session->OpenFile(path.string())) << k.Name << ": " << Reported();
         EXPECT_EQ(Editor->Records(), EveryKind) << k.Name;
     }
     // Nor is a FIFO written over: it would become a plain file.
-    EXPECT_FALSE(Form->SaveFile((Dir / "pipe.curves").string()));
+    EXPECT_FALSE(Form->Session->SaveFile((Dir / "pipe.curves").string()));
     EXPECT_NE(Reported().find("it is not a regular file"), std::string::npos);
     EXPECT_TRUE(fs::is_fifo(Dir / "pipe.curves"));
     for (const fs::path& folder : { Dir, Dir / "sub" })
@@ -520,24 +521,24 @@ TEST_F(CommandsTest, FifosFoldersLinksAndLongNamesNeitherHangNorBreakAnything)
 TEST_F(CommandsTest, AFileNamedAtStartIsOpenedOrBecomesTheNameOfANewDrawing)
 {
     const std::string missing = (Dir / "new.curves").string();
-    Form->OpenAtStart(missing);
+    Form->Session->OpenAtStart(missing);
     EXPECT_EQ(Editor->Curves->Count, 0);
     EXPECT_EQ(Form->Caption(), "new.curves - Form1");
     EXPECT_FALSE(fs::exists(missing)) << "nothing is written until saved";
-    Editor->LoadRecords({ { 0, { { 10, 100 }, { 200, 100 } } } });
-    ASSERT_TRUE(Form->SaveCommand());
+    Form->Session->LoadRecords({ { 0, { { 10, 100 }, { 200, 100 } } } });
+    ASSERT_TRUE(Form->Session->SaveCommand());
     EXPECT_TRUE(test::FileDialogs.empty());
 
     // At start-up the window is not shown yet; the drawing must still be
     // on the panel once it is.
     DestroyComponent(Form);
     Form = new TForm1(Application);
-    Form->OpenAtStart(missing);
+    Form->Session->OpenAtStart(missing);
     Form->Show();
     Application->ProcessMessages();
     ASSERT_EQ(Editor->Curves->Count, 1);
     EXPECT_EQ(Editor->Curves->Strings[0], "Line0");
-    EXPECT_FALSE(Form->Modified());
+    EXPECT_FALSE(Form->Session->Modified());
     EXPECT_EQ(Editor->PanelCanvas->Pixels[100][100], clLime);
 }
 
@@ -547,9 +548,9 @@ TEST_F(CommandsTest, AFifoOrADeviceNamedAtStartIsRefusedNotTakenForANewName)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& path : { fifo.string(), std::string("/dev/null") }) {
         Remake();
-        Form->OpenAtStart(path);
+        Form->Session->OpenAtStart(path);
         EXPECT_NE(Reported().find("Cannot open \"" + path + "\""), std::string::npos) << path;
-        EXPECT_TRUE(Form->FileName.empty()) << path;
+        EXPECT_TRUE(Form->Session->FileName.empty()) << path;
         EXPECT_EQ(Form->Caption(), "Form1") << path;
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
@@ -561,13 +562,13 @@ TEST_F(CommandsTest, ASaveOverAFileChangedOnDiskAsksOverwriteSaveAsOrCancel)
 {
     const fs::path file = Dir / "shared.curves";
     Spit(file, DrawingFile::Write({ EveryKind[0] }));
-    ASSERT_TRUE(Form->OpenFile(file.string())) << Reported();
+    ASSERT_TRUE(Form->Session->OpenFile(file.string())) << Reported();
     Form->Button1->Click();
     const std::string theirs = DrawingFile::Write({ EveryKind[0], EveryKind[5] });
     Spit(file, theirs);
 
     Choose({ 2 });
-    EXPECT_FALSE(Form->SaveCommand()) << "Cancel";
+    EXPECT_FALSE(Form->Session->SaveCommand()) << "Cancel";
     ASSERT_EQ(Choices.size(), 1u);
     EXPECT_NE(Choices[0].find("\"" + file.string() + "\" has been changed by another program"), std::string::npos) << Choices[0];
     EXPECT_EQ(ChoiceButtons[0], std::vector<std::string>({ "Overwrite", "Save As\u2026", "Cancel" }));
@@ -576,27 +577,27 @@ TEST_F(CommandsTest, ASaveOverAFileChangedOnDiskAsksOverwriteSaveAsOrCancel)
     const fs::path other = Dir / "mine.curves";
     Choose({ 1 });
     Answer({ other.string() });
-    EXPECT_TRUE(Form->SaveCommand()) << "Save As";
+    EXPECT_TRUE(Form->Session->SaveCommand()) << "Save As";
     EXPECT_EQ(Slurp(file), theirs);
     EXPECT_EQ(Slurp(other), DrawingFile::Write(Editor->Records()));
-    EXPECT_EQ(Form->FileName, other.string());
+    EXPECT_EQ(Form->Session->FileName, other.string());
 
-    ASSERT_TRUE(Form->OpenFile(file.string())) << Reported();
+    ASSERT_TRUE(Form->Session->OpenFile(file.string())) << Reported();
     Form->Button1->Click();
     Spit(file, DrawingFile::Write({}));
     Choose({ 0 });
     Choices.clear();
-    EXPECT_TRUE(Form->SaveCommand()) << "Overwrite";
+    EXPECT_TRUE(Form->Session->SaveCommand()) << "Overwrite";
     EXPECT_EQ(Choices.size(), 1u);
     EXPECT_EQ(Slurp(file), DrawingFile::Write(Editor->Records()));
 
     // Saved again with nothing changed on disk, or only touched, nothing is asked.
     Choices.clear();
     Form->Button1->Click();
-    EXPECT_TRUE(Form->SaveCommand());
+    EXPECT_TRUE(Form->Session->SaveCommand());
     fs::last_write_time(file, fs::last_write_time(file) + std::chrono::hours(1));
     Form->Button1->Click();
-    EXPECT_TRUE(Form->SaveCommand());
+    EXPECT_TRUE(Form->Session->SaveCommand());
     EXPECT_TRUE(Choices.empty());
     EXPECT_TRUE(test::MessageBoxes.empty()) << Reported();
 }
@@ -607,15 +608,15 @@ TEST_F(CommandsTest, AReadOnlyFileIsReplacedOnlyWhenTheUserSaysSoAndStaysReadOnl
     const std::string before = DrawingFile::Write({ EveryKind[0] });
     Spit(file, before);
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-    ASSERT_TRUE(Form->OpenFile(file.string())) << Reported();
+    ASSERT_TRUE(Form->Session->OpenFile(file.string())) << Reported();
     Form->Button1->Click();
     Choose({ 1 });
-    EXPECT_FALSE(Form->SaveCommand());
+    EXPECT_FALSE(Form->Session->SaveCommand());
     ASSERT_EQ(Choices.size(), 1u);
     EXPECT_NE(Choices[0].find("is read-only"), std::string::npos) << Choices[0];
     EXPECT_EQ(Slurp(file), before);
     Choose({ 0 });
-    EXPECT_TRUE(Form->SaveCommand());
+    EXPECT_TRUE(Form->Session->SaveCommand());
     EXPECT_EQ(Slurp(file), DrawingFile::Write(Editor->Records()));
     struct stat st;
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -641,7 +642,7 @@ TEST_F(CommandsTest, RefusalsQuoteShortPiecesOfLongWordsAndNames)
     };
     for (const Case& k : cases) {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(Form->OpenFile(k.File.string()));
+        EXPECT_FALSE(Form->Session->OpenFile(k.File.string()));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
         const std::string said = Reported();
         EXPECT_NE(said.find(k.Says), std::string::npos) << said.substr(0, 300);
@@ -658,11 +659,11 @@ TEST_F(CommandsTest, TheExportDialogStartsWithTheDrawingsNameAndTheTypesExtensio
         offered.push_back(d.FileName + " " + std::to_string(d.FilterIndex));
         return false;
     };
-    Form->ExportCommand();
-    Form->OpenAtStart((Dir / "drawing.curves").string());
-    Form->ExportCommand();
-    Form->OpenAtStart((Dir / "plain").string());
-    Form->ExportCommand();
+    Form->Session->ExportCommand();
+    Form->Session->OpenAtStart((Dir / "drawing.curves").string());
+    Form->Session->ExportCommand();
+    Form->Session->OpenAtStart((Dir / "plain").string());
+    Form->Session->ExportCommand();
     EXPECT_EQ(offered, std::vector<std::string>({ " 1", (Dir / "drawing.svg").string() + " 1", (Dir / "plain.svg").string() + " 1" }));
 }
 
@@ -670,7 +671,7 @@ TEST_F(CommandsTest, TheShortcutsRunTheCommandsThroughTheirDialogs)
 {
     test::RealInput input(Form);
     ASSERT_TRUE(input.Ready());
-    Editor->LoadRecords(EveryKind);
+    Form->Session->LoadRecords(EveryKind);
     const std::string saved = (Dir / "keys.curves").string();
     Answer({ saved });
     input.TypeCtrl('S');
@@ -690,10 +691,10 @@ TEST_F(CommandsTest, TheShortcutsRunTheCommandsThroughTheirDialogs)
     const std::string image = (Dir / "image.svg").string();
     Answer({ copy, saved, image });
     input.TypeCtrl('S', true);
-    EXPECT_EQ(Form->FileName, copy) << "Ctrl+Shift+S";
+    EXPECT_EQ(Form->Session->FileName, copy) << "Ctrl+Shift+S";
     Reply(IDNO);
     input.TypeCtrl('O');
-    EXPECT_EQ(Form->FileName, saved) << "Ctrl+O";
+    EXPECT_EQ(Form->Session->FileName, saved) << "Ctrl+O";
     EXPECT_EQ(Editor->Records(), EveryKind);
     input.TypeCtrl('E');
     EXPECT_TRUE(fs::exists(image)) << "Ctrl+E";
@@ -748,10 +749,10 @@ struct Seen {
         s.Stacking = platform::ChildWindows(form->Panel1->Handle);
         s.Pixels = test::ClientPixels(Editor->PanelCanvas, form->Panel1);
         s.Caption = form->Caption();
-        s.FileName = form->FileName;
-        s.Modified = form->Modified();
-        s.Done = Editor->History.Done.size();
-        s.Undone = Editor->History.Undone.size();
+        s.FileName = form->Session->FileName;
+        s.Modified = form->Session->Modified();
+        s.Done = form->Session->History.Done.size();
+        s.Undone = form->Session->History.Undone.size();
         s.Counts = test::Counts::Now();
         return s;
     }
@@ -768,7 +769,7 @@ TEST_F(CommandsTest, ACancelledOpenOrPasteLeavesTheDrawingAsItWasAndFreesWhatItM
 {
     const std::string path = (Dir / "before.curves").string();
     Spit(path, DrawingFile::Write(EveryKind));
-    ASSERT_TRUE(Form->OpenFile(path)) << Reported();
+    ASSERT_TRUE(Form->Session->OpenFile(path)) << Reported();
     // A step to take back, unsaved, and a curve selected with its handles.
     Form->Button1->Click();
     Editor->CurveAt(2)->ShowHandles(true);
@@ -793,12 +794,12 @@ TEST_F(CommandsTest, ACancelledOpenOrPasteLeavesTheDrawingAsItWasAndFreesWhatItM
         std::function<bool()> Run;
     };
     const Case cases[] = {
-        { "open", [&] { Answer({ big }); return Form->OpenCommand(); } },
-        { "open an SVG image", [&] { Answer({ svg }); return Form->OpenCommand(); } },
-        { "recover a kept copy", [&] { return Form->RecoverFrom(copy, (Dir / "lost.curves").string()); } },
+        { "open", [&] { Answer({ big }); return Form->Session->OpenCommand(); } },
+        { "open an SVG image", [&] { Answer({ svg }); return Form->Session->OpenCommand(); } },
+        { "recover a kept copy", [&] { return Form->Session->RecoverFrom(copy, (Dir / "lost.curves").string()); } },
         { "paste", [&] {
-             SetClipboardItems({ { TForm1::ClipboardMime, DrawingFile::Write(many) } });
-             return Form->PasteCommand();
+             SetClipboardItems({ { TEditingSession::ClipboardMime, DrawingFile::Write(many) } });
+             return Form->Session->PasteCommand();
          } },
     };
     for (const Case& c : cases) {
@@ -829,14 +830,14 @@ TEST_F(CommandsTest, ACancelledOpenOrPasteLeavesTheDrawingAsItWasAndFreesWhatItM
     }
     EXPECT_TRUE(fs::exists(copy)) << "a copy not recovered stays for the next start";
     // The history is whole: the Add taken back, the opened drawing is back.
-    ASSERT_TRUE(Editor->Undo());
+    ASSERT_TRUE(Form->Session->Undo());
     EXPECT_EQ(Editor->Records(), EveryKind);
 
     Remake();
-    Form->OpenAtStart(big);
+    Form->Session->OpenAtStart(big);
     EXPECT_EQ(Editor->Curves->Count, 0);
     EXPECT_EQ(Form->Caption(), "Form1");
-    EXPECT_TRUE(Form->FileName.empty());
+    EXPECT_TRUE(Form->Session->FileName.empty());
     EXPECT_EQ(Reported(), "");
     platform::SlowLongJobSteps(0);
     platform::LongJobHook = nullptr;
@@ -852,9 +853,9 @@ TEST_F(CommandsTest, AnOpenOrPasteWithinASecondShowsNoDialog)
     const int dialogs = platform::LongJobDialogsShown();
     bool asked = false;
     platform::LongJobHook = [&](long long, long long) { return asked = true; };
-    ASSERT_TRUE(Form->OpenFile(path)) << Reported();
-    SetClipboardItems({ { TForm1::ClipboardMime, DrawingFile::Write(EveryKind) } });
-    ASSERT_TRUE(Form->PasteCommand()) << Reported();
+    ASSERT_TRUE(Form->Session->OpenFile(path)) << Reported();
+    SetClipboardItems({ { TEditingSession::ClipboardMime, DrawingFile::Write(EveryKind) } });
+    ASSERT_TRUE(Form->Session->PasteCommand()) << Reported();
     EXPECT_EQ(Editor->Curves->Count, 2 * static_cast<int>(EveryKind.size()));
     EXPECT_EQ(platform::LongJobDialogsShown(), dialogs);
     EXPECT_FALSE(asked);
