@@ -178,7 +178,7 @@ TEST(ExportWithoutWindow, RendersThePanelsSurfacePixelForPixelWithoutAWindow)
         auto* form = new TForm1(Application);
         form->Show();
         Application->ProcessMessages();
-        ASSERT_TRUE(form->OpenFile(in.string()));
+        ASSERT_TRUE(form->Session->OpenFile(in.string()));
         EXPECT_EQ(ExportPanelWidth, form->Panel1->Width);
         EXPECT_EQ(ExportPanelHeight, form->Panel1->Height);
         EXPECT_TRUE(ExportPanelLook() == PanelLook(*form->Panel1)) << "the export's panel is not the form's";

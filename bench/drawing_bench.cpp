@@ -464,7 +464,7 @@ void CommandOnSelection(benchmark::State& state, OnSelection command, int n)
     FreshForm(WindowBackEnd::Composited);
     Open(DrawingFile(n));
     QWidget* panel = platform::WidgetOf(Form1->Panel1);
-    Editor->SelectAll();
+    Form1->Session->SelectAll();
     UntilPainted(panel);
     int dx = 1;
     for (auto _ : state) {
@@ -473,36 +473,36 @@ void CommandOnSelection(benchmark::State& state, OnSelection command, int n)
         case OnSelection::Arrow:
             dx = -dx;
             clock.start();
-            Editor->MoveSelected(dx, 0);
+            Form1->Session->MoveSelected(dx, 0);
             UntilPainted(panel);
             state.SetIterationTime(clock.seconds());
             break;
         case OnSelection::UndoArrow:
-            Editor->MoveSelected(1, 0);
+            Form1->Session->MoveSelected(1, 0);
             UntilPainted(panel);
             clock.start();
-            Editor->Undo();
+            Form1->Session->Undo();
             UntilPainted(panel);
             state.SetIterationTime(clock.seconds());
             break;
         case OnSelection::Delete:
             clock.start();
-            Editor->DeleteSelected();
+            Form1->Session->DeleteSelected();
             UntilPainted(panel);
             state.SetIterationTime(clock.seconds());
-            Editor->Undo();
+            Form1->Session->Undo();
             UntilPainted(panel);
             break;
         case OnSelection::UndoDelete:
-            Editor->DeleteSelected();
+            Form1->Session->DeleteSelected();
             UntilPainted(panel);
             clock.start();
-            Editor->Undo();
+            Form1->Session->Undo();
             UntilPainted(panel);
             state.SetIterationTime(clock.seconds());
             break;
         }
-        if (Editor->Curves->Count != n || static_cast<int>(Editor->Selected().size()) != n) {
+        if (Editor->Curves->Count != n || static_cast<int>(Form1->Session->Selected().size()) != n) {
             state.SkipWithError("the command did not leave every curve selected");
             return;
         }

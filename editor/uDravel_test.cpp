@@ -2,6 +2,7 @@
 // the point and curve drags.
 
 #include "editor/uDravel.h"
+#include "session/Session.h"
 
 #include "curve/uCurve.h"
 #include "handles/uPointerForm.h"
@@ -168,6 +169,8 @@ TEST_F(EditorTest, DeletingTheFirstCurveRenumbersTheRest)
 // of a selection from the middle, undo and redo of each, paste and load.
 TEST_F(EditorTest, AWindowIsFoundAsAskingEveryCurveFindsItThroughEveryChangeOfTheList)
 {
+    // The session records the steps that undo and redo take back.
+    auto* session = new TEditingSession(Form, Panel, Ed);
     std::vector<HWND> seen { Panel->Handle, nullptr };
     auto check = [&](const char* after) {
         for (int i = 0; i < Ed->Curves->Count; ++i)
@@ -196,30 +199,31 @@ TEST_F(EditorTest, AWindowIsFoundAsAskingEveryCurveFindsItThroughEveryChangeOfTh
     check("adds");
     Ed->DeleteFirstCurve();
     check("Delete");
-    Ed->Undo();
+    session->Undo();
     check("undo of Delete");
-    Ed->Redo();
+    session->Redo();
     check("redo of Delete");
     Curve(1)->ShowHandles(true);
     Curve(3)->ShowHandles(true);
-    ASSERT_TRUE(Ed->DeleteSelected());
+    ASSERT_TRUE(session->DeleteSelected());
     check("Delete of a selection");
-    Ed->Undo();
+    session->Undo();
     check("undo of the selection's Delete");
-    Ed->Redo();
+    session->Redo();
     check("redo of the selection's Delete");
-    Ed->Undo();
-    Ed->Undo();
+    session->Undo();
+    session->Undo();
     check("two undos");
     const std::vector<TCurveRecord> records = Ed->Records();
-    ASSERT_TRUE(Ed->AddRecords({ records[2], records[0] }));
+    ASSERT_TRUE(session->AddRecords({ records[2], records[0] }));
     check("paste");
-    Ed->Undo();
+    session->Undo();
     check("undo of paste");
-    ASSERT_TRUE(Ed->LoadRecords({ records[1], records[3], records[0] }));
+    ASSERT_TRUE(session->LoadRecords({ records[1], records[3], records[0] }));
     check("load");
-    ASSERT_TRUE(Ed->LoadRecords({}));
+    ASSERT_TRUE(session->LoadRecords({}));
     check("an empty load");
+    delete session;
 }
 
 TEST_F(EditorTest, EveryPixelOfACurveIsSelectableAfterThePanelGrowsOrShrinks)
