@@ -44,11 +44,13 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, Unit1Resource)
     Editor->SetOnPixel(MakeMethod(this, &TForm1::ShowPixel));
     CreateCommands();
     CreateEditingCommands();
+    CreateViewCommands();
 }
 
 void TForm1::FormDestroy(TObject*)
 {
     StopKeepingWork();
+    DestroyViewCommands();
     if (Editor)
         delete Editor;
 }

@@ -75,6 +75,12 @@ public:
     int PasteCount = 0;
     TAction* EditActions[12] = {};
 
+    // Zoom, scroll and fit of the drawing panel (View.cpp), made with the
+    // commands; the view is not part of the drawing.
+    void CreateViewCommands();
+    void DestroyViewCommands();
+    class TPanelView* View = nullptr;
+
     // True when the drawing differs from the one last opened or saved.
     bool Modified() const;
     void FormCloseQuery(TObject* Sender, bool& CanClose);
@@ -109,6 +115,7 @@ public:
     bool RecoverFrom(const std::string& Copy, const std::string& Source, const TFileStamp& Stamp = {}, bool WasImported = false);
 
 private:
+    friend class TPanelView;
     bool KeepingWork = false;
     struct {
         unsigned Interval = 0;

@@ -1,5 +1,6 @@
 #include "app/Convert.h"
 #include "app/Unit1.h"
+#include "app/View.h"
 
 #include "editor/uDravel.h"
 #include "document/SvgWriter.h"
@@ -105,10 +106,12 @@ void TForm1::DrawingChanged(TObject*) { UpdateTitle(); }
 
 void TForm1::UpdateTitle()
 {
-    // Without a file the title stays the one the form was designed with.
-    if (FileName.empty())
+    // Without a file the title stays the one the form was designed with;
+    // a zoom other than 100 % follows it.
+    const std::string zoom = View ? View->ZoomText() : std::string();
+    if (FileName.empty() && zoom.empty() && GetCaption() == DesignedCaption)
         return;
-    Caption = ExtractFileName(FileName) + (Modified() ? "*" : "") + " - " + DesignedCaption;
+    Caption = (FileName.empty() ? std::string() : ExtractFileName(FileName) + (Modified() ? "*" : "") + " - ") + DesignedCaption + (zoom.empty() ? "" : " (" + zoom + ")");
 }
 
 void TForm1::Report(const std::string& Text)
@@ -220,6 +223,8 @@ bool TForm1::ReadDrawing(const std::string& Path)
     // until it has a drawing file of its own.
     Imported = svg;
     SavedState = svg ? UnknownState : Editor->History.State();
+    if (View)
+        View->Opened(svg);
     UpdateTitle();
     if (!skipped.empty()) {
         Editor->EndGesture();
