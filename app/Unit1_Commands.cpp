@@ -288,7 +288,9 @@ bool TForm1::ExportFile(const std::string& Path)
     else if (ext == ".png") {
         // The image shows the drawing, as --export does: the frames of the
         // selected curves are taken off the panel while it is saved and
-        // put back after, before the screen shows either.
+        // put back after, before the screen shows either; a zoomed or
+        // scrolled panel is saved as at home.
+        const TViewAtHome home(View);
         const bool marks = Editor->RedrawWithoutMarks();
         try {
             ok = SaveWindowImage(Panel1->Handle, Path, error);

@@ -109,6 +109,7 @@ void TPanelView::Set(const TViewMap& Next)
 {
     if (Next == View())
         return;
+    SetViewExtents(Panel, DrawingExtents());
     SetPanelView(Panel, Next);
     // The panel's pixels are drawn again through the new view, as after a
     // resize; the windows on it have already taken their places.
@@ -252,4 +253,18 @@ void TForm1::DestroyViewCommands()
 {
     delete View;
     View = nullptr;
+}
+
+TViewAtHome::TViewAtHome(TPanelView* View) : View(View)
+{
+    if (View) {
+        Saved = View->View();
+        View->Set(TViewMap());
+    }
+}
+
+TViewAtHome::~TViewAtHome()
+{
+    if (View)
+        View->Set(Saved);
 }

@@ -61,3 +61,17 @@ private:
     TViewMap PanView;
     bool Panning = false;
 };
+
+// Puts the panel at home for as long as it lives, for what saves the
+// panel's pixels as the drawing's (the PNG export), and then back.
+class TViewAtHome {
+public:
+    explicit TViewAtHome(TPanelView* View);
+    ~TViewAtHome();
+    TViewAtHome(const TViewAtHome&) = delete;
+    TViewAtHome& operator=(const TViewAtHome&) = delete;
+
+private:
+    TPanelView* View;
+    TViewMap Saved;
+};

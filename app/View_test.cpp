@@ -195,10 +195,17 @@ TEST(PanelView, KeysAndTheWheelMoveTheViewAndCtrlZeroGivesBackTheStart)
         const std::vector<TColor> start = w.Input->Presented(width, height);
         const std::string title = w.Form->Caption;
         const std::size_t steps = Editor->History.Done.size();
+        // Where the scroll bars show over the panel's edges once it is away
+        // from home.
+        const TPoint edges[] = { TPoint(w.Form->Panel1->ClientWidth - 3, 5), TPoint(5, w.Form->Panel1->ClientHeight - 3) };
+        const TColor grey = w.Input->ShownPixel(w.OnScreen(edges[0]));
+        EXPECT_EQ(w.Input->ShownPixel(w.OnScreen(edges[1])), grey);
 
         w.Input->Type("Ctrl+=");
         w.Input->Type("Ctrl+=");
         EXPECT_NEAR(w.View().Scale(), 1.5874, 1e-4);
+        for (TPoint edge : edges)
+            EXPECT_NE(w.Input->ShownPixel(w.OnScreen(edge)), grey) << "a scroll bar at " << edge.x << "," << edge.y;
         EXPECT_EQ(w.Form->Caption(), title + " (159%)");
         w.Input->Type("Ctrl+-");
         EXPECT_NEAR(w.View().Scale(), 1.2599, 1e-4);
@@ -293,6 +300,33 @@ TEST(PanelView, AnImageTooLargeForThePanelOpensFittedAndADrawingFileAtHome)
         ASSERT_TRUE(w.Form->OpenFile((dir / "large.curves").string()));
         EXPECT_TRUE(w.View().IsHome());
         EXPECT_EQ(w.Form->Caption(), "large.curves - Form1");
+    }
+    fs::remove_all(dir);
+}
+
+// A PNG export saves the drawing as at home, whatever the view, which comes
+// back after it.
+TEST(PanelView, ThePngExportIsTheDrawingAtHomeWhateverTheView)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("panel-view-export-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+        ViewWindow w(platform::WindowBackEnd::Composited);
+        ASSERT_TRUE(w.Input->Ready());
+        ASSERT_TRUE(w.Form->ExportFile((dir / "home.png").string()));
+        const TViewMap zoomed(4, 30, 20);
+        w.Form->View->Set(zoomed);
+        ASSERT_TRUE(w.Form->ExportFile((dir / "zoomed.png").string()));
+        EXPECT_EQ(w.View(), zoomed);
+        int hw = 0, hh = 0, zw = 0, zh = 0;
+        std::vector<unsigned> home, zoomedPixels;
+        ASSERT_TRUE(test::ReadImage((dir / "home.png").string(), hw, hh, home));
+        ASSERT_TRUE(test::ReadImage((dir / "zoomed.png").string(), zw, zh, zoomedPixels));
+        EXPECT_EQ(zw, hw);
+        EXPECT_EQ(zh, hh);
+        EXPECT_TRUE(zoomedPixels == home);
     }
     fs::remove_all(dir);
 }

@@ -73,6 +73,12 @@ TViewMap PanelView(TWinControl* Panel);
 // be named.
 void SetViewAnchors(TWinControl* Panel, std::function<TPoint(TControl* Window)> Anchor);
 
+// While the panel is away from home it shows thin scroll bars over its
+// right and bottom edges, which take no room from it; they span the
+// drawing's extents (in its pixels, right and bottom excluded) and what
+// the panel shows.
+void SetViewExtents(TWinControl* Panel, const TRect& Extents);
+
 // Turns of the wheel and drags with the middle button over the panel or a
 // window on it, in the panel's screen pixels, for the program to zoom and
 // scroll with. They reach the mouse hook as before as well.

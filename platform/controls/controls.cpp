@@ -302,6 +302,7 @@ void PaintControl(TControl* control, QWidget* widget, QPaintEvent* event)
     } else {
         PaintControlLook(control, p);
     }
+    PaintViewBars(control, p);
     CompositeChildren(impl, p, event ? event->region() : QRegion(r));
 }
 

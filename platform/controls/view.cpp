@@ -8,12 +8,15 @@
 #include "window/retained.h"
 #include "window/surface.h"
 
+#include <QColor>
 #include <QCursor>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +34,23 @@ struct PanelGestures {
 };
 
 std::unordered_map<HWND, PanelGestures> Gestures;
+std::unordered_map<HWND, TRect> Extents;
+
+constexpr int BarThickness = 6;
+constexpr int ShortestThumb = 16;
+
+// The part of a track of length track that the panel's span [0, shown)
+// takes of the whole span [first, last) in screen pixels.
+QRect Thumb(long long first, long long last, int shown, int track, bool across, int at)
+{
+    const long long low = std::min<long long>(first, 0), high = std::max<long long>(last, shown);
+    const double whole = static_cast<double>(high - low);
+    int start = static_cast<int>(static_cast<double>(-low) / whole * track);
+    int length = std::max(ShortestThumb, static_cast<int>(shown / whole * track));
+    start = std::clamp(start, 0, std::max(0, track - length));
+    length = std::min(length, track);
+    return across ? QRect(start, at, length, BarThickness) : QRect(at, start, BarThickness, length);
+}
 
 // The panel with a view handler that the widget is, or stands on, with the
 // widget's position on the panel.
@@ -87,6 +107,9 @@ void SetPanelView(TWinControl* Panel, const TViewMap& View)
     OwnFollowView(impl);
     for (const Placed& p : widgets)
         p.child->SetBounds(p.left, p.top, p.width, p.height);
+    // The scroll bars change where the drawing's pixels may not.
+    if (impl->widget)
+        impl->widget->update();
 }
 
 TViewMap PanelView(TWinControl* Panel)
@@ -99,6 +122,12 @@ void SetViewAnchors(TWinControl* Panel, std::function<TPoint(TControl* Window)> 
 {
     if (Panel)
         SetViewAnchor(Panel->Handle, std::move(Anchor));
+}
+
+void SetViewExtents(TWinControl* Panel, const TRect& Extents_)
+{
+    if (Panel)
+        Extents[Panel->Handle] = Extents_;
 }
 
 void SetViewGestures(TWinControl* Panel, std::function<void(const TViewGesture&)> Handler)
@@ -158,4 +187,26 @@ bool platform::detail::ViewWheel(QWidget* widget, QWheelEvent* e)
     Tell(*g, gesture);
     e->accept();
     return true;
+}
+
+void platform::detail::PaintViewBars(TControl* control, QPainter& p)
+{
+    const HWND wnd = TControlImpl::Of(control)->handle;
+    const TViewMap* view = WindowView(wnd);
+    if (!view)
+        return;
+    const int w = control->ClientWidth, h = control->ClientHeight;
+    if (w <= 2 * BarThickness || h <= 2 * BarThickness)
+        return;
+    auto found = Extents.find(wnd);
+    const TRect e = found != Extents.end() ? found->second : TRect();
+    const bool any = e.Right > e.Left && e.Bottom > e.Top;
+    const long long left = any ? view->ScreenX(e.Left) : 0, right = any ? view->ScreenX(e.Right - 1.0) + 1 : 0;
+    const long long top = any ? view->ScreenY(e.Top) : 0, bottom = any ? view->ScreenY(e.Bottom - 1.0) + 1 : 0;
+    const QColor track(0, 0, 0, 40), thumb(0, 0, 0, 120);
+    const QRect across(0, h - BarThickness, w - BarThickness, BarThickness), down(w - BarThickness, 0, BarThickness, h - BarThickness);
+    p.fillRect(across, track);
+    p.fillRect(down, track);
+    p.fillRect(Thumb(left, right, w, across.width(), true, across.top()), thumb);
+    p.fillRect(Thumb(top, bottom, h, down.height(), false, down.left()), thumb);
 }

@@ -5,6 +5,8 @@
 // the layer's sources include this.
 
 class QMouseEvent;
+class QPainter;
+class TControl;
 class QWheelEvent;
 class QWidget;
 
@@ -16,5 +18,7 @@ namespace platform::detail {
 void ViewMouse(QWidget* widget, QMouseEvent* event);
 // True when the wheel turn went to the panel's view handler.
 bool ViewWheel(QWidget* widget, QWheelEvent* event);
+// Paints the scroll bars of a control away from home over what is painted.
+void PaintViewBars(TControl* control, QPainter& painter);
 
 } // namespace platform::detail
