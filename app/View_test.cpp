@@ -13,6 +13,8 @@
 #include "tests/TestSupport.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QWindow>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -329,6 +331,43 @@ TEST(PanelView, ThePngExportIsTheDrawingAtHomeWhateverTheView)
         EXPECT_TRUE(zoomedPixels == home);
     }
     fs::remove_all(dir);
+}
+
+// A middle-button drag pans the view with the pointer, which shows a hand
+// meanwhile, whether it starts on the panel or on a window on it; the hook
+// sees the drag too and the drawing stays as it was.
+TEST(PanelView, AMiddleButtonDragPansWithAHand)
+{
+    for (platform::WindowBackEnd windows : { platform::WindowBackEnd::Composited, platform::WindowBackEnd::QtWidgets }) {
+        ViewWindow w(windows);
+        ASSERT_TRUE(w.Input->Ready());
+        w.Drag(TPoint(80, 80), TPoint(0, 0));
+        const std::vector<TCurveRecord> drawing = Editor->Records();
+        w.Form->View->Set(TViewMap(2, 0, 0));
+        QWidget* form = platform::WidgetOf(w.Form);
+        QWidget* panel = platform::WidgetOf(w.Form->Panel1);
+        ASSERT_TRUE(form && panel);
+        QWindow* window = form->windowHandle();
+        // On the panel, then on the end point's window.
+        for (int start = 0; start < 2; ++start) {
+            const TViewMap before = w.View();
+            const TPoint from = start == 0 ? TPoint(300, 300) : before.ToScreen(drawing[0].Points[1]);
+            auto local = [&](TPoint p) { return window->mapFromGlobal(panel->mapToGlobal(QPoint(p.x, p.y))); };
+            QTest::mousePress(window, Qt::MiddleButton, {}, local(from));
+            QWidget* under = QApplication::widgetAt(panel->mapToGlobal(QPoint(from.x, from.y)));
+            ASSERT_NE(under, nullptr);
+            if (start == 1 && windows == platform::WindowBackEnd::QtWidgets) {
+                EXPECT_NE(under, panel) << "the press is the point window's";
+            }
+            EXPECT_EQ(under->cursor().shape(), Qt::ClosedHandCursor);
+            QTest::mouseMove(window, local(TPoint(from.x - 30, from.y - 20)));
+            QTest::mouseRelease(window, Qt::MiddleButton, {}, local(TPoint(from.x - 30, from.y - 20)));
+            w.Input->Settle();
+            EXPECT_EQ(w.View(), before.Scrolled(30, 20)) << from.x << "," << from.y;
+            EXPECT_NE(under->cursor().shape(), Qt::ClosedHandCursor);
+        }
+        EXPECT_EQ(Editor->Records(), drawing);
+    }
 }
 
 } // namespace

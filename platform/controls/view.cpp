@@ -95,13 +95,15 @@ void SetPanelView(TWinControl* Panel, const TViewMap& View)
         int left, top, width, height;
     };
     std::vector<Placed> widgets;
-    for (int i = 0; i < Panel->ControlCount(); ++i) {
-        TControl* child = Panel->Controls(i);
-        if (TControlImpl::Of(child)->widget)
-            widgets.push_back({ child, child->Left, child->Top, child->Width, child->Height });
-    }
-    SetWindowView(wnd, View);
     TControlImpl* impl = TControlImpl::Of(Panel);
+    if (impl->widget)
+        for (QObject* o : impl->widget->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            TControl* child = w && !w->isWindow() ? WindowControl(w) : nullptr;
+            if (child && child->Parent() == Panel)
+                widgets.push_back({ child, child->Left, child->Top, child->Width, child->Height });
+        }
+    SetWindowView(wnd, View);
     // The kept lines were drawn through the old view.
     SurfaceChanged(impl);
     OwnFollowView(impl);
