@@ -689,6 +689,12 @@ TEST_F(EditorOnScreen, TheWheelZoomsAboutThePointerAndCtrlZeroGivesBackThePanel)
         return AssertionSuccess();
     }, &Last));
 
+    // Plus is Shift with = on the keyboard of the test's server.
+    Keyboard::Press(App.WindowId(), "ctrl+plus");
+    ASSERT_TRUE(App.Await("the title at 126 %", titled(" (126%)")));
+    Keyboard::Press(App.WindowId(), "ctrl+minus");
+    ASSERT_TRUE(App.Await("the title without a zoom", titled("Form1")));
+
     zoomIn(6);
     ASSERT_TRUE(App.Await("the title at 400 %", titled(" (400%)")));
     Mouse::Down(Screen(at));
