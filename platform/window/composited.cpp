@@ -537,8 +537,15 @@ void OwnFollowView(TControlImpl* host)
 {
     if (!host->host)
         return;
-    for (OwnWindow* w : host->host->stack)
+    for (OwnWindow* w : host->host->stack) {
+        // A hidden window stands in no pile and shows nothing: only its
+        // place changes.
+        if (!w->visible && !w->pile) {
+            w->geometry = ShownPlace(*w);
+            continue;
+        }
         Change(w->impl, [](OwnWindow& own) { own.geometry = ShownPlace(own); });
+    }
 }
 
 void OwnSetVisible(TControlImpl* impl, bool visible)
