@@ -46,6 +46,8 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner, Unit1Resource)
     Editor = new _Dravel(Panel1);
     Editor->SetOnPixel(MakeMethod(this, &TForm1::ShowPixel));
     Session = new TEditingSession(this, Panel1, Editor);
+    CreateViewCommands();
+    Session->View = View;
     DescribeForAssistiveTools(Panel1, TAccessibleRole::Canvas, "Drawing");
     DescribeForAssistiveTools(Panel3, TAccessibleRole::ToolBar, "Tools");
     DescribeForAssistiveTools(Shape1, TAccessibleRole::Graphic, "Colour under the mouse");
@@ -55,6 +57,7 @@ void TForm1::FormDestroy(TObject*)
 {
     delete Session;
     Session = nullptr;
+    DestroyViewCommands();
     if (Editor)
         delete Editor;
 }

@@ -35,6 +35,11 @@ public:
     // and recovery, with their actions. It is an addition; the designed
     // members above do not use it.
     TEditingSession* Session = nullptr;
+    // Zoom, scroll and fit of the drawing panel (View.cpp), an addition too;
+    // the view is not part of the drawing.
+    void CreateViewCommands();
+    void DestroyViewCommands();
+    class TPanelView* View = nullptr;
 };
 
 extern TForm1* Form1;

@@ -7,6 +7,7 @@
 // the figures of one run with each other, not with another machine.
 
 #include "app/Unit1.h"
+#include "app/View.h"
 #include "bench/BenchSupport.h"
 #include "curve/uCurve.h"
 #include "editor/uDravel.h"
@@ -158,6 +159,29 @@ void Step(benchmark::State& state, Gesture g, Worked worked, int n, int scale, u
     BuildScene(n, worked);
     StepLoop(state, g);
     platform::SetOptimisations(true);
+}
+
+// One step of the panel's view over n worked curves, and the event loop
+// that presents it: a zoom by one level, in and out by turns, about the
+// middle of the panel at 4x, or a scroll by a wheel's notch there.
+void ViewStep(benchmark::State& state, bool zoom, int n)
+{
+    SizePanel(PanelWidth, PanelHeight);
+    BuildScene(n, Worked::Once);
+    TPanelView* view = Form1->View;
+    view->Set(TViewMap().ZoomedAbout(4, TPoint(PanelWidth / 2, PanelHeight / 2)));
+    Application->ProcessMessages();
+    int turn = 0;
+    for (auto _ : state) {
+        const int way = turn++ % 2 == 0 ? 1 : -1;
+        if (zoom)
+            view->Zoom(way);
+        else
+            view->Scroll(0, 40 * way);
+        Application->ProcessMessages();
+    }
+    view->Home();
+    Application->ProcessMessages();
 }
 
 // ----- the references ---------------------------------------------------------
@@ -435,6 +459,11 @@ void Register()
         for (const auto& [name, mask] : ownLevers)
             RegisterBenchmark((std::string("levers/") + name + "/curve_drag/" + (worked == Worked::Once ? "worked" : "never") + "/1000").c_str(), Step,
                 Gesture::CurveDrag, worked, 1000, 1, mask)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(StepTime);
+    for (int n : { 100, 1000 })
+        for (bool zoom : { true, false })
+            RegisterBenchmark((std::string("view/") + (zoom ? "zoom_step/" : "scroll_step/") + std::to_string(n)).c_str(), ViewStep, zoom, n)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(StepTime);
     for (const char* which : { "bare", "labelled", "editor" })

@@ -1,5 +1,7 @@
 #include "session/Session.h"
 
+#include "app/View.h"
+
 #include "editor/uDravel.h"
 #include "document/SvgWriter.h"
 #include "document/DrawingFile.h"
@@ -118,10 +120,13 @@ void TEditingSession::DrawingChanged(TObject*) { UpdateTitle(); }
 
 void TEditingSession::UpdateTitle()
 {
-    // Without a file the title stays the one the form was designed with.
-    if (FileName.empty())
+    // Without a file the title stays the one the form was designed with;
+    // a zoom other than 100 % follows it.
+    const std::string zoom = View ? View->ZoomText() : std::string();
+    if (FileName.empty() && zoom.empty() && Form->GetCaption() == DesignedCaption)
         return;
-    Form->Caption = ExtractFileName(FileName) + (Modified() ? "*" : "") + " - " + DesignedCaption;
+    Form->Caption = (FileName.empty() ? std::string() : ExtractFileName(FileName) + (Modified() ? "*" : "") + " - ") + DesignedCaption
+        + (zoom.empty() ? "" : " (" + zoom + ")");
 }
 
 void TEditingSession::Report(const std::string& Text)
@@ -231,6 +236,8 @@ bool TEditingSession::ReadDrawing(const std::string& Path)
     // until it has a drawing file of its own.
     Imported = svg;
     SavedState = svg ? UnknownState : History.State();
+    if (View)
+        View->Opened(svg);
     UpdateTitle();
     if (!skipped.empty()) {
         Editor->EndGesture();
@@ -294,7 +301,9 @@ bool TEditingSession::ExportFile(const std::string& Path)
     else if (ext == ".png") {
         // The image shows the drawing, as --export does: the frames of the
         // selected curves are taken off the panel while it is saved and
-        // put back after, before the screen shows either.
+        // put back after, before the screen shows either; a zoomed or
+        // scrolled panel is saved as at home.
+        const TViewAtHome home(View);
         const bool marks = Editor->RedrawWithoutMarks();
         try {
             ok = SaveWindowImage(Panel->Handle, Path, error);

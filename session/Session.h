@@ -137,6 +137,13 @@ public:
     // of Source.
     bool RecoverFrom(const std::string& Copy, const std::string& Source, const TFileStamp& Stamp = {}, bool WasImported = false);
 
+    // The title: the file's name, the unsaved mark and the zoom when it
+    // is not 100 %.
+    void UpdateTitle();
+    // The panel's view, which the form makes; the title names its zoom, an
+    // opened image may be fitted and a PNG export is saved at home.
+    class TPanelView* View = nullptr;
+
 private:
     TForm* Form;
     TPanel* Panel;
@@ -169,7 +176,6 @@ private:
     bool WriteRecovery(std::string& Path, std::string& Problem);
 
     void DrawingChanged(TObject* Sender);
-    void UpdateTitle();
     bool AskToSave(const std::string& Question, bool& Proceed);
     // OpenFile's work, which may run out of memory half way.
     bool ReadDrawing(const std::string& Path);

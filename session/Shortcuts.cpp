@@ -39,6 +39,11 @@ const TLine Keys[] = {
     { "Ctrl+C", "copy the selected curves" },
     { "Ctrl+X", "cut the selected curves" },
     { "Ctrl+V", "paste curves, 10 pixels off the copied ones" },
+    { "Ctrl+Plus, Ctrl+=", "zoom in about the middle of the panel" },
+    { "Ctrl+Minus", "zoom out about the middle of the panel" },
+    { "Ctrl+0, 1", "back to 100 % and the home position" },
+    { "4, Shift+1", "fit the whole drawing in the panel" },
+    { "Ctrl+arrow keys", "scroll by a tenth of the panel" },
     { "F1", "show the keys and the mouse gestures" },
 };
 
@@ -47,6 +52,9 @@ const TLine Gestures[] = {
     { "Drag a point window", "move that control point" },
     { "Drag a handle", "stretch the curve, or turn it with the centre handle" },
     { "Double click", "hide every point window and handle" },
+    { "Ctrl+wheel", "zoom in or out about the pointer" },
+    { "Wheel, Shift+wheel", "scroll up and down, left and right" },
+    { "Middle-button drag", "pan the view" },
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/messagebox.h"
 #include "gdi/convert.h"
 #include "gdi/handles.h"
+#include "gdi/view.h"
 #include "testing.h"
 #include "vcl_session.h"
 #include "window/messages.h"
@@ -473,6 +474,37 @@ void SafeCall(const std::function<void()>& action)
 
 namespace {
 
+struct ViewedPoint {
+    bool inView = false;
+    bool onPanel = false;
+    QPoint local;
+    QPoint global;
+};
+
+// A mouse position on a panel with a view, or on a window on it, is handed
+// on as the position in the drawing it points at: the drags, the readout
+// and the hit tests work in the drawing's pixels whatever the view.
+ViewedPoint ThroughParentView(TControl* control, QWidget* widget, QPoint local)
+{
+    ViewedPoint p;
+    if (!AnyWindowView())
+        return p;
+    for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        TControl* c = WindowControl(w);
+        const TViewMap* view = c ? WindowView(TControlImpl::Of(c)->handle) : nullptr;
+        if (!view)
+            continue;
+        const QPoint onPanel = widget->mapTo(w, local);
+        const TPoint d = view->ToDrawing(TPoint(onPanel.x(), onPanel.y()));
+        p.inView = true;
+        p.onPanel = c == control;
+        p.local = QPoint(d.x, d.y);
+        p.global = w->mapToGlobal(p.local);
+        return p;
+    }
+    return p;
+}
+
 bool DispatchMouse(TControl* control, QWidget* widget, QMouseEvent* e, QPoint origin)
 {
     if (!Application || !TControlImpl::Of(control)->handle)
@@ -524,10 +556,17 @@ bool DispatchMouse(TControl* control, QWidget* widget, QMouseEvent* e, QPoint or
     if (mods & Qt::ControlModifier)
         w |= MK_CONTROL;
     msg.wParam = w;
-    const QPoint local = e->position().toPoint();
+    QPoint local = e->position().toPoint();
+    QPoint global = widget->mapToGlobal(local);
+    if (const ViewedPoint viewed = ThroughParentView(control, widget, local); viewed.inView) {
+        // The panel's own messages say where the pointer is in the drawing,
+        // a window's its place in the window, which keeps its size.
+        global = viewed.global;
+        if (viewed.onPanel)
+            local = viewed.local;
+    }
     msg.lParam = MAKELPARAM(local.x() - origin.x(), local.y() - origin.y());
     msg.time = static_cast<DWORD>(e->timestamp());
-    const QPoint global = widget->mapToGlobal(local);
     msg.pt = TPoint(global.x(), global.y());
     StreamPos = msg.pt;
     StreamTime = msg.time;

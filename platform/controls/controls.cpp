@@ -1,8 +1,10 @@
 #include "app/app.h"
 #include "controls/forms.h"
+#include "controls/view.h"
 #include "gdi/convert.h"
 #include "gdi/dc.h"
 #include "gdi/handles.h"
+#include "gdi/view.h"
 #include "testing.h"
 #include "vcl_accessible.h"
 #include "window/covering.h"
@@ -19,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <unordered_map>
@@ -35,6 +38,16 @@ void PaintControlLook(TControl* control, QPainter& painter);
 struct ControlLink {
     TControl* control = nullptr;
 };
+
+// The view of the parent of a widget that stands on a window with a view.
+const TViewMap* ParentView(const TControl* control)
+{
+    TWinControl* parent = control->GetParent();
+    QWidget* w = TControlImpl::Of(control)->widget;
+    if (!parent || !w || w->isWindow() || !TControlImpl::Of(parent)->handle)
+        return nullptr;
+    return WindowView(TControlImpl::Of(parent)->handle);
+}
 
 template <class Base>
 class Hooked : public Base, public ControlLink {
@@ -171,6 +184,7 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override
     {
+        ViewMouse(this, e);
         if (ToOwnWindow(e))
             e->accept();
         else
@@ -178,6 +192,7 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
+        ViewMouse(this, e);
         if (ToOwnWindow(e))
             e->accept();
         else
@@ -192,10 +207,18 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {
+        ViewMouse(this, e);
         if (ToOwnWindow(e))
             e->accept();
         else
             Hooked<QWidget>::mouseMoveEvent(e);
+    }
+    // A panel that shows its drawing through a view zooms and scrolls with
+    // the wheel; elsewhere the wheel goes on as Qt sends it.
+    void wheelEvent(QWheelEvent* e) override
+    {
+        if (!ViewWheel(this, e))
+            Hooked<QWidget>::wheelEvent(e);
     }
 };
 
@@ -352,6 +375,7 @@ void PaintControl(TControl* control, QWidget* widget, QPaintEvent* event)
     } else {
         PaintControlLook(control, p);
     }
+    PaintViewBars(control, p);
     CompositeChildren(impl, p, event ? event->region() : QRegion(r));
 }
 
@@ -508,7 +532,10 @@ void TControl::ApplyGeometry()
         // For a window, move() places the frame and x() reads it back, so
         // Left and Top stay what they were set to.
         w->resize(std::max(0, FWidth - fw), std::max(0, FHeight - fh));
-        w->move(FLeft, FTop);
+        if (const TViewMap* view = ParentView(this))
+            w->move(PlacedThroughView(*view, FParent->FImpl->handle, this, QRect(FLeft, FTop, FWidth, FHeight)).topLeft());
+        else
+            w->move(FLeft, FTop);
     }
 }
 
@@ -570,8 +597,10 @@ void TControl::SetParent(TWinControl* parent)
     }
 }
 
-int TControl::GetLeft() const { return FImpl->widget ? FImpl->widget->x() : FLeft; }
-int TControl::GetTop() const { return FImpl->widget ? FImpl->widget->y() : FTop; }
+// A widget on a parent with a view stands where the view shows its place,
+// and its place stays the one it was given.
+int TControl::GetLeft() const { return FImpl->widget && !ParentView(this) ? FImpl->widget->x() : FLeft; }
+int TControl::GetTop() const { return FImpl->widget && !ParentView(this) ? FImpl->widget->y() : FTop; }
 int TControl::GetWidth() const
 {
     return FImpl->widget ? FImpl->widget->width() + (HasFrame() ? FrameWidth : 0) : FWidth;

@@ -3,6 +3,7 @@
 #include "gdi/dc.h"
 #include "gdi/glyphs.h"
 #include "gdi/handles.h"
+#include "gdi/view.h"
 #include "testing.h"
 
 #include <QFontDatabase>
@@ -248,6 +249,13 @@ COLORREF PixelOf(DCObject& dc, int x, int y)
             return CLR_INVALID;
         return static_cast<COLORREF>(FromRgb(dc.bitmap->Pixel(x, y)));
     }
+    // A window away from home shows the drawing's pixel at its view place.
+    if (dc.kind == DCObject::Window)
+        if (const TViewMap* view = WindowView(dc.wnd)) {
+            const TPoint at = view->ToScreen(TPoint(x, y));
+            x = at.x;
+            y = at.y;
+        }
     Target t = TargetFor(dc, QRect(x, y, 1, 1), Access::Read);
     if (!t.image || !t.image->valid(x - t.origin.x(), y - t.origin.y()))
         return CLR_INVALID;

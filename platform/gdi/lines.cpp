@@ -2,6 +2,7 @@
 
 #include "gdi/bitmap.h"
 #include "gdi/convert.h"
+#include "gdi/view.h"
 
 #include <algorithm>
 
@@ -33,10 +34,18 @@ std::optional<QRectF> PenReach(DCObject& dc, int penWidth)
     return QRectF(bounds.adjusted(-m, -m, m, m));
 }
 
-void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenParams& pen, bool continueFromPen)
+void DrawPolyline(DCObject& dc, const std::vector<QPointF>& drawn, const PenParams& drawnPen, bool continueFromPen)
 {
-    if (points.size() < 2 || pen.style == psClear)
+    if (drawn.size() < 2 || drawnPen.style == psClear)
         return;
+    PenParams pen = drawnPen;
+    if (dc.kind == DCObject::Bitmap)
+        pen.width = BitmapPenWidth(pen.width);
+    // A window away from home shows the line through its view, one screen
+    // pixel wide at any scale.
+    const TViewMap* view = dc.kind == DCObject::Window ? WindowView(dc.wnd) : nullptr;
+    const std::vector<QPointF> viewed = view ? ThroughView(*view, drawn) : std::vector<QPointF>();
+    const std::vector<QPointF>& points = view ? viewed : drawn;
     if (!continueFromPen)
         dc.dashPhase = 0;
     const std::optional<QRectF> reach = PenReach(dc, pen.width);
@@ -62,10 +71,30 @@ void DrawPolyline(DCObject& dc, const std::vector<QPointF>& points, const PenPar
     TargetChanged(dc, touched.translated(target.origin));
 }
 
-void DrawArc(DCObject& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, const PenParams& pen)
+void DrawArc(DCObject& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, const PenParams& drawnPen)
 {
-    if (pen.style == psClear)
+    if (drawnPen.style == psClear)
         return;
+    PenParams pen = drawnPen;
+    if (dc.kind == DCObject::Bitmap)
+        pen.width = BitmapPenWidth(pen.width);
+    if (const TViewMap* view = dc.kind == DCObject::Window ? WindowView(dc.wnd) : nullptr) {
+        // The ellipse goes through the screen pixels that its first and
+        // last drawing pixels are drawn at; a scale keeps its angles.
+        const auto sx = [&](long long v) { return static_cast<int>(std::clamp<long long>(view->ScreenX(static_cast<double>(v)), -1'000'000'000LL, 1'000'000'000LL)); };
+        const auto sy = [&](long long v) { return static_cast<int>(std::clamp<long long>(view->ScreenY(static_cast<double>(v)), -1'000'000'000LL, 1'000'000'000LL)); };
+        const int l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
+        const int vl = sx(l), vr = r > l ? sx(r - 1LL) + 1 : vl, vt = sy(t), vb = b > t ? sy(b - 1LL) + 1 : vt;
+        const bool flipX = x1 > x2, flipY = y1 > y2;
+        x1 = flipX ? vr : vl;
+        x2 = flipX ? vl : vr;
+        y1 = flipY ? vb : vt;
+        y2 = flipY ? vt : vb;
+        x3 = sx(x3);
+        y3 = sy(y3);
+        x4 = sx(x4);
+        y4 = sy(y4);
+    }
     const std::optional<QRectF> reach = PenReach(dc, pen.width);
     if (!reach)
         return;

@@ -2,6 +2,7 @@
 
 #include "gdi/convert.h"
 #include "gdi/handles.h"
+#include "gdi/view.h"
 #include "testing.h"
 #include "window/messages.h"
 #include "window/presentation.h"
@@ -73,6 +74,14 @@ QRect Footprint(const OwnWindow& w)
     if (!w.masked)
         return w.geometry;
     return (w.mask.boundingRect() & QRect(QPoint(0, 0), w.geometry.size())).translated(w.geometry.topLeft());
+}
+
+// Where the window shows: where it was placed, or, when its parent shows
+// its drawing through a view, the place the view gives it.
+QRect ShownPlace(const OwnWindow& w)
+{
+    const TViewMap* view = WindowView(w.host->handle);
+    return view ? PlacedThroughView(*view, w.host->handle, w.impl->control, w.placed) : w.placed;
 }
 
 bool Fits(const OwnPile& pile, const OwnWindow& w)
@@ -522,7 +531,8 @@ void AttachOwn(TControl* control, TWinControl* parent, int left, int top, int wi
     auto w = std::make_unique<OwnWindow>();
     w->impl = impl;
     w->host = host;
-    w->geometry = QRect(left, top, width, height);
+    w->placed = QRect(left, top, width, height);
+    w->geometry = ShownPlace(*w);
     w->visible = visible;
     w->cursor = cursor;
     w->rank = h.stack.empty() ? 0 : h.stack.back()->rank + RankStep;
@@ -555,7 +565,25 @@ void DetachOwn(TControlImpl* impl)
 
 void OwnSetGeometry(TControlImpl* impl, const QRect& geometry)
 {
-    Change(impl, [&](OwnWindow& w) { w.geometry = geometry; });
+    Change(impl, [&](OwnWindow& w) {
+        w.placed = geometry;
+        w.geometry = ShownPlace(w);
+    });
+}
+
+void OwnFollowView(TControlImpl* host)
+{
+    if (!host->host)
+        return;
+    for (OwnWindow* w : host->host->stack) {
+        // A hidden window stands in no pile and shows nothing: only its
+        // place changes.
+        if (!w->visible && !w->pile) {
+            w->geometry = ShownPlace(*w);
+            continue;
+        }
+        Change(w->impl, [](OwnWindow& own) { own.geometry = ShownPlace(own); });
+    }
 }
 
 void OwnSetVisible(TControlImpl* impl, bool visible)
@@ -606,7 +634,7 @@ bool OwnOrigin(const TControlImpl* impl, QPoint& origin)
     const QWidget* widget = w.host->widget;
     if (!widget)
         return false;
-    origin = widget->mapToGlobal(w.geometry.topLeft());
+    origin = widget->mapToGlobal(w.placed.topLeft());
     return true;
 }
 

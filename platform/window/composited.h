@@ -42,6 +42,9 @@ struct OwnWindow {
     // Orders the stacking: a higher rank stands above a lower one.
     std::int64_t rank = 0;
     QRect geometry; // in the parent's client coordinates
+    // Where it was placed: the same as geometry unless the parent shows
+    // its drawing through a view, which places the window on screen.
+    QRect placed;
     bool visible = false;
     bool masked = false;
     QRegion mask; // in the window's own coordinates
@@ -159,6 +162,8 @@ std::vector<HWND> OwnChildren(TControlImpl* host);
 // Paints the parent's own windows that meet dirty over what the painter
 // has painted of the parent.
 void CompositeChildren(TControlImpl* host, QPainter& painter, const QRegion& dirty);
+// The parent's view changed: its windows take their places in it.
+void OwnFollowView(TControlImpl* host);
 // Hands a mouse event that reached the parent's widget to the window of its
 // own under the pointer (or holding the mouse); false when it is the
 // parent's own.

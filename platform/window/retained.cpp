@@ -3,6 +3,7 @@
 #include "gdi/convert.h"
 #include "gdi/handles.h"
 #include "gdi/lines.h"
+#include "gdi/view.h"
 #include "testing.h"
 #include "window/covering.h"
 #include "window/presentation.h"
@@ -55,6 +56,15 @@ int Saturated(long long v) { return static_cast<int>(std::clamp<long long>(v, -2
 QRect BoxAround(long long left, long long top, long long right, long long bottom, int margin)
 {
     return QRect(QPoint(Saturated(left - margin), Saturated(top - margin)), QPoint(Saturated(right + margin), Saturated(bottom + margin)));
+}
+
+// The box on the surface of what a window's context draws in a box of the
+// drawing: through the window's view when it is away from home.
+QRect SurfaceBox(HWND wnd, double left, double top, double right, double bottom, int margin)
+{
+    if (const TViewMap* view = WindowView(wnd))
+        return BoxAround(view->ScreenX(left), view->ScreenY(top), view->ScreenX(right), view->ScreenY(bottom), margin);
+    return BoxAround(static_cast<long long>(left), static_cast<long long>(top), static_cast<long long>(right), static_cast<long long>(bottom), margin);
 }
 
 // A list this long is dropped rather than kept: a window drawn on again and
@@ -231,7 +241,7 @@ bool RecordWindowStroke(DCObject& dc, const std::shared_ptr<const FlatPath>& pat
     op.phase = dc.dashPhase;
     op.bkMode = dc.bkMode;
     op.bkColour = dc.bkColour;
-    op.box = BoxAround(path->bounds.left(), path->bounds.top(), path->bounds.right(), path->bounds.bottom(), 1);
+    op.box = SurfaceBox(dc.wnd, path->bounds.left(), path->bounds.top(), path->bounds.right(), path->bounds.bottom(), 1);
     dc.dashPhase = PhaseAfter(*path, dc.dashPhase);
     Keep(impl, std::move(op), dc.wnd);
     return true;
@@ -250,7 +260,7 @@ bool RecordWindowArc(DCObject& dc, const std::array<int, 8>& arc, const PenParam
     op.phase = 0;
     op.bkMode = dc.bkMode;
     op.bkColour = dc.bkColour;
-    op.box = BoxAround(std::min(arc[0], arc[2]), std::min(arc[1], arc[3]), std::max(arc[0], arc[2]), std::max(arc[1], arc[3]), 2);
+    op.box = SurfaceBox(dc.wnd, std::min(arc[0], arc[2]), std::min(arc[1], arc[3]), std::max(arc[0], arc[2]), std::max(arc[1], arc[3]), 2);
     Keep(impl, std::move(op), dc.wnd);
     return true;
 }

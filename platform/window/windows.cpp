@@ -4,11 +4,14 @@
 #include "window/surface.h"
 
 #include "gdi/handles.h"
+#include "gdi/view.h"
 #include "window/covering.h"
 #include "window/messages.h"
 #include "window/presentation.h"
 
 #include <QWidget>
+
+#include <algorithm>
 
 using namespace platform::detail;
 
@@ -74,6 +77,23 @@ TControlImpl* OwnFromHandle(HWND wnd)
 
 } // namespace
 
+namespace {
+
+// The screen position of a widget's top-left pixel; a widget on a window
+// with a view reports the place it was given in the parent's drawing
+// pixels, as the parent's client positions are.
+QPoint WidgetOrigin(HWND wnd, QWidget* w)
+{
+    QWidget* parent = w->isWindow() ? nullptr : w->parentWidget();
+    TControl* owner = parent ? WindowControl(parent) : nullptr;
+    if (owner && WindowView(TControlImpl::Of(owner)->handle))
+        if (TControl* c = ControlFromHandle(wnd))
+            return parent->mapToGlobal(QPoint(c->Left, c->Top));
+    return w->mapToGlobal(QPoint(0, 0));
+}
+
+} // namespace
+
 BOOL GetWindowRect(HWND wnd, RECT* rect)
 {
     if (TControlImpl* own = OwnFromHandle(wnd)) {
@@ -93,7 +113,7 @@ BOOL GetWindowRect(HWND wnd, RECT* rect)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    QPoint origin = w->mapToGlobal(QPoint(0, 0));
+    QPoint origin = WidgetOrigin(wnd, w);
     *rect = TRect(origin.x(), origin.y(), origin.x() + w->width(), origin.y() + w->height());
     if (IsTopLevelWithFrame(ControlFromHandle(wnd))) {
         rect->Left -= FrameLeft;
@@ -122,6 +142,14 @@ BOOL GetClientRect(HWND wnd, RECT* rect)
         return FALSE;
     }
     *rect = TRect(0, 0, w->width(), w->height());
+    // Through a view the client area is the drawing's pixels it shows, from
+    // the drawing's origin: a curve's hit bitmap of that size takes every
+    // line that a zoom out brings into sight right or below.
+    if (const TViewMap* view = WindowView(wnd)) {
+        const TPoint last = view->ToDrawing(TPoint(w->width() - 1, w->height() - 1));
+        rect->Right = std::max<LONG>(rect->Right, last.x + 1);
+        rect->Bottom = std::max<LONG>(rect->Bottom, last.y + 1);
+    }
     return TRUE;
 }
 
@@ -138,7 +166,7 @@ bool ClientOrigin(HWND wnd, QPoint& origin)
     QWidget* w = WidgetFromHandle(wnd);
     if (!w)
         return false;
-    origin = w->mapToGlobal(QPoint(0, 0));
+    origin = WidgetOrigin(wnd, w);
     return true;
 }
 

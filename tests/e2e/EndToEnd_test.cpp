@@ -648,6 +648,66 @@ TEST_F(EditorOnScreen, DraggingTheLineMovesTheWholeCurve)
     }));
 }
 
+// Ctrl and the wheel zoom about the pointer, Ctrl+0 gives back the panel
+// pixel for pixel, and a drag at 4x moves the curve by a quarter of the
+// pointer's way.
+TEST_F(EditorOnScreen, TheWheelZoomsAboutThePointerAndCtrlZeroGivesBackThePanel)
+{
+    ASSERT_NO_FATAL_FAILURE(DragOutNewCurve());
+    const Shot start = Last;
+    const QPoint at = OnLine();
+    auto zoomIn = [&](int notches) {
+        Mouse::MoveTo(Screen(at));
+        e2e::Run("xdotool", { "keydown", "ctrl" });
+        e2e::Run("xdotool", { "click", "--repeat", QString::number(notches), "--delay", "30", "4" });
+        e2e::Run("xdotool", { "keyup", "ctrl" });
+    };
+    auto titled = [&](const QString& end) {
+        return [this, end](const Shot&) -> AssertionResult {
+            const QString title = WindowTitle(App.WindowId());
+            if (!title.endsWith(end))
+                return AssertionFailure() << "the title is \"" << title.toStdString() << "\"";
+            return AssertionSuccess();
+        };
+    };
+    zoomIn(6);
+    ASSERT_TRUE(App.Await("the title at 400 %", titled(" (400%)")));
+    // The drawing's pixel under the pointer stays there: the line is drawn
+    // at the middle of its block of 4 by 4 screen pixels, one pixel wide.
+    ASSERT_TRUE(App.Await("the line still under the pointer", [&](const Shot& s) -> AssertionResult {
+        if (s.PanelPixels(QRect(at - QPoint(3, 3), QSize(7, 7)), Lime).empty())
+            return AssertionFailure() << "no lime near the pointer";
+        return AssertionSuccess();
+    }, &Last));
+    Keyboard::Press(App.WindowId(), "ctrl+0");
+    // The readout beside it follows the pointer; the panel is as it was.
+    ASSERT_TRUE(App.Await("the panel of the start again", [&](const Shot& s) -> AssertionResult {
+        for (int y = 0; y < PanelSize.height(); ++y)
+            for (int x = 0; x < PanelSize.width(); ++x)
+                if (s.PanelAt({ x, y }) != start.PanelAt({ x, y }))
+                    return AssertionFailure() << "panel pixel " << Str({ x, y }) << " differs from the start";
+        return AssertionSuccess();
+    }, &Last));
+
+    // Plus is Shift with = on the keyboard of the test's server.
+    Keyboard::Press(App.WindowId(), "ctrl+plus");
+    ASSERT_TRUE(App.Await("the title at 126 %", titled(" (126%)")));
+    Keyboard::Press(App.WindowId(), "ctrl+minus");
+    ASSERT_TRUE(App.Await("the title without a zoom", titled("Form1")));
+
+    zoomIn(6);
+    ASSERT_TRUE(App.Await("the title at 400 %", titled(" (400%)")));
+    Mouse::Down(Screen(at));
+    Mouse::MoveTo(Screen(at + QPoint(20, 0)));
+    Mouse::MoveTo(Screen(at + QPoint(40, 0)));
+    Mouse::Up();
+    Keyboard::Press(App.WindowId(), "ctrl+0");
+    const Curve moved = Drawn.Moved({ 10, 0 });
+    ASSERT_TRUE(App.Await("the curve moved by 10 pixels at 100 %", [&](const Shot& s) {
+        return All([&] { return CurveShown(s, moved); }, [&] { return PointWindowsOn(s, moved); });
+    }));
+}
+
 TEST_F(EditorOnScreen, DoubleClickOnEmptySpaceHidesEveryWindow)
 {
     ASSERT_NO_FATAL_FAILURE(DragOutNewCurve());

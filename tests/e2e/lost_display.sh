@@ -23,9 +23,12 @@ check() { # WHAT CONDITION...
 }
 
 run() { # CHANGE(yes|no)
+  # A display of its own for each run: the socket of the server the last
+  # run killed may linger, and a server is waited for until it answers.
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
   Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
   xpid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  for _ in $(seq 100); do DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
   DISPLAY=":$n" "$editor" &
   epid=$!
   local window=""
