@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/packages.sh" cmake g++ make ninja-build qt6-base-dev qt6-svg-dev libxcb1-dev zlib1g-dev libgtest-dev libbenchmark-dev \
   fonts-noto-cjk fonts-dejavu-core xvfb xauth xdotool xclip imagemagick librsvg2-bin \
   desktop-file-utils appstream dpkg-dev file shared-mime-info xdg-utils libglib2.0-bin \
-  pkg-config libcairo2-dev lld weston qt6-wayland x11-utils
+  pkg-config libcairo2-dev lld weston qt6-wayland x11-utils clang-format
 build="${BUILD_DIR:-$root/build}"
 BUILD_DIR="$build" "$root/scripts/build.sh" -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=ON
 cd "$build"
