@@ -13,15 +13,35 @@ namespace {
 // styles take from the command line. They are left in place for Qt to read;
 // the parser only has to step over them and their values.
 constexpr std::array<std::string_view, 16> QtOptionsWithValue {
-    "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-geometry",
-    "-qwindowtitle", "-title", "-qwindowicon", "-icon", "-session", "-display", "-name", "-visual",
-    "-style", "-stylesheet",
+    "-platform",
+    "-platformpluginpath",
+    "-platformtheme",
+    "-plugin",
+    "-qwindowgeometry",
+    "-geometry",
+    "-qwindowtitle",
+    "-title",
+    "-qwindowicon",
+    "-icon",
+    "-session",
+    "-display",
+    "-name",
+    "-visual",
+    "-style",
+    "-stylesheet",
 };
 constexpr std::array<std::string_view, 6> QtFlags {
-    "-reverse", "-widgetcount", "-nograb", "-dograb", "-sync", "-testability",
+    "-reverse",
+    "-widgetcount",
+    "-nograb",
+    "-dograb",
+    "-sync",
+    "-testability",
 };
 constexpr std::array<std::string_view, 3> QtOptionsWithJoinedValue {
-    "-style=", "-stylesheet=", "-qmljsdebugger=",
+    "-style=",
+    "-stylesheet=",
+    "-qmljsdebugger=",
 };
 
 // The longest side --size takes: a PNG of 16384 x 16384 already needs 1 GB.
@@ -42,10 +62,7 @@ bool ParseSize(std::string_view text, int& width, int& height)
     return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
 }
 
-bool Contains(const auto& list, std::string_view option)
-{
-    return std::find(list.begin(), list.end(), option) != list.end();
-}
+bool Contains(const auto& list, std::string_view option) { return std::find(list.begin(), list.end(), option) != list.end(); }
 
 } // namespace
 
@@ -113,7 +130,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         if (Contains(QtFlags, qt))
             continue;
         if (std::any_of(QtOptionsWithJoinedValue.begin(), QtOptionsWithJoinedValue.end(),
-                        [&](std::string_view prefix) { return qt.starts_with(prefix); }))
+                [&](std::string_view prefix) { return qt.starts_with(prefix); }))
             continue;
         fail("unknown option '" + std::string(arg) + "'");
     }
@@ -128,34 +145,35 @@ std::string UsageLine() { return "Usage: curve-editor [OPTION]... [FILE]"; }
 
 std::string HelpText()
 {
-    return UsageLine() + "\n"
-        "Draw elliptical arcs and chains of Bezier curves and shape them with the mouse.\n"
-        "FILE is a drawing or an SVG image to open at start-up.\n"
-        "\n"
-        "  -h, --help        show this help and exit\n"
-        "      --version     show the version and exit\n"
-        "      --export OUT  write FILE (a drawing or an SVG image) to OUT as an SVG\n"
-        "                    or PNG image, by OUT's extension, and exit; no window\n"
-        "                    or display is needed\n"
-        "      --size WxH    with --export to a PNG: scale the image to fit WxH\n"
-        "\n"
-        "Qt's own options are accepted as well, for example -platform offscreen,\n"
-        "-geometry 900x560+0+0 or -style Fusion; -- ends the options.\n"
-        "\n"
-        "The editor needs a display. Without a desktop session, run it on a virtual\n"
-        "one: xvfb-run -a curve-editor\n"
-        "\n"
-        "While a drawing has unsaved changes a copy of it is kept every 30 seconds\n"
-        "(CURVE_EDITOR_AUTOSAVE_MS sets another interval) and when the editor is\n"
-        "ended by a signal or loses its display, in $XDG_STATE_HOME/curve-editor\n"
-        "(by default ~/.local/state/curve-editor); the next start offers it.\n"
-        "\n"
-        "Exit status: 0 when the window was closed or the export written, 1 when the\n"
-        "start or an export failed or an answer could not be written, 2 for a wrong\n"
-        "command line or when no display can be opened, 3 when the connection to the\n"
-        "display broke, and 128 + N when ended by signal N (129 SIGHUP, 130 SIGINT,\n"
-        "143 SIGTERM).\n"
-        "\n"
-        "Keys in the window:\n" +
-        ShortcutsText();
+    return UsageLine()
+        + "\n"
+          "Draw elliptical arcs and chains of Bezier curves and shape them with the mouse.\n"
+          "FILE is a drawing or an SVG image to open at start-up.\n"
+          "\n"
+          "  -h, --help        show this help and exit\n"
+          "      --version     show the version and exit\n"
+          "      --export OUT  write FILE (a drawing or an SVG image) to OUT as an SVG\n"
+          "                    or PNG image, by OUT's extension, and exit; no window\n"
+          "                    or display is needed\n"
+          "      --size WxH    with --export to a PNG: scale the image to fit WxH\n"
+          "\n"
+          "Qt's own options are accepted as well, for example -platform offscreen,\n"
+          "-geometry 900x560+0+0 or -style Fusion; -- ends the options.\n"
+          "\n"
+          "The editor needs a display. Without a desktop session, run it on a virtual\n"
+          "one: xvfb-run -a curve-editor\n"
+          "\n"
+          "While a drawing has unsaved changes a copy of it is kept every 30 seconds\n"
+          "(CURVE_EDITOR_AUTOSAVE_MS sets another interval) and when the editor is\n"
+          "ended by a signal or loses its display, in $XDG_STATE_HOME/curve-editor\n"
+          "(by default ~/.local/state/curve-editor); the next start offers it.\n"
+          "\n"
+          "Exit status: 0 when the window was closed or the export written, 1 when the\n"
+          "start or an export failed or an answer could not be written, 2 for a wrong\n"
+          "command line or when no display can be opened, 3 when the connection to the\n"
+          "display broke, and 128 + N when ended by signal N (129 SIGHUP, 130 SIGINT,\n"
+          "143 SIGTERM).\n"
+          "\n"
+          "Keys in the window:\n"
+        + ShortcutsText();
 }

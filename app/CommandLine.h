@@ -9,7 +9,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::string error; // empty when the command line is valid
-    std::string file;  // the one FILE argument, empty when none was given
+    std::string file; // the one FILE argument, empty when none was given
     // --export OUT: FILE is written to OUT as an image, with no window.
     std::string exportTo;
     // --size WxH: a PNG export is scaled to fit; 0 when not given.

@@ -83,10 +83,14 @@ TEST(CommandLine, ExportAndSize)
         { { "--export" }, "", 0, 0, "", "option '--export' needs a value" },
         { { "--export", "out.png" }, "out.png", 0, 0, "", "--export needs the FILE to export" },
         { { "--export=", "in" }, "", 0, 0, "in", "the --export file name is empty" },
-        { { "--size", "256", "--export", "t.png", "in" }, "t.png", 0, 0, "in", "'256' is not a size such as 256x256, with each side from 1 to 16384" },
-        { { "--size", "0x5", "--export", "t.png", "in" }, "t.png", 0, 0, "in", "'0x5' is not a size such as 256x256, with each side from 1 to 16384" },
-        { { "--size", "16385x5", "--export", "t.png", "in" }, "t.png", 0, 0, "in", "'16385x5' is not a size such as 256x256, with each side from 1 to 16384" },
-        { { "--size", "-5x5", "--export", "t.png", "in" }, "t.png", 0, 0, "in", "'-5x5' is not a size such as 256x256, with each side from 1 to 16384" },
+        { { "--size", "256", "--export", "t.png", "in" }, "t.png", 0, 0, "in",
+            "'256' is not a size such as 256x256, with each side from 1 to 16384" },
+        { { "--size", "0x5", "--export", "t.png", "in" }, "t.png", 0, 0, "in",
+            "'0x5' is not a size such as 256x256, with each side from 1 to 16384" },
+        { { "--size", "16385x5", "--export", "t.png", "in" }, "t.png", 0, 0, "in",
+            "'16385x5' is not a size such as 256x256, with each side from 1 to 16384" },
+        { { "--size", "-5x5", "--export", "t.png", "in" }, "t.png", 0, 0, "in",
+            "'-5x5' is not a size such as 256x256, with each side from 1 to 16384" },
         { { "--size", "5x5", "in" }, "", 5, 5, "in", "--size is for --export" },
     };
     for (const Case& c : cases) {

@@ -1,11 +1,11 @@
 #include "app/Convert.h"
 
-#include "session/Session.h"
-#include "document/SvgWriter.h"
 #include "document/SvgReader.h"
-#include "platform/vcl_image.h"
+#include "document/SvgWriter.h"
 #include "platform/vcl.h"
+#include "platform/vcl_image.h"
 #include "platform/vcl_savefile.h"
+#include "session/Session.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,8 +3,8 @@
 #include "editor/uDravel.h"
 #include "handles/uPointerForm.h"
 #include "platform/vcl_accessible.h"
-#include "session/Session.h"
 #include "platform/vcl_session.h"
+#include "session/Session.h"
 
 #include <new>
 
@@ -40,7 +40,8 @@ const TForm::TPublished<TForm1>& Published()
 
 } // namespace
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner, Unit1Resource)
+TForm1::TForm1(TComponent* Owner)
+    : TForm(Owner, Unit1Resource)
 {
     Published().Bind(*this);
     Editor = new _Dravel(Panel1);

@@ -75,8 +75,8 @@ TEST(CurveLifetime, CreatingAndDeletingCurvesReturnsMemoryAndHandles)
     cycle(cycles);
     const long heapGrowth = HeapInUseKB() - heap;
     const long residentGrowth = ResidentKB() - resident;
-    std::printf("%d cycles of each kind after the first ones: heap %+ld KB (from %ld KB), resident %+ld KB (from %ld KB)\n",
-                cycles, heapGrowth, heap, residentGrowth, resident);
+    std::printf("%d cycles of each kind after the first ones: heap %+ld KB (from %ld KB), resident %+ld KB (from %ld KB)\n", cycles,
+        heapGrowth, heap, residentGrowth, resident);
     EXPECT_EQ(test::Counts::Now(), empty);
     // The address sanitizer's allocator keeps freed memory in quarantine and
     // answers mallinfo2 with its own figures; there only the counts tell.

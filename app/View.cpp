@@ -45,7 +45,10 @@ constexpr int FitMargin = 16;
 
 } // namespace
 
-TPanelView::TPanelView(TForm1* Form, TWinControl* Panel, _Dravel* Editor) : Form(Form), Panel(Panel), Editor(Editor)
+TPanelView::TPanelView(TForm1* Form, TWinControl* Panel, _Dravel* Editor)
+    : Form(Form)
+    , Panel(Panel)
+    , Editor(Editor)
 {
     for (const TViewKey& k : ViewKeys) {
         auto* action = new TAction(Form);
@@ -57,9 +60,8 @@ TPanelView::TPanelView(TForm1* Form, TWinControl* Panel, _Dravel* Editor) : Form
     SetViewGestures(Panel, [this](const TViewGesture& G) { Gesture(G); });
     // A point window is centred on its point (and shows the hand); a
     // handle stands with its top-left corner on the curve's box.
-    SetViewAnchors(Panel, [](TControl* Window) {
-        return Window->Cursor == crHandPoint ? TPoint(Window->Width / 2, Window->Height / 2) : TPoint(0, 0);
-    });
+    SetViewAnchors(Panel,
+        [](TControl* Window) { return Window->Cursor == crHandPoint ? TPoint(Window->Width / 2, Window->Height / 2) : TPoint(0, 0); });
 }
 
 TPanelView::~TPanelView()
@@ -144,8 +146,8 @@ TRect TPanelView::DrawingExtents() const
         const TRect& b = c->Box;
         const long long m = c->Margin;
         const auto inner = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
-        const TRect box(inner(std::min(b.Left, b.Right) + m), inner(std::min(b.Top, b.Bottom) + m), inner(std::max(b.Left, b.Right) - m + 1LL),
-            inner(std::max(b.Top, b.Bottom) - m + 1LL));
+        const TRect box(inner(std::min(b.Left, b.Right) + m), inner(std::min(b.Top, b.Bottom) + m),
+            inner(std::max(b.Left, b.Right) - m + 1LL), inner(std::max(b.Top, b.Bottom) - m + 1LL));
         if (box.Right <= box.Left || box.Bottom <= box.Top)
             continue;
         if (!any) {
@@ -256,7 +258,8 @@ void TForm1::DestroyViewCommands()
     View = nullptr;
 }
 
-TViewAtHome::TViewAtHome(TPanelView* View) : View(View)
+TViewAtHome::TViewAtHome(TPanelView* View)
+    : View(View)
 {
     if (View) {
         Saved = View->View();

@@ -15,17 +15,17 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QWindow>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 #include <ostream>
+#include <unistd.h>
 #include <vector>
 
 // A curve as a failure names it.
@@ -150,7 +150,8 @@ TEST(PanelView, PressesAndDragsActInTheDrawingsPixelsAtEveryZoom)
                 lineMove = w.Drag(view.ToScreen(TPoint(80, 80)), TPoint(8, 4));
                 _Curve* c = Editor->CurveAt(0);
                 EXPECT_TRUE(c->HandlesShown);
-                EXPECT_EQ(Editor->Records()[0].Points, (std::vector<TPoint> { Plus(TPoint(40, 60), lineMove), Plus(TPoint(120, 100), lineMove) }));
+                EXPECT_EQ(Editor->Records()[0].Points,
+                    (std::vector<TPoint> { Plus(TPoint(40, 60), lineMove), Plus(TPoint(120, 100), lineMove) }));
                 EXPECT_NE(lineMove, TPoint(0, 0));
                 // The right handle stretches the curve.
                 const std::vector<TCurveRecord> before = Editor->Records();
@@ -219,8 +220,8 @@ TEST(PanelView, KeysAndTheWheelMoveTheViewAndCtrlZeroGivesBackTheStart)
         const TPoint at(300, 200);
         const TPoint under = w.View().ToDrawing(at);
         auto wheel = [&](int delta, Qt::KeyboardModifiers keys) {
-            QWheelEvent e(QPointF(at.x, at.y), QPointF(panel->mapToGlobal(QPoint(at.x, at.y))), QPoint(), QPoint(0, delta), Qt::NoButton, keys,
-                Qt::NoScrollPhase, false);
+            QWheelEvent e(QPointF(at.x, at.y), QPointF(panel->mapToGlobal(QPoint(at.x, at.y))), QPoint(), QPoint(0, delta), Qt::NoButton,
+                keys, Qt::NoScrollPhase, false);
             QApplication::sendEvent(panel, &e);
             w.Input->Settle();
         };

@@ -31,8 +31,8 @@ int main(int argc, char** argv)
 {
     const CommandLine options = ParseCommandLine(argc, argv);
     if (!options.error.empty()) {
-        std::fprintf(stderr, "curve-editor: %s\n%s\nTry 'curve-editor --help' for more information.\n",
-                     options.error.c_str(), UsageLine().c_str());
+        std::fprintf(
+            stderr, "curve-editor: %s\n%s\nTry 'curve-editor --help' for more information.\n", options.error.c_str(), UsageLine().c_str());
         return 2;
     }
     if (options.help)

@@ -30,8 +30,8 @@ using Env = std::map<std::string, std::string>;
 
 struct Outcome {
     bool running = false; // still running when the time was up, then killed
-    int signal = 0;       // the signal that ended it, if one did
-    int status = -1;      // its exit status, if it exited
+    int signal = 0; // the signal that ended it, if one did
+    int status = -1; // its exit status, if it exited
     std::string out, err;
 };
 
@@ -40,15 +40,13 @@ int Lines(const std::string& text) { return int(std::count(text.begin(), text.en
 // Runs the program with the given arguments and an environment without any
 // display, runtime directory or chosen platform unless `env` sets one.
 // Standard output goes to the file named by `stdoutFile` when one is given.
-Outcome RunEditor(const std::vector<std::string>& args, const Env& env, std::chrono::milliseconds limit,
-                  const char* stdoutFile = nullptr)
+Outcome RunEditor(const std::vector<std::string>& args, const Env& env, std::chrono::milliseconds limit, const char* stdoutFile = nullptr)
 {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
-        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" && name != "XDG_RUNTIME_DIR"
-            && !env.count(name))
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" && name != "XDG_RUNTIME_DIR" && !env.count(name))
             environment.push_back(entry);
     }
     for (const auto& [name, value] : env)
@@ -226,13 +224,12 @@ TEST(FailedStart, NamesTheDisplayInOneLineAndExitsWithStatus2)
         { "a display without a server", {}, { { "DISPLAY", ":4711" } }, "\":4711\"" },
         { "the xcb platform chosen", {}, { { "QT_QPA_PLATFORM", "xcb" }, { "DISPLAY", ":unused" } }, "\":unused\"" },
         { "a display on the command line", { "-display", ":4711" }, {}, "\":4711\"" },
-        { "a compositor that does not answer", {},
-          { { "QT_QPA_PLATFORM", "wayland" }, { "WAYLAND_DISPLAY", "/nonexistent/wayland-7" } }, "\"/nonexistent/wayland-7\"" },
+        { "a compositor that does not answer", {}, { { "QT_QPA_PLATFORM", "wayland" }, { "WAYLAND_DISPLAY", "/nonexistent/wayland-7" } },
+            "\"/nonexistent/wayland-7\"" },
         { "a Wayland session without Qt's Wayland plugin", {}, withoutPlugin, "\"" + compositor.path + "\"", "qt6-wayland" },
-        { "the same with the wayland platform chosen", {}, plus(withoutPlugin, "QT_QPA_PLATFORM", "wayland"),
-          "\"" + compositor.path + "\"", "qt6-wayland" },
-        { "the same with an X display that does not answer", {}, plus(withoutPlugin, "DISPLAY", ":4711"), "\":4711\"",
-          "qt6-wayland" },
+        { "the same with the wayland platform chosen", {}, plus(withoutPlugin, "QT_QPA_PLATFORM", "wayland"), "\"" + compositor.path + "\"",
+            "qt6-wayland" },
+        { "the same with an X display that does not answer", {}, plus(withoutPlugin, "DISPLAY", ":4711"), "\":4711\"", "qt6-wayland" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -427,9 +424,9 @@ TEST(Export, RunningOutOfMemoryEndsWithOneLineAndStatus1)
     for (const auto& [limit, type, size] : runs) {
         SCOPED_TRACE(std::string(limit) + " " + type + " " + size);
         const std::string out = dir + "/out." + type;
-        const std::string command = "cd '" + dir + "' && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + dir +
-            "' XDG_STATE_HOME='" + dir + "' XDG_CACHE_HOME='" + dir + "' XDG_DATA_HOME='" + dir + "' sh -c 'ulimit -v " + limit +
-            " && exec \"$0\" \"$@\"' '" + CURVE_EDITOR + "' " + size + "--export '" + out + "' '" + drawing + "' 2>&1";
+        const std::string command = "cd '" + dir + "' && exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + dir
+            + "' XDG_STATE_HOME='" + dir + "' XDG_CACHE_HOME='" + dir + "' XDG_DATA_HOME='" + dir + "' sh -c 'ulimit -v " + limit
+            + " && exec \"$0\" \"$@\"' '" + CURVE_EDITOR + "' " + size + "--export '" + out + "' '" + drawing + "' 2>&1";
         FILE* p = popen(command.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string said;

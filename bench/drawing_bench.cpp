@@ -17,13 +17,13 @@
 #include "app/Unit1.h"
 #include "bench/BenchSupport.h"
 #include "curve/uCurve.h"
-#include "editor/uDravel.h"
-#include "session/Session.h"
-#include "document/SvgWriter.h"
 #include "document/DrawingFile.h"
 #include "document/SvgReader.h"
+#include "document/SvgWriter.h"
+#include "editor/uDravel.h"
 #include "handles/uPointerForm.h"
 #include "platform/internal.h"
+#include "session/Session.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -257,15 +257,24 @@ enum class Command { Save, ExportSvg, ExportPng, Add, Delete, DoubleClick, UndoR
 const char* Name(Command c)
 {
     switch (c) {
-    case Command::Save: return "save";
-    case Command::ExportSvg: return "export_svg";
-    case Command::ExportPng: return "export_png";
-    case Command::Add: return "add";
-    case Command::Delete: return "delete";
-    case Command::DoubleClick: return "double_click";
-    case Command::UndoRedoDrag: return "undo_redo_drag";
-    case Command::UndoRedoAdd: return "undo_redo_add";
-    case Command::UndoRedoDelete: return "undo_redo_delete";
+    case Command::Save:
+        return "save";
+    case Command::ExportSvg:
+        return "export_svg";
+    case Command::ExportPng:
+        return "export_png";
+    case Command::Add:
+        return "add";
+    case Command::Delete:
+        return "delete";
+    case Command::DoubleClick:
+        return "double_click";
+    case Command::UndoRedoDrag:
+        return "undo_redo_drag";
+    case Command::UndoRedoAdd:
+        return "undo_redo_add";
+    case Command::UndoRedoDelete:
+        return "undo_redo_delete";
     }
     return "";
 }
@@ -300,7 +309,8 @@ void RunCommand(benchmark::State& state, WindowBackEnd windows, Command command,
             WriteFileAtomically(out + ".curves", DrawingFile::Write(Editor->Records()), error);
             break;
         case Command::ExportSvg:
-            WriteFileAtomically(out + ".svg", DrawingToSvg(Editor->Records(), Form1->Panel1->Width, Form1->Panel1->Height, clMedGray), error);
+            WriteFileAtomically(
+                out + ".svg", DrawingToSvg(Editor->Records(), Form1->Panel1->Width, Form1->Panel1->Height, clMedGray), error);
             break;
         case Command::ExportPng:
             SaveWindowImage(Form1->Panel1->Handle, out + ".png", error);
@@ -451,10 +461,14 @@ enum class OnSelection { Arrow, UndoArrow, Delete, UndoDelete };
 const char* Name(OnSelection c)
 {
     switch (c) {
-    case OnSelection::Arrow: return "selected_all/arrow";
-    case OnSelection::UndoArrow: return "selected_all/undo_arrow";
-    case OnSelection::Delete: return "selected_all/delete";
-    case OnSelection::UndoDelete: return "selected_all/undo_delete";
+    case OnSelection::Arrow:
+        return "selected_all/arrow";
+    case OnSelection::UndoArrow:
+        return "selected_all/undo_arrow";
+    case OnSelection::Delete:
+        return "selected_all/delete";
+    case OnSelection::UndoDelete:
+        return "selected_all/undo_delete";
     }
     return "";
 }
@@ -640,7 +654,8 @@ public:
                 rows.push_back(row);
             cells[row][n] = Halved(row) ? value / 2 : value;
         }
-        std::printf("\n%-40s %24s %24s %24s\n", "row (wall ms; press_line, selected_all CPU ms; memory MiB)", "100 (50 for a pile)", "1000", "10,000");
+        std::printf("\n%-40s %24s %24s %24s\n", "row (wall ms; press_line, selected_all CPU ms; memory MiB)", "100 (50 for a pile)", "1000",
+            "10,000");
         for (const std::string& row : rows) {
             std::printf("%-40s", row.c_str());
             for (int n : { 100, 1000, 10000 }) {
@@ -719,7 +734,10 @@ void Register()
         RegisterBenchmark(("memory/" + std::to_string(n)).c_str(), Memory, n)->Iterations(1)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("open/empty_start", EmptyStart)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     for (int n : sizes) {
-        RegisterBenchmark(("open/qpainter_peer/" + std::to_string(n)).c_str(), QPainterPeer, n)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+        RegisterBenchmark(("open/qpainter_peer/" + std::to_string(n)).c_str(), QPainterPeer, n)
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
         for (WindowBackEnd w : { WindowBackEnd::Composited, WindowBackEnd::QtWidgets }) {
             if (w == WindowBackEnd::QtWidgets && n > 1000)
                 continue;
@@ -741,12 +759,14 @@ void Register()
                 ->Unit(benchmark::kMillisecond);
     for (int n : sizes)
         for (const char* type : { "png", "svg" })
-            RegisterBenchmark((std::string("export_process/") + type + "/" + std::to_string(n)).c_str(), ExportProcess, std::string(type), n)
+            RegisterBenchmark(
+                (std::string("export_process/") + type + "/" + std::to_string(n)).c_str(), ExportProcess, std::string(type), n)
                 ->UseManualTime()
                 ->Iterations(3)
                 ->Unit(benchmark::kMillisecond);
     for (int n : sizes)
-        RegisterBenchmark(("step_after_opening/point_drag/own/" + std::to_string(n)).c_str(), StepAfterOpening, WindowBackEnd::Composited, n)
+        RegisterBenchmark(
+            ("step_after_opening/point_drag/own/" + std::to_string(n)).c_str(), StepAfterOpening, WindowBackEnd::Composited, n)
             ->MinTime(0.2)
             ->Unit(benchmark::kMillisecond);
     for (int n : sizes)
@@ -756,7 +776,8 @@ void Register()
             ->Unit(benchmark::kMillisecond);
     for (int n : { 1000, 10000 }) {
         for (bool cold : { false, true })
-            RegisterBenchmark((std::string("press_line/") + (cold ? "cold" : "warm") + "/own/" + std::to_string(n)).c_str(), PressLine, n, cold)
+            RegisterBenchmark(
+                (std::string("press_line/") + (cold ? "cold" : "warm") + "/own/" + std::to_string(n)).c_str(), PressLine, n, cold)
                 ->UseManualTime()
                 ->Iterations(cold || n > 1000 ? 3 : 20)
                 ->Unit(benchmark::kMillisecond);

@@ -381,7 +381,8 @@ public:
         if (editor > 0 && bare > 0)
             std::printf("%-52s %10.3f ms, bare Qt window %.3f ms: %.2fx\n", "startup to the first frame", editor, bare, editor / bare);
         if (editor > 0 && labelled > 0)
-            std::printf("%-52s %10.3f ms, Qt window with a button %.3f ms: %.2fx\n", "startup to the first frame", editor, labelled, editor / labelled);
+            std::printf("%-52s %10.3f ms, Qt window with a button %.3f ms: %.2fx\n", "startup to the first frame", editor, labelled,
+                editor / labelled);
     }
 
 private:
@@ -416,15 +417,15 @@ void Register()
         for (int n : { 1, 10, 100, 1000 })
             for (Gesture g : { Gesture::PointDrag, Gesture::CurveDrag, Gesture::Stretch, Gesture::Turn })
                 RegisterBenchmark(
-                    (std::string("step/") + Name(g) + (worked == Worked::Once ? "/worked/" : "/never/") + std::to_string(n)).c_str(), Step, g,
-                    worked, n, 1, unsigned(platform::AllOptimisations))
+                    (std::string("step/") + Name(g) + (worked == Worked::Once ? "/worked/" : "/never/") + std::to_string(n)).c_str(), Step,
+                    g, worked, n, 1, unsigned(platform::AllOptimisations))
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(StepTime);
     // A panel twice as large each way, the curves the same.
     for (Worked worked : { Worked::Never, Worked::Once })
         for (Gesture g : { Gesture::PointDrag, Gesture::CurveDrag, Gesture::Stretch, Gesture::Turn })
-            RegisterBenchmark((std::string("step/") + Name(g) + (worked == Worked::Once ? "/worked" : "/never") + "/2x/100").c_str(), Step, g,
-                worked, 100, 2, unsigned(platform::AllOptimisations))
+            RegisterBenchmark((std::string("step/") + Name(g) + (worked == Worked::Once ? "/worked" : "/never") + "/2x/100").c_str(), Step,
+                g, worked, 100, 2, unsigned(platform::AllOptimisations))
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(StepTime);
     // What each way of saving work buys: all of them off, each one off
@@ -441,7 +442,8 @@ void Register()
     };
     for (Worked worked : { Worked::Never, Worked::Once })
         for (const auto& [name, mask] : levers)
-            RegisterBenchmark((std::string("levers/") + name + "/curve_drag/" + (worked == Worked::Once ? "worked" : "never") + "/100").c_str(), Step,
+            RegisterBenchmark(
+                (std::string("levers/") + name + "/curve_drag/" + (worked == Worked::Once ? "worked" : "never") + "/100").c_str(), Step,
                 Gesture::CurveDrag, worked, 100, 1, mask)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(StepTime);
@@ -457,17 +459,22 @@ void Register()
     };
     for (Worked worked : { Worked::Never, Worked::Once })
         for (const auto& [name, mask] : ownLevers)
-            RegisterBenchmark((std::string("levers/") + name + "/curve_drag/" + (worked == Worked::Once ? "worked" : "never") + "/1000").c_str(), Step,
+            RegisterBenchmark(
+                (std::string("levers/") + name + "/curve_drag/" + (worked == Worked::Once ? "worked" : "never") + "/1000").c_str(), Step,
                 Gesture::CurveDrag, worked, 1000, 1, mask)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(StepTime);
     for (int n : { 100, 1000 })
         for (bool zoom : { true, false })
-            RegisterBenchmark((std::string("view/") + (zoom ? "zoom_step/" : "scroll_step/") + std::to_string(n)).c_str(), ViewStep, zoom, n)
+            RegisterBenchmark(
+                (std::string("view/") + (zoom ? "zoom_step/" : "scroll_step/") + std::to_string(n)).c_str(), ViewStep, zoom, n)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(StepTime);
     for (const char* which : { "bare", "labelled", "editor" })
-        RegisterBenchmark((std::string("startup/") + which).c_str(), Startup, which)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+        RegisterBenchmark((std::string("startup/") + which).c_str(), Startup, which)
+            ->UseManualTime()
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-_Curve::_Curve(TPanel* Panel, BYTE Kind) : TShape(nullptr)
+_Curve::_Curve(TPanel* Panel, BYTE Kind)
+    : TShape(nullptr)
 {
     this->Panel = Panel;
     this->Kind = Kind;
@@ -12,7 +13,8 @@ _Curve::_Curve(TPanel* Panel, BYTE Kind) : TShape(nullptr)
     CreateHandles();
 }
 
-_Curve::_Curve(TPanel* Panel, int Count, bool BySegments) : TShape(nullptr)
+_Curve::_Curve(TPanel* Panel, int Count, bool BySegments)
+    : TShape(nullptr)
 {
     this->Panel = Panel;
     Kind = 2;

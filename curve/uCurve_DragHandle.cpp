@@ -39,7 +39,8 @@ void _Curve::DragHandle(HWND Window, TPoint Current, TPoint Down)
         WorkPoints[i] = SavedPoints[i];
 
     if (k <= 7) {
-        OffsetPoints(WorkPoints, PointCount, TPoint(SaturateCoordinate(-static_cast<L>(S.Left)), SaturateCoordinate(-static_cast<L>(S.Top))));
+        OffsetPoints(
+            WorkPoints, PointCount, TPoint(SaturateCoordinate(-static_cast<L>(S.Left)), SaturateCoordinate(-static_cast<L>(S.Top))));
         ScalePoints(WorkPoints, PointCount, fx, fy);
         const bool top = HandleEdges[k].Y < 0;
         const bool bottom = HandleEdges[k].Y > 0;
@@ -79,7 +80,8 @@ void _Curve::DragHandle(HWND Window, TPoint Current, TPoint Down)
         Quad[1] = TPoint(S.Right, S.Top);
         Quad[2] = TPoint(S.Right, S.Bottom);
         Quad[3] = TPoint(S.Left, S.Bottom);
-        const TPoint c(SaturateCoordinate(S.Left + (static_cast<L>(S.Right) - S.Left) / 2), SaturateCoordinate(S.Top + (static_cast<L>(S.Bottom) - S.Top) / 2));
+        const TPoint c(SaturateCoordinate(S.Left + (static_cast<L>(S.Right) - S.Left) / 2),
+            SaturateCoordinate(S.Top + (static_cast<L>(S.Bottom) - S.Top) / 2));
         RotatePoints(Quad, 4, c, static_cast<double>(dx));
         Box = QuadExtents(Quad);
         RotatePoints(WorkPoints, PointCount, c, static_cast<double>(dx));

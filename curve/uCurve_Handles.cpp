@@ -29,7 +29,15 @@ const HandleKind Kinds[9] = {
 } // namespace
 
 const THandleEdges HandleEdges[9] = {
-    { 0, -1 }, { 0, 1 }, { -1, 0 }, { 1, 0 }, { -1, -1 }, { 1, -1 }, { -1, 1 }, { 1, 1 }, { 0, 0 },
+    { 0, -1 },
+    { 0, 1 },
+    { -1, 0 },
+    { 1, 0 },
+    { -1, -1 },
+    { 1, -1 },
+    { -1, 1 },
+    { 1, 1 },
+    { 0, 0 },
 };
 
 void _Curve::CreateHandles()

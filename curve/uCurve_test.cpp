@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <string>
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -630,7 +630,8 @@ TEST_F(CurveTest, LayoutPutsEachHandleCornerOnItsPointOfTheBox)
     };
     const Case cases[] = {
         { TRect(-5, -20, 125, 315),
-            { { { 60, -20 }, { 60, 315 }, { -5, 147 }, { 125, 147 }, { -5, -20 }, { 125, -20 }, { -5, 315 }, { 125, 315 }, { 60, 147 } } } },
+            { { { 60, -20 }, { 60, 315 }, { -5, 147 }, { 125, 147 }, { -5, -20 }, { 125, -20 }, { -5, 315 }, { 125, 315 },
+                { 60, 147 } } } },
         // Inside out: the halving truncates toward zero (-9 / 2 is -4).
         { TRect(100, 10, 91, 1),
             { { { 96, 10 }, { 96, 1 }, { 100, 6 }, { 91, 6 }, { 100, 10 }, { 91, 10 }, { 100, 1 }, { 91, 1 }, { 96, 6 } } } },

@@ -57,7 +57,8 @@ TEST(DrawingFile, AcceptsAnEmptyDrawingWindowsLineEndsAndSpacing)
 
 TEST(DrawingFile, AcceptsAByteOrderMarkBeforeTheFirstLine)
 {
-    const auto r = Read("\xEF\xBB\xBF" "curve-drawing 1\r\nline 1 2 3 4\r\nend 1\r\n");
+    const auto r = Read("\xEF\xBB\xBF"
+                        "curve-drawing 1\r\nline 1 2 3 4\r\nend 1\r\n");
     ASSERT_TRUE(r.Ok()) << r.Problem;
     ASSERT_EQ(r.Curves.size(), 1u);
     EXPECT_EQ(r.Curves[0].Points[1], TPoint(3, 4));
@@ -76,9 +77,11 @@ TEST(DrawingFile, RefusalsQuoteAtMostSixtyCharacters)
     };
     const Case cases[] = {
         { "a kind word of 4 MB", "curve-drawing 1\n" + word + "\nend 1\n", "unknown curve kind \"" + std::string(59, 'x') + "\u2026\"" },
-        { "a long coordinate", "curve-drawing 1\nline 0 0 1 " + digits + "\nend 1\n", "the coordinate " + std::string(59, '7') + "\u2026 is outside" },
+        { "a long coordinate", "curve-drawing 1\nline 0 0 1 " + digits + "\nend 1\n",
+            "the coordinate " + std::string(59, '7') + "\u2026 is outside" },
         { "a long version", "curve-drawing " + digits + "\n", "format version " + std::string(59, '7') + "\u2026;" },
-        { "a long field that is not a number", "curve-drawing 1\nline 0 0 1 " + word.substr(0, 70) + "\nend 1\n", "\"" + std::string(59, 'x') + "\u2026\" is not" },
+        { "a long field that is not a number", "curve-drawing 1\nline 0 0 1 " + word.substr(0, 70) + "\nend 1\n",
+            "\"" + std::string(59, 'x') + "\u2026\" is not" },
     };
     for (const Case& k : cases) {
         const auto start = std::chrono::steady_clock::now();
@@ -146,7 +149,8 @@ TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
         { "cut after the header", "curve-drawing 1\n", 2, "without its \"end\" line (truncated)" },
         { "cut at the end of a curve's line", "curve-drawing 1\nline 0 0 1 1\n", 3, "truncated" },
         { "cut in the end line", "curve-drawing 1\nline 0 0 1 1\nend 1", 3, "truncated" },
-        { "end counting more curves", "curve-drawing 1\nline 0 0 1 1\nend 2\n", 3, "counts 2 curves, but the drawing has 1 (lines are missing)" },
+        { "end counting more curves", "curve-drawing 1\nline 0 0 1 1\nend 2\n", 3,
+            "counts 2 curves, but the drawing has 1 (lines are missing)" },
         { "end counting fewer curves", "curve-drawing 1\nline 0 0 1 1\nend 0\n", 3, "counts 0 curves, but the drawing has 1" },
         { "end without a count", "curve-drawing 1\nend\n", 2, "number of curves" },
         { "a curve after the end", "curve-drawing 1\nend 0\nline 0 0 1 1\n", 3, "goes on after" },
@@ -165,7 +169,8 @@ TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
         { "bezier of 4 segments", "curve-drawing 1\nbezier" + Points(12) + "\n", 2, "not 12" },
         { "coordinate too large", "curve-drawing 1\nline 0 0 1000000001 1\n", 2, "outside" },
         { "coordinate too small", "curve-drawing 1\nline 0 -1000000001 0 1\n", 2, "outside" },
-        { "coordinate past 64 bits", "curve-drawing 1\nline 0 0 99999999999999999999999 1\n", 2, "the coordinate 99999999999999999999999 is outside" },
+        { "coordinate past 64 bits", "curve-drawing 1\nline 0 0 99999999999999999999999 1\n", 2,
+            "the coordinate 99999999999999999999999 is outside" },
         { "negative past 64 bits", "curve-drawing 1\nline 0 0 -99999999999999999999999 1\n", 2, "outside" },
         { "too many curves", tooMany, DrawingFile::MaxCurves + 2, "more than 10000 curves" },
         { "binary junk", std::string("curve-drawing 1\nline 0 0\0\x01 1 1\n", 31), 2, "binary" },
@@ -176,7 +181,10 @@ TEST(DrawingFile, RefusesBadInputNamingTheLineAndTheFault)
         { "a tab between fields", "curve-drawing 1\nline\t0 0 1 1\n", 2, "the line holds a tab; fields are separated by spaces" },
         { "a tab at the end of a line", "curve-drawing 1\nline 0 0 1 1\t\nend 1\n", 2, "a tab" },
         { "a byte-order mark before a later line", "curve-drawing 1\n\xEF\xBB\xBFline 0 0 1 1\nend 1\n", 2, "unknown curve kind" },
-        { "two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" "curve-drawing 1\nend 0\n", 1, "not a drawing" },
+        { "two byte-order marks",
+            "\xEF\xBB\xBF\xEF\xBB\xBF"
+            "curve-drawing 1\nend 0\n",
+            1, "not a drawing" },
         { "larger than allowed", std::string(DrawingFile::MaxBytes + 1, 'a'), 0, "larger" },
     };
     for (const Case& k : cases) {

@@ -34,7 +34,6 @@ void TBuilder::Add(const std::vector<TSubpath>& subpaths, const TMatrix& m)
     }
 }
 
-
 // The pixel whose square holds the point; a point of the drawing stands
 // for its pixel's centre. A hair is added so that a coordinate worked
 // out as a whisker below a whole number keeps that number.
@@ -44,7 +43,8 @@ TPoint TBuilder::Pixel(TVec v)
     const Real x = std::floor(v.x + 1e-6L), y = std::floor(v.y + 1e-6L);
     if (!(std::abs(x) <= limit && std::abs(y) <= limit)) {
         if (Problem.empty())
-            Problem = "a point lies outside -" + std::to_string(DrawingFile::MaxCoordinate) + " to " + std::to_string(DrawingFile::MaxCoordinate);
+            Problem = "a point lies outside -" + std::to_string(DrawingFile::MaxCoordinate) + " to "
+                + std::to_string(DrawingFile::MaxCoordinate);
         return {};
     }
     return TPoint(static_cast<int>(x), static_cast<int>(y));
@@ -185,8 +185,9 @@ bool TBuilder::SameEllipse(const TDeviceArc& a, const TDeviceArc& b)
 {
     // An exported whole ellipse gives its halves' ends to a thousandth.
     const Real tolerance = 0.01L + 1e-9L * std::max(a.Rx, a.Ry);
-    return std::abs(a.Centre.x - b.Centre.x) <= tolerance && std::abs(a.Centre.y - b.Centre.y) <= tolerance && std::abs(a.Rx - b.Rx) <= tolerance
-        && std::abs(a.Ry - b.Ry) <= tolerance && std::abs(a.End.x - b.Start.x) <= tolerance && std::abs(a.End.y - b.Start.y) <= tolerance;
+    return std::abs(a.Centre.x - b.Centre.x) <= tolerance && std::abs(a.Centre.y - b.Centre.y) <= tolerance
+        && std::abs(a.Rx - b.Rx) <= tolerance && std::abs(a.Ry - b.Ry) <= tolerance && std::abs(a.End.x - b.Start.x) <= tolerance
+        && std::abs(a.End.y - b.Start.y) <= tolerance;
 }
 
 void TBox::Take(Real x, Real y)
@@ -239,7 +240,8 @@ TBox CurveBox(const TCurveRecord& c)
         TVec pen { static_cast<Real>(p[0].x), static_cast<Real>(p[0].y) };
         box.Take(pen.x, pen.y);
         for (std::size_t i = 0; i + 2 < p.size(); i += 3) {
-            const TVec c1 { static_cast<Real>(p[i].x), static_cast<Real>(p[i].y) }, c2 { static_cast<Real>(p[i + 1].x), static_cast<Real>(p[i + 1].y) };
+            const TVec c1 { static_cast<Real>(p[i].x), static_cast<Real>(p[i].y) },
+                c2 { static_cast<Real>(p[i + 1].x), static_cast<Real>(p[i + 1].y) };
             const TVec to { static_cast<Real>(p[i + 2].x), static_cast<Real>(p[i + 2].y) };
             constexpr int samples = 64;
             for (int k = 1; k <= samples; ++k) {

@@ -34,7 +34,8 @@ bool Gunzip(std::string_view bytes, std::size_t maxBytes, std::string& text, std
         // Ordinary text shrinks to a fifth or a tenth; a file that grows
         // hundreds of times was made to fill memory.
         if (text.size() > 65536 && text.size() / MaxRatio > bytes.size()) {
-            problem = "the file grows more than " + std::to_string(MaxRatio) + " times when uncompressed, as only a decompression bomb does";
+            problem
+                = "the file grows more than " + std::to_string(MaxRatio) + " times when uncompressed, as only a decompression bomb does";
             ok = false;
             break;
         }

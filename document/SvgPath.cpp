@@ -36,14 +36,21 @@ std::optional<Real> Length(const std::string* text)
     while (!unit.empty() && TScanner::IsSpace(unit.back()))
         unit.remove_suffix(1);
     static const std::pair<std::string_view, Real> units[] = {
-        { "", 1 }, { "px", 1 }, { "pt", 96.0L / 72 }, { "pc", 16 }, { "in", 96 }, { "cm", 96 / 2.54L }, { "mm", 96 / 25.4L }, { "em", 16 }, { "ex", 8 },
+        { "", 1 },
+        { "px", 1 },
+        { "pt", 96.0L / 72 },
+        { "pc", 16 },
+        { "in", 96 },
+        { "cm", 96 / 2.54L },
+        { "mm", 96 / 25.4L },
+        { "em", 16 },
+        { "ex", 8 },
     };
     for (const auto& [name, factor] : units)
         if (unit == name)
             return v * factor;
     return std::nullopt;
 }
-
 
 // The transform attribute: a list of matrix, translate, scale, rotate, skewX
 // and skewY, applied from the right.
@@ -256,8 +263,9 @@ std::vector<TSubpath> ParsePath(std::string_view d, bool& bad, bool& overflow)
             TSegment a;
             a.Kind = TSegment::Arc;
             v.assign(2, 0);
-            ok = s.Number(a.Rx) && (s.SkipSeparator(), s.Number(a.Ry)) && (s.SkipSeparator(), s.Number(a.Angle)) && (s.SkipSeparator(), s.Flag(a.Large))
-                && (s.SkipSeparator(), s.Flag(a.Sweep)) && (s.SkipSeparator(), s.Number(v[0])) && (s.SkipSeparator(), s.Number(v[1]));
+            ok = s.Number(a.Rx) && (s.SkipSeparator(), s.Number(a.Ry)) && (s.SkipSeparator(), s.Number(a.Angle))
+                && (s.SkipSeparator(), s.Flag(a.Large)) && (s.SkipSeparator(), s.Flag(a.Sweep)) && (s.SkipSeparator(), s.Number(v[0]))
+                && (s.SkipSeparator(), s.Number(v[1]));
             s.SkipSeparator();
             if (ok) {
                 a.From = pen;

@@ -55,13 +55,15 @@ struct TSegment {
 };
 using TSubpath = std::vector<TSegment>;
 
-
 // ---------------------------------------------------------------------------
 // Numbers and lists as SVG attributes write them.
 
 class TScanner {
 public:
-    explicit TScanner(std::string_view text) : Text(text) {}
+    explicit TScanner(std::string_view text)
+        : Text(text)
+    {
+    }
 
     void SkipSpace()
     {
@@ -301,8 +303,9 @@ private:
 // values are kept as written, since references in them are not.
 inline bool Is(const std::string* value, std::string_view keyword)
 {
-    return value && value->size() == keyword.size()
-        && std::equal(value->begin(), value->end(), keyword.begin(), [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return value && value->size() == keyword.size() && std::equal(value->begin(), value->end(), keyword.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
 }
 
 // Declarations of a style attribute or rule, by the properties read here.

@@ -70,7 +70,8 @@ TEST(SvgImport, MapsEachElementAndPathCommandToTheEditorsKinds)
         { "polygon closes", Svg("<polygon points='0,0 10,0 10,10'/>"),
             { { 0, { { 0, 0 }, { 10, 0 } } }, { 0, { { 10, 0 }, { 10, 10 } } }, { 0, { { 10, 10 }, { 0, 0 } } } } },
         { "rectangle", Svg("<rect x='1' y='2' width='10' height='5' fill='red'/>"),
-            { { 0, { { 1, 2 }, { 11, 2 } } }, { 0, { { 11, 2 }, { 11, 7 } } }, { 0, { { 11, 7 }, { 1, 7 } } }, { 0, { { 1, 7 }, { 1, 2 } } } } },
+            { { 0, { { 1, 2 }, { 11, 2 } } }, { 0, { { 11, 2 }, { 11, 7 } } }, { 0, { { 11, 7 }, { 1, 7 } } },
+                { 0, { { 1, 7 }, { 1, 2 } } } } },
         // The corner's quarter ellipse about (10, 10) with radius 10: its
         // box runs from pixel 0 to pixel 20 inclusive.
         // The corners' quarter ellipses go on along the same ellipse across
@@ -81,9 +82,11 @@ TEST(SvgImport, MapsEachElementAndPathCommandToTheEditorsKinds)
                 { 1, { { 0, 0 }, { 21, 21 }, { 10, 0 }, { 10, 20 } } } } },
         { "circle: the whole ellipse, both rays through its rightmost point", Svg("<circle cx='50.5' cy='50.5' r='20'/>"),
             { { 1, { { 30, 30 }, { 71, 71 }, { 70, 50 }, { 70, 50 } } } } },
-        { "ellipse", Svg("<ellipse cx='100.5' cy='50.5' rx='40' ry='10'/>"), { { 1, { { 60, 40 }, { 141, 61 }, { 140, 50 }, { 140, 50 } } } } },
+        { "ellipse", Svg("<ellipse cx='100.5' cy='50.5' rx='40' ry='10'/>"),
+            { { 1, { { 60, 40 }, { 141, 61 }, { 140, 50 }, { 140, 50 } } } } },
         { "relative moves, H, V and Z", Svg("<path d='m10.5 10.5 h20 v20 z M0 0 H 5'/>"),
-            { { 0, { { 10, 10 }, { 30, 10 } } }, { 0, { { 30, 10 }, { 30, 30 } } }, { 0, { { 30, 30 }, { 10, 10 } } }, { 0, { { 0, 0 }, { 5, 0 } } } } },
+            { { 0, { { 10, 10 }, { 30, 10 } } }, { 0, { { 30, 10 }, { 30, 30 } } }, { 0, { { 30, 30 }, { 10, 10 } } },
+                { 0, { { 0, 0 }, { 5, 0 } } } } },
         { "numbers written tightly", Svg("<path d='M1-2L.5.5e1'/>"), { { 0, { { 1, -2 }, { 0, 5 } } } } },
         // The first control point at the start is the chain's own form.
         { "cubic leaving its start straight", Svg("<path d='M0 0 C0 0 10 20 30 0'/>"), { { 2, { { 0, 0 }, { 10, 20 }, { 30, 0 } } } } },
@@ -109,29 +112,36 @@ TEST(SvgImport, MapsEachElementAndPathCommandToTheEditorsKinds)
         // way, so its rays swap.
         { "arc clockwise, large", Svg("<path d='M110.5 50.5 A50 30 0 1 1 60.5 20.5'/>"),
             { { 1, { { 10, 20 }, { 111, 81 }, { 60, 20 }, { 110, 50 } } } } },
-        { "arc with compact flags and radii too small", Svg("<path d='M0.5 0.5a1 1 0 0020 0'/>"), { { 1, { { 0, -10 }, { 21, 11 }, { 0, 0 }, { 20, 0 } } } } },
+        { "arc with compact flags and radii too small", Svg("<path d='M0.5 0.5a1 1 0 0020 0'/>"),
+            { { 1, { { 0, -10 }, { 21, 11 }, { 0, 0 }, { 20, 0 } } } } },
         { "arc with a radius of zero is a line", Svg("<path d='M0 0 A0 5 0 0 0 9 9'/>"), { { 0, { { 0, 0 }, { 9, 9 } } } } },
         // Turned by a quarter the ellipse is still upright.
         { "arc turned a right angle", Svg("<ellipse cx='0.5' cy='0.5' rx='20' ry='10' transform='rotate(90)'/>"),
             { { 1, { { -11, -20 }, { 10, 21 }, { -1, 20 }, { -1, 20 } } } } },
         { "nested groups and transforms",
-            Svg("<g transform='translate(100 0)'><g transform='scale(2) translate(1,1)'><line x1='0.25' y1='0.25' x2='10.25' y2='0.25'/></g></g>"),
+            Svg("<g transform='translate(100 0)'><g transform='scale(2) translate(1,1)'><line x1='0.25' y1='0.25' x2='10.25' "
+                "y2='0.25'/></g></g>"),
             { { 0, { { 102, 2 }, { 122, 2 } } } } },
-        { "matrix and skew", Svg("<line x1='1' y1='1' x2='2' y2='2' transform='matrix(1 0 0 1 5 6) skewX(45)'/>"), { { 0, { { 7, 7 }, { 9, 8 } } } } },
-        { "rotate about a point", Svg("<line x1='10' y1='0' x2='20' y2='0' transform='rotate(180 10 0)'/>"), { { 0, { { 10, 0 }, { 0, 0 } } } } },
+        { "matrix and skew", Svg("<line x1='1' y1='1' x2='2' y2='2' transform='matrix(1 0 0 1 5 6) skewX(45)'/>"),
+            { { 0, { { 7, 7 }, { 9, 8 } } } } },
+        { "rotate about a point", Svg("<line x1='10' y1='0' x2='20' y2='0' transform='rotate(180 10 0)'/>"),
+            { { 0, { { 10, 0 }, { 0, 0 } } } } },
         { "view box scaled to the size", Svg("<line x1='0' y1='0' x2='20' y2='10'/>", " width='200' height='100' viewBox='0 0 20 10'"),
             { { 0, { { 0, 0 }, { 200, 100 } } } } },
-        { "view box centred in a taller size", Svg("<line x1='0' y1='0' x2='20' y2='10'/>", " width='200' height='200' viewBox='0 0 20 10'"),
+        { "view box centred in a taller size",
+            Svg("<line x1='0' y1='0' x2='20' y2='10'/>", " width='200' height='200' viewBox='0 0 20 10'"),
             { { 0, { { 0, 50 }, { 200, 150 } } } } },
-        { "view box stretched", Svg("<line x1='5' y1='0' x2='20' y2='10'/>", " width='1in' height='50' viewBox='5 0 15 10' preserveAspectRatio='none'"),
+        { "view box stretched",
+            Svg("<line x1='5' y1='0' x2='20' y2='10'/>", " width='1in' height='50' viewBox='5 0 15 10' preserveAspectRatio='none'"),
             { { 0, { { 0, 0 }, { 96, 50 } } } } },
         { "no namespace, a background, descriptions and an editor's notes",
             "<svg width='50' height='50' xmlns:ed='urn:editor'><title>t</title><rect width='50' height='50' fill='grey'/><ed:view/>"
             "<line x1='1' y1='1' x2='2' y2='2'/></svg>",
             { { 0, { { 1, 1 }, { 2, 2 } } } } },
-        { "the entities XML itself defines, and character references", Svg("<title>&amp;&lt;&gt;</title><line x1='&#49;0' y1='0' x2='2' y2='2'/>"),
-            { { 0, { { 10, 0 }, { 2, 2 } } } } },
-        { "hidden elements are not taken", Svg("<g display='none'><line x1='5' y1='5' x2='6' y2='6'/></g><line x1='1' y1='1' x2='2' y2='2'/>"),
+        { "the entities XML itself defines, and character references",
+            Svg("<title>&amp;&lt;&gt;</title><line x1='&#49;0' y1='0' x2='2' y2='2'/>"), { { 0, { { 10, 0 }, { 2, 2 } } } } },
+        { "hidden elements are not taken",
+            Svg("<g display='none'><line x1='5' y1='5' x2='6' y2='6'/></g><line x1='1' y1='1' x2='2' y2='2'/>"),
             { { 0, { { 1, 1 }, { 2, 2 } } } } },
     };
     for (const Case& k : cases) {
@@ -157,7 +167,10 @@ std::string Shown(const std::string& text)
     return s;
 }
 
-std::string Line(int x, const std::string& more = "") { return "<line x1='" + std::to_string(x) + "' y1='0' x2='" + std::to_string(x) + "' y2='9'" + more + "/>"; }
+std::string Line(int x, const std::string& more = "")
+{
+    return "<line x1='" + std::to_string(x) + "' y1='0' x2='" + std::to_string(x) + "' y2='9'" + more + "/>";
+}
 
 TEST(SvgImport, TheCascadeDecidesWhatIsShown)
 {
@@ -170,30 +183,36 @@ TEST(SvgImport, TheCascadeDecidesWhatIsShown)
         { "display:none in a style attribute hides a group and all it holds, in any case",
             "<g style='DISPLAY: None'>" + Line(1) + Line(2, " style='display:inline'") + "</g>" + Line(3), "3" },
         { "visibility is inherited and a child can undo it",
-            "<g style='visibility: hidden'>" + Line(1) + Line(2, " visibility='visible'") + "</g><g visibility='collapse'>" + Line(3) + "</g>" + Line(4), "2 4" },
+            "<g style='visibility: hidden'>" + Line(1) + Line(2, " visibility='visible'") + "</g><g visibility='collapse'>" + Line(3)
+                + "</g>" + Line(4),
+            "2 4" },
         { "a class in a sheet; the sheet may follow what it styles",
             "<g class='layer hidden'>" + Line(1) + "</g>" + Line(2, " class='layer'") + "<style>.hidden { display: none }</style>", "2" },
         { "an id, a type and the style attribute over the sheet",
-            "<style type='text/css'>#gone{display:none} line{visibility:hidden}</style>" + Line(1, " id='gone' style='visibility:visible'") + Line(2)
-                + Line(3, " style='visibility:visible'"),
+            "<style type='text/css'>#gone{display:none} line{visibility:hidden}</style>" + Line(1, " id='gone' style='visibility:visible'")
+                + Line(2) + Line(3, " style='visibility:visible'"),
             "3" },
         { "universal, with a class more specific; a sheet of another type is not read",
-            "<style>* { visibility: hidden } .on { visibility: visible }</style><style type='text/less'>.on{display:none}</style>" + Line(1) + Line(2, " class='on'"),
+            "<style>* { visibility: hidden } .on { visibility: visible }</style><style type='text/less'>.on{display:none}</style>" + Line(1)
+                + Line(2, " class='on'"),
             "2" },
-        { "descendant and child selectors", "<style>g.layer line { display: none } svg > line { display: none }</style><g class='layer'><g>" + Line(1) + "</g></g><g>"
-              + Line(2) + "</g>" + Line(3),
+        { "descendant and child selectors",
+            "<style>g.layer line { display: none } svg > line { display: none }</style><g class='layer'><g>" + Line(1) + "</g></g><g>"
+                + Line(2) + "</g>" + Line(3),
             "2" },
         { "a sheet beats a presentation attribute, !important beats the style attribute",
-            "<style>.a { display: none } .b { display: none !important }</style>" + Line(1, " class='a' display='inline'") + Line(2, " class='b' style='display:inline'")
-                + Line(3),
+            "<style>.a { display: none } .b { display: none !important }</style>" + Line(1, " class='a' display='inline'")
+                + Line(2, " class='b' style='display:inline'") + Line(3),
             "3" },
         { "selectors it cannot match, at-rules and comments are passed over",
-            "<style>@import url(x.css); @media print { line { display: none } } /* line { display: none } */ line:hover, line[x] { display: none } "
+            "<style>@import url(x.css); @media print { line { display: none } } /* line { display: none } */ line:hover, line[x] { "
+            "display: none } "
             "line ~ line { display: none }</style>"
                 + Line(1) + Line(2),
             "1 2" },
-        { "a comma-separated list and inherit", "<style>.x, #y { visibility: hidden }</style><g class='x'>" + Line(1) + Line(2, " visibility='inherit'") + "</g>" + Line(3, " id='y'")
-              + Line(4),
+        { "a comma-separated list and inherit",
+            "<style>.x, #y { visibility: hidden }</style><g class='x'>" + Line(1) + Line(2, " visibility='inherit'") + "</g>"
+                + Line(3, " id='y'") + Line(4),
             "4" },
     };
     for (const Case& k : cases)
@@ -214,11 +233,14 @@ TEST(SvgImport, ABackgroundIsAnUnstrokedRectangleThatCoversThePage)
     const Case cases[] = {
         { "filled only", "<rect width='100' height='50' fill='white'/>" + Line(7), "7" },
         { "stroked in a style attribute", "<rect width='100' height='50' style='fill:white;stroke:black'/>" + Line(7), "0 100 100 0 7" },
-        { "stroked by a class", "<style>.frame { stroke: #000 }</style><rect class='frame' width='100' height='50'/>" + Line(7), "0 100 100 0 7" },
+        { "stroked by a class", "<style>.frame { stroke: #000 }</style><rect class='frame' width='100' height='50'/>" + Line(7),
+            "0 100 100 0 7" },
         { "stroke inherited from a group", "<g stroke='red'><rect width='100' height='50'/></g>" + Line(7), "0 100 100 0 7" },
-        { "a stroke far thinner than a pixel, as a diagram editor writes it", "<rect width='100' height='50' style='stroke:#000;stroke-width:2.35099e-37'/>" + Line(7), "7" },
+        { "a stroke far thinner than a pixel, as a diagram editor writes it",
+            "<rect width='100' height='50' style='stroke:#000;stroke-width:2.35099e-37'/>" + Line(7), "7" },
         { "stroke none in a style over the attribute", "<rect width='100' height='50' stroke='red' style='stroke:none'/>" + Line(7), "7" },
-        { "a hair inside the edge, as an editor's layer rounds it", "<rect x='3e-6' y='3e-6' width='99.999994' height='49.999994'/>" + Line(7), "7" },
+        { "a hair inside the edge, as an editor's layer rounds it",
+            "<rect x='3e-6' y='3e-6' width='99.999994' height='49.999994'/>" + Line(7), "7" },
         { "a pixel inside the edge", "<rect x='1' y='1' width='98' height='48'/>" + Line(7), "1 99 99 1 7" },
     };
     for (const Case& k : cases)
@@ -234,20 +256,27 @@ TEST(SvgImport, DrawsEachUseAsACopyOfWhatItRefersTo)
     };
     const std::string xlink = " xmlns:xlink='http://www.w3.org/1999/xlink'";
     const Case cases[] = {
-        { "an element, moved by x and y, and the element itself",
-            "<line id='l' x1='0' y1='0' x2='10' y2='0'/><use href='#l' x='5' y='7'/>",
+        { "an element, moved by x and y, and the element itself", "<line id='l' x1='0' y1='0' x2='10' y2='0'/><use href='#l' x='5' y='7'/>",
             { { 0, { { 0, 0 }, { 10, 0 } } }, { 0, { { 5, 7 }, { 15, 7 } } } } },
         { "the use's transform applies before x and y, and a reference may come first",
-            "<use xlink:href='#l' transform='scale(2)' x='1'/><defs><line id='l' x1='0' y1='0' x2='10' y2='0'/></defs>", { { 0, { { 2, 0 }, { 22, 0 } } } } },
-        { "a group with its own transform", "<defs><g id='g' transform='translate(0 3)'><line x1='0' y1='0' x2='1' y2='0'/><line x1='0' y1='0' x2='0' y2='1'/></g></defs><use href='#g'/>",
+            "<use xlink:href='#l' transform='scale(2)' x='1'/><defs><line id='l' x1='0' y1='0' x2='10' y2='0'/></defs>",
+            { { 0, { { 2, 0 }, { 22, 0 } } } } },
+        { "a group with its own transform",
+            "<defs><g id='g' transform='translate(0 3)'><line x1='0' y1='0' x2='1' y2='0'/><line x1='0' y1='0' x2='0' "
+            "y2='1'/></g></defs><use href='#g'/>",
             { { 0, { { 0, 3 }, { 1, 3 } } }, { 0, { { 0, 3 }, { 0, 4 } } } } },
         { "a symbol's view box fills the use's size; a symbol is drawn only where used",
-            "<symbol id='s' viewBox='0 0 10 10'><line x1='0' y1='0' x2='10' y2='10'/></symbol><use href='#s' x='100' width='50' height='50'/>",
+            "<symbol id='s' viewBox='0 0 10 10'><line x1='0' y1='0' x2='10' y2='10'/></symbol><use href='#s' x='100' width='50' "
+            "height='50'/>",
             { { 0, { { 100, 0 }, { 150, 50 } } } } },
-        { "nested uses", "<defs><line id='l' x1='0' y1='0' x2='1' y2='0'/><g id='two'><use href='#l'/><use href='#l' y='2'/></g></defs><use href='#two' x='10'/><use href='#two' x='20'/>",
-            { { 0, { { 10, 0 }, { 11, 0 } } }, { 0, { { 10, 2 }, { 11, 2 } } }, { 0, { { 20, 0 }, { 21, 0 } } }, { 0, { { 20, 2 }, { 21, 2 } } } } },
+        { "nested uses",
+            "<defs><line id='l' x1='0' y1='0' x2='1' y2='0'/><g id='two'><use href='#l'/><use href='#l' y='2'/></g></defs><use href='#two' "
+            "x='10'/><use href='#two' x='20'/>",
+            { { 0, { { 10, 0 }, { 11, 0 } } }, { 0, { { 10, 2 }, { 11, 2 } } }, { 0, { { 20, 0 }, { 21, 0 } } },
+                { 0, { { 20, 2 }, { 21, 2 } } } } },
         { "the copy inherits from the use, and its own style stays",
-            "<style>.off { display: none }</style><defs><g id='g'><line x1='0' y1='0' x2='1' y2='0'/><line class='off' x1='5' y1='0' x2='6' y2='0'/></g></defs>"
+            "<style>.off { display: none }</style><defs><g id='g'><line x1='0' y1='0' x2='1' y2='0'/><line class='off' x1='5' y1='0' "
+            "x2='6' y2='0'/></g></defs>"
             "<use href='#g' visibility='hidden'/><use href='#g' y='4'/>",
             { { 0, { { 0, 4 }, { 1, 4 } } } } },
     };
@@ -316,7 +345,8 @@ TEST(SvgImport, TurnedEllipsesAndArcsBecomeCubicsThatFollowThem)
             TPoint from = c.Points[0];
             for (std::size_t i = 0; i + 2 < c.Points.size(); i += 3) {
                 const TPoint c1 = i == 0 ? from : c.Points[i], c2 = c.Points[i + 1], to = c.Points[i + 2];
-                const double mx = (from.x + 3.0 * c1.x + 3.0 * c2.x + to.x) / 8 + 0.5, my = (from.y + 3.0 * c1.y + 3.0 * c2.y + to.y) / 8 + 0.5;
+                const double mx = (from.x + 3.0 * c1.x + 3.0 * c2.x + to.x) / 8 + 0.5,
+                             my = (from.y + 3.0 * c1.y + 3.0 * c2.y + to.y) / 8 + 0.5;
                 if (!(from == to && c1 == from)) {
                     EXPECT_LT(DistanceToEllipse(mx, my, 200, 150, 120, 40, M_PI / 6), 1.0) << k.What << " near " << mx << "," << my;
                 }
@@ -333,13 +363,18 @@ TEST(SvgImport, TurnedEllipsesAndArcsBecomeCubicsThatFollowThem)
 TEST(SvgImport, TellsOnceWithCountsWhatWasLeftOut)
 {
     std::string skipped;
-    const DrawingFile::TReadResult r = SvgFile::ReadSvg(Svg("<defs><path id='p' d='M0 0 L 9 9'/><g><linearGradient id='Grad'><stop/></linearGradient></g>"
-                                                            "<radialGradient id='unused'/><clipPath id='c'/><marker id='Marker'/><filter id='f'/></defs><text>a</text><text>b<tspan>c</tspan></text>"
-                                                            "<image href='x.png'/><path d='M0 0 L 5 5' clip-path='url(#c)'/><path d='M0 0 L1 1 X 9' style='fill: url(\"#Grad\") red' marker-end='url(#Marker)'/>"),
-        skipped);
+    const DrawingFile::TReadResult r
+        = SvgFile::ReadSvg(Svg("<defs><path id='p' d='M0 0 L 9 9'/><g><linearGradient id='Grad'><stop/></linearGradient></g>"
+                               "<radialGradient id='unused'/><clipPath id='c'/><marker id='Marker'/><filter "
+                               "id='f'/></defs><text>a</text><text>b<tspan>c</tspan></text>"
+                               "<image href='x.png'/><path d='M0 0 L 5 5' clip-path='url(#c)'/><path d='M0 0 L1 1 X 9' style='fill: "
+                               "url(\"#Grad\") red' marker-end='url(#Marker)'/>"),
+            skipped);
     ASSERT_TRUE(r.Ok()) << r.Problem;
     EXPECT_EQ(r.Curves.size(), 2u);
-    EXPECT_EQ(skipped, "Left out, as the editor cannot draw it: <marker> (1), clipping (1), gradient (1), image (1), path data after an error (1), text (2).");
+    EXPECT_EQ(skipped,
+        "Left out, as the editor cannot draw it: <marker> (1), clipping (1), gradient (1), image (1), path data after an error (1), text "
+        "(2).");
 }
 
 TEST(SvgImport, RefusesBadAndHostileFilesNamingTheLine)
@@ -443,10 +478,13 @@ TEST(SvgImport, RefusesBadAndHostileFilesNamingTheLine)
         { "too large", Svg(std::string(DrawingFile::MaxBytes, ' ')), 0, "larger than" },
         { "nothing to draw but a <use> of what is not there", Svg("<use href='#nowhere'/><text>a</text>"), 0,
             "holds no line, curve or shape that the editor can draw, only <use> of an element not in the file (1), text (1)" },
-        { "nothing to draw but hidden shapes", Svg("<line x1='0' y1='0' x2='1' y2='1' style='display:none'/>"), 0, "only hidden elements (1)" },
+        { "nothing to draw but hidden shapes", Svg("<line x1='0' y1='0' x2='1' y2='1' style='display:none'/>"), 0,
+            "only hidden elements (1)" },
         { "a use of itself", Svg("\n<use id='u' href='#u'/>"), 2, "the <use> refers to itself or to an element that holds it" },
-        { "a use of the group that holds it", Svg("\n<g id='g'>\n<use href='#g'/></g>"), 3, "refers to itself or to an element that holds it" },
-        { "uses of each other", Svg("<defs><g id='a'><use href='#b'/></g><g id='b'>\n<use href='#a'/></g></defs><use href='#a'/>"), 2, "refers to itself" },
+        { "a use of the group that holds it", Svg("\n<g id='g'>\n<use href='#g'/></g>"), 3,
+            "refers to itself or to an element that holds it" },
+        { "uses of each other", Svg("<defs><g id='a'><use href='#b'/></g><g id='b'>\n<use href='#a'/></g></defs><use href='#a'/>"), 2,
+            "refers to itself" },
         { "uses nested too deep", deep, 1, "nested more than 32 deep" },
         { "a billion laughs made of uses of nothing", laughingUses(false), 0, "repeat more than 1000000 elements" },
         { "a billion laughs made of uses of a line", laughingUses(true), 1, "more than 10000 curves" },
@@ -457,7 +495,8 @@ TEST(SvgImport, RefusesBadAndHostileFilesNamingTheLine)
         { "compressed, damaged", std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xff\xff\xff", 13), 0, "the compressed file is damaged" },
         { "compressed, cut short", Gzip(Svg("<line x1='0' y1='0' x2='1' y2='1'/>")).substr(0, 20), 0, "the compressed file is cut short" },
         { "compressed, a bomb", Gzip(Svg(std::string(1 << 20, ' '))), 0, "grows more than 200 times when uncompressed" },
-        { "compressed, too large once uncompressed", Gzip(Svg("<!--" + noise + "-->"), Z_BEST_SPEED), 0, "larger than 4194304 bytes once uncompressed" },
+        { "compressed, too large once uncompressed", Gzip(Svg("<!--" + noise + "-->"), Z_BEST_SPEED), 0,
+            "larger than 4194304 bytes once uncompressed" },
     };
     for (const Case& k : cases) {
         std::string skipped;
@@ -565,11 +604,17 @@ TEST(SvgImport, AnExportedDrawingComesBackExactlyThroughTheEditorsOwnRecords)
     };
     const std::string ns = " xmlns:ce='" + std::string(SvgFile::DrawingNamespace) + "'";
     const Case cases[] = {
-        { "moved", Svg("<g transform='translate(10 5.5)'><g ce:kind='arc' ce:points='0 0 11 11 20 0 20 0'><path d='M 10.5 5 A 5 5 0 0 0 0.5 5 A 5 5 0 0 0 10.5 5'/></g></g>", ns),
+        { "moved",
+            Svg("<g transform='translate(10 5.5)'><g ce:kind='arc' ce:points='0 0 11 11 20 0 20 0'><path d='M 10.5 5 A 5 5 0 0 0 0.5 5 A 5 "
+                "5 0 0 0 10.5 5'/></g></g>",
+                ns),
             { { 1, { { 10, 5 }, { 21, 16 }, { 30, 5 }, { 30, 5 } } } } },
-        { "a record of another curve", Svg("<path ce:kind='line' ce:points='0 0 90 0' d='M 0.5 0.5 L 10.5 0.5'/>", ns), { { 0, { { 0, 0 }, { 10, 0 } } } } },
-        { "a record under a scale", Svg("<path transform='scale(2)' ce:kind='line' ce:points='0 0 10 0' d='M 0 0 L 10 0'/>", ns), { { 0, { { 0, 0 }, { 20, 0 } } } } },
-        { "a record of a curve the drawing cannot hold", Svg("<path ce:kind='bezier' ce:points='0 0 1 1' d='M 0 0 L 10 0'/>", ns), { { 0, { { 0, 0 }, { 10, 0 } } } } },
+        { "a record of another curve", Svg("<path ce:kind='line' ce:points='0 0 90 0' d='M 0.5 0.5 L 10.5 0.5'/>", ns),
+            { { 0, { { 0, 0 }, { 10, 0 } } } } },
+        { "a record under a scale", Svg("<path transform='scale(2)' ce:kind='line' ce:points='0 0 10 0' d='M 0 0 L 10 0'/>", ns),
+            { { 0, { { 0, 0 }, { 20, 0 } } } } },
+        { "a record of a curve the drawing cannot hold", Svg("<path ce:kind='bezier' ce:points='0 0 1 1' d='M 0 0 L 10 0'/>", ns),
+            { { 0, { { 0, 0 }, { 10, 0 } } } } },
     };
     for (const Case& k : cases) {
         const DrawingFile::TReadResult c = SvgFile::ReadSvg(k.Text, skipped);

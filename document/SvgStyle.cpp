@@ -13,43 +13,46 @@ namespace SvgFile::detail {
 
 namespace {
 
-const char* const PropertyNames[PropertyCount] = { "display", "visibility", "stroke", "stroke-width", "fill" };
+    const char* const PropertyNames[PropertyCount] = { "display", "visibility", "stroke", "stroke-width", "fill" };
 
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && TScanner::IsSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && TScanner::IsSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// The text without its comments.
-std::string WithoutComments(std::string_view css)
-{
-    std::string out;
-    for (std::size_t i = 0; i < css.size();) {
-        if (css.compare(i, 2, "/*") == 0) {
-            const std::size_t end = css.find("*/", i + 2);
-            if (end == std::string_view::npos)
-                break;
-            out += ' ';
-            i = end + 2;
-        } else
-            out += css[i++];
+    std::string_view Trim(std::string_view s)
+    {
+        while (!s.empty() && TScanner::IsSpace(s.front()))
+            s.remove_prefix(1);
+        while (!s.empty() && TScanner::IsSpace(s.back()))
+            s.remove_suffix(1);
+        return s;
     }
-    return out;
-}
 
-bool NameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80; }
+    std::string Lower(std::string_view s)
+    {
+        std::string out(s);
+        for (char& c : out)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    }
+
+    // The text without its comments.
+    std::string WithoutComments(std::string_view css)
+    {
+        std::string out;
+        for (std::size_t i = 0; i < css.size();) {
+            if (css.compare(i, 2, "/*") == 0) {
+                const std::size_t end = css.find("*/", i + 2);
+                if (end == std::string_view::npos)
+                    break;
+                out += ' ';
+                i = end + 2;
+            } else
+                out += css[i++];
+        }
+        return out;
+    }
+
+    bool NameChar(char c)
+    {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    }
 
 } // namespace
 
@@ -69,7 +72,8 @@ std::vector<TDeclaration> ParseDeclarations(std::string_view text)
         const std::string name = Lower(Trim(item.substr(0, colon)));
         std::string_view value = Trim(item.substr(colon + 1));
         bool important = false;
-        if (const std::size_t bang = value.rfind('!'); bang != std::string_view::npos && Lower(Trim(value.substr(bang + 1))) == "important") {
+        if (const std::size_t bang = value.rfind('!');
+            bang != std::string_view::npos && Lower(Trim(value.substr(bang + 1))) == "important") {
             important = true;
             value = Trim(value.substr(0, bang));
         }
@@ -163,7 +167,8 @@ void TStyleSheet::Add(std::string_view text)
             if (!ok || selector.empty() || child || selector.size() > MaxCompounds)
                 continue;
             for (const TDeclaration& d : declarations)
-                Rules.push_back({ selector, ids * 10000 + classes * 100 + types, static_cast<int>(Rules.size()), d.Property, d.Value, d.Important });
+                Rules.push_back(
+                    { selector, ids * 10000 + classes * 100 + types, static_cast<int>(Rules.size()), d.Property, d.Value, d.Important });
         }
     }
 }
@@ -188,7 +193,8 @@ bool TStyleSheet::MatchesOne(const TCompound& c, const TElement* e)
     for (const std::string& k : c.Classes) {
         bool found = false;
         for (std::size_t at = list->find(k); !found && at != std::string::npos; at = list->find(k, at + 1))
-            found = (at == 0 || TScanner::IsSpace((*list)[at - 1])) && (at + k.size() == list->size() || TScanner::IsSpace((*list)[at + k.size()]));
+            found = (at == 0 || TScanner::IsSpace((*list)[at - 1]))
+                && (at + k.size() == list->size() || TScanner::IsSpace((*list)[at + k.size()]));
         if (!found)
             return false;
     }

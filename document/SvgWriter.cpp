@@ -347,8 +347,7 @@ std::string DrawingToSvg(const std::vector<TCurveRecord>& Curves, int Width, int
     const std::string w = std::to_string(Width), h = std::to_string(Height);
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:ce=\""
-        + std::string(SvgFile::DrawingNamespace) + "\" width=\""
-        + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
+        + std::string(SvgFile::DrawingNamespace) + "\" width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
     out += "<rect x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h + "\" fill=\"" + Colour(Background) + "\"/>\n";
     // Pixel (x, y) covers the square from x to x + 1; a point of the drawing
     // stands for the pixel's centre.

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-_Dravel::_Dravel(TPanel* Panel) : TWinControl(nullptr)
+_Dravel::_Dravel(TPanel* Panel)
+    : TWinControl(nullptr)
 {
     this->Panel = Panel;
     Panel->DoubleBuffered = true;

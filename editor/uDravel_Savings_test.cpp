@@ -65,8 +65,8 @@ public:
         if (m.message != WM_PAINT) {
             const auto [at, fresh] = Names.emplace(m.hwnd, Names.size());
             (void)fresh;
-            Messages.push_back(std::to_string(m.message) + " w" + std::to_string(at->second) + " " + std::to_string(m.wParam) + " " + std::to_string(m.lParam) + " " +
-                               std::to_string(m.pt.x) + "," + std::to_string(m.pt.y));
+            Messages.push_back(std::to_string(m.message) + " w" + std::to_string(at->second) + " " + std::to_string(m.wParam) + " "
+                + std::to_string(m.lParam) + " " + std::to_string(m.pt.x) + "," + std::to_string(m.pt.y));
         }
         Inner(m, handled);
     }
@@ -192,7 +192,8 @@ public:
             }
 
         Drag(Centre(Curve(3)->PointWindow(2)), { TPoint(-5, 3), TPoint(-20, 12), TPoint(-41, 30) }, "a point of the long Bezier");
-        const TPoint mid = Screen(TPoint((Curve(0)->Points[0].x + Curve(0)->Points[1].x) / 2, (Curve(0)->Points[0].y + Curve(0)->Points[1].y) / 2));
+        const TPoint mid
+            = Screen(TPoint((Curve(0)->Points[0].x + Curve(0)->Points[1].x) / 2, (Curve(0)->Points[0].y + Curve(0)->Points[1].y) / 2));
         Drag(mid, { TPoint(3, 4), TPoint(15, 40), TPoint(30, 60) }, "the line by its body");
         DragHandle(0, 3, { TPoint(8, 0), TPoint(40, 2), TPoint(25, -3) }, "the line's right handle");
         DragHandle(0, 7, { TPoint(10, 10), TPoint(-30, 25) }, "the line's corner handle");
@@ -201,7 +202,8 @@ public:
         Input->DoubleClick(Centre(Curve(2)->PointWindow(0)));
         Look("double click on a point window");
 
-        const TPoint mid2 = Screen(TPoint((Curve(0)->Points[0].x + Curve(0)->Points[1].x) / 2, (Curve(0)->Points[0].y + Curve(0)->Points[1].y) / 2));
+        const TPoint mid2
+            = Screen(TPoint((Curve(0)->Points[0].x + Curve(0)->Points[1].x) / 2, (Curve(0)->Points[0].y + Curve(0)->Points[1].y) / 2));
         Drag(mid2, { TPoint(-10, 5), TPoint(-20, -30) }, "the line again");
         Ed->DeleteFirstCurve();
         Look("the first curve deleted");

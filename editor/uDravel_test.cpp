@@ -263,7 +263,8 @@ TEST_F(EditorTest, CommandsNameEntriesByKindAndMakeNothingForOtherKinds)
     Ed->AddBezier(1);
     Ed->AddBezier(3);
     Ed->AddCurve(0);
-    const std::vector<std::pair<std::string, int>> expected = { { "Arc0", 4 }, { "Arc0", 4 }, { "Bezier0", 3 }, { "Bezier0", 9 }, { "Line0", 2 } };
+    const std::vector<std::pair<std::string, int>> expected
+        = { { "Arc0", 4 }, { "Arc0", 4 }, { "Bezier0", 3 }, { "Bezier0", 9 }, { "Line0", 2 } };
     ASSERT_EQ(Ed->Curves->Count, 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(Ed->Curves->Strings[i], expected[i].first) << i;
@@ -299,7 +300,7 @@ TEST(EditorLifetime, InstallsItsHookAndClearsItOnlyWhileItIsStillItsOwn)
     EXPECT_EQ(test::Counts::Now(), before);
 
     struct Hook {
-        void On(TMsg&, bool&) {}
+        void On(TMsg&, bool&) { }
     } hook;
     ed = new _Dravel(panel);
     Application->OnMessage = TMessageEvent(&hook, &Hook::On);
@@ -644,9 +645,14 @@ TEST_F(HookTest, TheListShrinkingDuringADragNeverMovesAnotherCurve)
         By How;
     };
     const Case cases[] = {
-        { 0, Line }, { 0, PointWindow }, { 0, Handle },
-        { 1, Line }, { 1, PointWindow }, { 1, Handle },
-        { 2, Line }, { 2, PointWindow },
+        { 0, Line },
+        { 0, PointWindow },
+        { 0, Handle },
+        { 1, Line },
+        { 1, PointWindow },
+        { 1, Handle },
+        { 2, Line },
+        { 2, PointWindow },
     };
     for (const Case& k : cases) {
         while (Ed->Curves->Count > 0)

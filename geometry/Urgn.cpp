@@ -70,10 +70,7 @@ namespace {
 
 // Regions report failure the same way everywhere: the system's text for the
 // last error, no caption, an OK button alone.
-void ReportRegionFailure()
-{
-    Application->MessageBox(SysErrorMessage(GetLastError()), "", MB_OK);
-}
+void ReportRegionFailure() { Application->MessageBox(SysErrorMessage(GetLastError()), "", MB_OK); }
 
 } // namespace
 

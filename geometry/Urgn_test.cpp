@@ -66,11 +66,16 @@ TEST(PointArithmetic, ResultsBeyondTheCoordinateRangeStopAtItsEdge)
     const std::vector<Case> cases = {
         { "scale past both edges", { { 600000000, -600000000 }, { 999, -999 } }, [](TPoint* p, int n) { ScalePoints(p, n, 2, 1e7f); },
             { { E, -E }, { 1998, -E } } },
-        { "scale by NaN and by infinity", { { 5, -5 }, { 0, 7 } }, [&](TPoint* p, int n) { ScalePoints(p, n, nan, inf); }, { { 0, -E }, { 0, E } } },
-        { "offset past the edges", { { E, -E }, { E - 3, 4 } }, [](TPoint* p, int n) { OffsetPoints(p, n, TPoint(E, -E)); }, { { E, -E }, { E, 4 - E } } },
-        { "offset from the ends of a LONG", { { Max, Min } }, [&](TPoint* p, int n) { OffsetPoints(p, n, TPoint(Max, Min)); }, { { E, -E } } },
-        { "turn half round far from the centre", { { E, 0 } }, [&](TPoint* p, int) { p[0] = RotatePoint(p[0], TPoint(-E, 0), 180); }, { { -E, 0 } } },
-        { "turn from the ends of a LONG", { { Max, Min } }, [&](TPoint* p, int) { p[0] = RotatePoint(p[0], TPoint(Min, Max), 90); }, { { -E, -E } } },
+        { "scale by NaN and by infinity", { { 5, -5 }, { 0, 7 } }, [&](TPoint* p, int n) { ScalePoints(p, n, nan, inf); },
+            { { 0, -E }, { 0, E } } },
+        { "offset past the edges", { { E, -E }, { E - 3, 4 } }, [](TPoint* p, int n) { OffsetPoints(p, n, TPoint(E, -E)); },
+            { { E, -E }, { E, 4 - E } } },
+        { "offset from the ends of a LONG", { { Max, Min } }, [&](TPoint* p, int n) { OffsetPoints(p, n, TPoint(Max, Min)); },
+            { { E, -E } } },
+        { "turn half round far from the centre", { { E, 0 } }, [&](TPoint* p, int) { p[0] = RotatePoint(p[0], TPoint(-E, 0), 180); },
+            { { -E, 0 } } },
+        { "turn from the ends of a LONG", { { Max, Min } }, [&](TPoint* p, int) { p[0] = RotatePoint(p[0], TPoint(Min, Max), 90); },
+            { { -E, -E } } },
         { "the edges themselves stay", { { E, -E } }, [](TPoint* p, int n) { ScalePoints(p, n, 1, 1); }, { { E, -E } } },
     };
     for (const Case& k : cases)

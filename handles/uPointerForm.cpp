@@ -4,7 +4,8 @@
 
 TPointerForm* PointerForm = nullptr;
 
-TPointerForm::TPointerForm(TComponent* Owner) : TForm(Owner, PointerFormResource)
+TPointerForm::TPointerForm(TComponent* Owner)
+    : TForm(Owner, PointerFormResource)
 {
     // Keyed on the drawing panel's grey, never alpha-blended: any other
     // colour is drawn fully opaque.

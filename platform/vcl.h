@@ -23,17 +23,14 @@
 // Empty until set; two method pointers are equal when they name the same
 // object and the same member function.
 
-template <class Sig>
-class TMethod;
+template <class Sig> class TMethod;
 
-template <class R, class... A>
-class TMethod<R(A...)> {
+template <class R, class... A> class TMethod<R(A...)> {
 public:
     TMethod() = default;
-    TMethod(std::nullptr_t) {}
+    TMethod(std::nullptr_t) { }
 
-    template <class T>
-    TMethod(T* object, R (T::*method)(A...))
+    template <class T> TMethod(T* object, R (T::*method)(A...))
     {
         static_assert(sizeof(method) <= sizeof(Code), "member function pointer too large");
         Data = object;
@@ -60,8 +57,7 @@ private:
     R (*Invoke)(void*, const unsigned char*, A...) = nullptr;
 };
 
-template <class T, class R, class... A>
-TMethod<R(A...)> MakeMethod(T* object, R (T::*method)(A...))
+template <class T, class R, class... A> TMethod<R(A...)> MakeMethod(T* object, R (T::*method)(A...))
 {
     return TMethod<R(A...)>(object, method);
 }
@@ -70,31 +66,27 @@ TMethod<R(A...)> MakeMethod(T* object, R (T::*method)(A...))
 // Properties: a member that reads through a getter and writes through a
 // setter of its owner, so that "w->Left = 5" moves the window at once.
 
-template <class O, class T, T (O::*Get)() const, void (O::*Set)(T)>
-class TProperty {
+template <class O, class T, T (O::*Get)() const, void (O::*Set)(T)> class TProperty {
 public:
-    explicit TProperty(O* owner) : Owner(owner) {}
+    explicit TProperty(O* owner)
+        : Owner(owner)
+    {
+    }
     TProperty(const TProperty&) = delete;
     operator T() const { return (Owner->*Get)(); }
     T operator()() const { return (Owner->*Get)(); }
-    template <class U = T, class = std::enable_if_t<std::is_pointer_v<U>>>
-    U operator->() const
-    {
-        return (Owner->*Get)();
-    }
+    template <class U = T, class = std::enable_if_t<std::is_pointer_v<U>>> U operator->() const { return (Owner->*Get)(); }
     TProperty& operator=(T value)
     {
         (Owner->*Set)(std::move(value));
         return *this;
     }
     TProperty& operator=(const TProperty& other) { return *this = T(other); }
-    template <class U = T, class = std::enable_if_t<std::is_arithmetic_v<U>>>
-    TProperty& operator+=(U d)
+    template <class U = T, class = std::enable_if_t<std::is_arithmetic_v<U>>> TProperty& operator+=(U d)
     {
         return *this = T((Owner->*Get)() + d);
     }
-    template <class U = T, class = std::enable_if_t<std::is_arithmetic_v<U>>>
-    TProperty& operator-=(U d)
+    template <class U = T, class = std::enable_if_t<std::is_arithmetic_v<U>>> TProperty& operator-=(U d)
     {
         return *this = T((Owner->*Get)() - d);
     }
@@ -103,18 +95,16 @@ private:
     O* Owner;
 };
 
-template <class O, class T, T (O::*Get)() const>
-class TReadOnlyProperty {
+template <class O, class T, T (O::*Get)() const> class TReadOnlyProperty {
 public:
-    explicit TReadOnlyProperty(O* owner) : Owner(owner) {}
+    explicit TReadOnlyProperty(O* owner)
+        : Owner(owner)
+    {
+    }
     TReadOnlyProperty(const TReadOnlyProperty&) = delete;
     operator T() const { return (Owner->*Get)(); }
     T operator()() const { return (Owner->*Get)(); }
-    template <class U = T, class = std::enable_if_t<std::is_pointer_v<U>>>
-    U operator->() const
-    {
-        return (Owner->*Get)();
-    }
+    template <class U = T, class = std::enable_if_t<std::is_pointer_v<U>>> U operator->() const { return (Owner->*Get)(); }
 
 private:
     O* Owner;
@@ -125,7 +115,10 @@ private:
 
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message) : FMessage(std::move(message)) {}
+    explicit Exception(std::string message)
+        : FMessage(std::move(message))
+    {
+    }
     const std::string& Message() const { return FMessage; }
     const char* what() const noexcept override { return FMessage.c_str(); }
 
@@ -190,7 +183,24 @@ enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
-enum TPenMode { pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot, pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor };
+enum TPenMode {
+    pmBlack,
+    pmWhite,
+    pmNop,
+    pmNot,
+    pmCopy,
+    pmNotCopy,
+    pmMergePenNot,
+    pmMaskPenNot,
+    pmMergeNotPen,
+    pmMaskNotPen,
+    pmMerge,
+    pmNotMerge,
+    pmMask,
+    pmNotMask,
+    pmXor,
+    pmNotXor
+};
 enum TBrushStyle { bsSolid, bsClear };
 enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit };
@@ -235,7 +245,7 @@ public:
     virtual ~TObject() = default;
     // Runs before the destructor chain when the library destroys an object
     // it owns, so that a form's OnDestroy sees the whole form.
-    virtual void BeforeDestruction() {}
+    virtual void BeforeDestruction() { }
 };
 
 using TNotifyEvent = TMethod<void(TObject*)>;
@@ -406,7 +416,12 @@ public:
     // Pixels[x][y], read and write.
     class TPixelRef {
     public:
-        TPixelRef(TCanvas* c, int x, int y) : C(c), X(x), Y(y) {}
+        TPixelRef(TCanvas* c, int x, int y)
+            : C(c)
+            , X(x)
+            , Y(y)
+        {
+        }
         operator TColor() const { return C->GetPixel(X, Y); }
         TPixelRef& operator=(TColor colour)
         {
@@ -420,7 +435,11 @@ public:
     };
     class TPixelColumn {
     public:
-        TPixelColumn(TCanvas* c, int x) : C(c), X(x) {}
+        TPixelColumn(TCanvas* c, int x)
+            : C(c)
+            , X(x)
+        {
+        }
         TPixelRef operator[](int y) const { return TPixelRef(C, X, y); }
 
     private:
@@ -429,7 +448,10 @@ public:
     };
     class TPixels {
     public:
-        explicit TPixels(TCanvas* c) : C(c) {}
+        explicit TPixels(TCanvas* c)
+            : C(c)
+        {
+        }
         TPixelColumn operator[](int x) const { return TPixelColumn(C, x); }
 
     private:
@@ -693,11 +715,9 @@ public:
 
     // Binds the form's fields and event handlers by the names that its
     // resource uses.
-    template <class F>
-    class TPublished {
+    template <class F> class TPublished {
     public:
-        template <class C>
-        TPublished& Field(const char* name, C* F::*member)
+        template <class C> TPublished& Field(const char* name, C* F::*member)
         {
             Fields.push_back({ name, [member](F& form, TComponent* c) {
                                   C* typed = dynamic_cast<C*>(c);
@@ -795,7 +815,10 @@ public:
 
     class TStringsIndex {
     public:
-        explicit TStringsIndex(const TStringList* l) : L(l) {}
+        explicit TStringsIndex(const TStringList* l)
+            : L(l)
+        {
+        }
         std::string operator[](int i) const { return L->Get(i); }
 
     private:
@@ -803,7 +826,10 @@ public:
     };
     class TObjectsIndex {
     public:
-        explicit TObjectsIndex(const TStringList* l) : L(l) {}
+        explicit TObjectsIndex(const TStringList* l)
+            : L(l)
+        {
+        }
         TObject* operator[](int i) const { return L->GetObject(i); }
 
     private:
@@ -835,8 +861,7 @@ public:
 
     // Starts the window system. Safe to call more than once.
     void Initialize();
-    template <class T>
-    void CreateForm(T*& reference)
+    template <class T> void CreateForm(T*& reference)
     {
         Initialize();
         reference = new T(this);

@@ -10,7 +10,7 @@
 class TControl;
 
 enum class TAccessibleRole {
-    Canvas,  // a surface that is drawn on
+    Canvas, // a surface that is drawn on
     ToolBar, // a panel of commands
     Graphic, // a picture that shows something, such as a colour
 };

@@ -12,7 +12,10 @@
 
 class TCommonDialog : public TComponent {
 public:
-    explicit TCommonDialog(TComponent* owner) : TComponent(owner) {}
+    explicit TCommonDialog(TComponent* owner)
+        : TComponent(owner)
+    {
+    }
 
     // Shows the dialog; true when the user chose a file, which is then in
     // FileName.

@@ -13,7 +13,7 @@
 #include <vector>
 
 struct TRecoveryCopy {
-    std::string Path;   // the copy, a drawing file
+    std::string Path; // the copy, a drawing file
     std::string Source; // the drawing it is a copy of; empty when untitled
     long long Time = 0; // when it was written, in seconds since 1970
     // The file as the session last read or wrote it, so that a save of the
@@ -32,8 +32,8 @@ std::string RecoveryFolder();
 // belongs to (made absolute, so that a start in another folder finds it),
 // the file's stamp and whether it was imported; the folder is made on
 // first use. On failure error says why.
-bool WriteRecoveryCopy(const std::string& data, const std::string& source, const TFileStamp& stamp, bool imported, std::string& path,
-                       std::string& error);
+bool WriteRecoveryCopy(
+    const std::string& data, const std::string& source, const TFileStamp& stamp, bool imported, std::string& path, std::string& error);
 // Removes this session's copy, if it wrote one.
 void RemoveOwnRecoveryCopy();
 // True when this session has a copy on disk.

@@ -11,7 +11,7 @@
 #include <vector>
 
 struct TXmlAttribute {
-    std::string Name;      // the local name, without its prefix
+    std::string Name; // the local name, without its prefix
     std::string Namespace; // the namespace URI, empty for none
     std::string Value;
 };

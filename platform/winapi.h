@@ -40,7 +40,11 @@ struct TPoint {
     LONG x = 0;
     LONG y = 0;
     constexpr TPoint() = default;
-    constexpr TPoint(LONG ax, LONG ay) : x(ax), y(ay) {}
+    constexpr TPoint(LONG ax, LONG ay)
+        : x(ax)
+        , y(ay)
+    {
+    }
     friend constexpr bool operator==(const TPoint&, const TPoint&) = default;
 };
 
@@ -50,7 +54,13 @@ struct TRect {
     LONG Right = 0;
     LONG Bottom = 0;
     constexpr TRect() = default;
-    constexpr TRect(LONG l, LONG t, LONG r, LONG b) : Left(l), Top(t), Right(r), Bottom(b) {}
+    constexpr TRect(LONG l, LONG t, LONG r, LONG b)
+        : Left(l)
+        , Top(t)
+        , Right(r)
+        , Bottom(b)
+    {
+    }
     constexpr LONG Width() const { return Right - Left; }
     constexpr LONG Height() const { return Bottom - Top; }
     friend constexpr bool operator==(const TRect&, const TRect&) = default;

@@ -2,10 +2,10 @@
 
 #include "app/View.h"
 
-#include "editor/uDravel.h"
-#include "document/SvgWriter.h"
 #include "document/DrawingFile.h"
 #include "document/SvgReader.h"
+#include "document/SvgWriter.h"
+#include "editor/uDravel.h"
 #include "platform/vcl_choice.h"
 #include "platform/vcl_progress.h"
 #include "platform/vcl_session.h"
@@ -18,8 +18,8 @@ namespace {
 
 const char* const DrawingFilter = "Drawings (*.curves)|*.curves|All files|*";
 const char* const DrawingExt = "curves";
-const char* const OpenFilter
-    = "Drawings and SVG images (*.curves *.svg *.svgz)|*.curves;*.svg;*.svgz|Drawings (*.curves)|*.curves|SVG images (*.svg *.svgz)|*.svg;*.svgz|All files|*";
+const char* const OpenFilter = "Drawings and SVG images (*.curves *.svg *.svgz)|*.curves;*.svg;*.svgz|Drawings (*.curves)|*.curves|SVG "
+                               "images (*.svg *.svgz)|*.svg;*.svgz|All files|*";
 
 enum TCommand { cmOpen, cmSave, cmSaveAs, cmExport, cmUndo, cmRedo, cmRedoAlt };
 
@@ -57,7 +57,10 @@ std::string ExportType(const std::string& Path)
     return ext;
 }
 
-TEditingSession::TEditingSession(TForm* Form, TPanel* Panel, _Dravel* Editor) : Form(Form), Panel(Panel), Editor(Editor)
+TEditingSession::TEditingSession(TForm* Form, TPanel* Panel, _Dravel* Editor)
+    : Form(Form)
+    , Panel(Panel)
+    , Editor(Editor)
 {
     CreateCommands();
     CreateEditingCommands();
@@ -218,8 +221,8 @@ bool TEditingSession::ReadDrawing(const std::string& Path)
     bool svg = false;
     const DrawingFile::TReadResult r = SvgFile::ReadDrawingOrSvg(data, skipped, svg);
     if (!r.Ok()) {
-        Report("Cannot open " + Quoted(Path) + ": " + (r.Line > 0 ? "line " + std::to_string(r.Line) + ": " : std::string()) + r.Problem +
-            ".");
+        Report("Cannot open " + Quoted(Path) + ": " + (r.Line > 0 ? "line " + std::to_string(r.Line) + ": " : std::string()) + r.Problem
+            + ".");
         return false;
     }
     // Making thousands of curves takes a while: the pointer says so, and
@@ -263,8 +266,9 @@ bool TEditingSession::SaveFile(const std::string& Path)
     }
     if (Path == FileName && ChangedOnDisk(Path, OnDisk)) {
         Editor->EndGesture();
-        const int answer = AskChoice(Quoted(Path) + " has been changed by another program since it was opened or saved here. Overwrite it with "
-                "this drawing, or save this drawing under another name?",
+        const int answer = AskChoice(Quoted(Path)
+                + " has been changed by another program since it was opened or saved here. Overwrite it with "
+                  "this drawing, or save this drawing under another name?",
             Application->Title, { "Overwrite", "Save As\u2026", "Cancel" }, 2);
         if (answer == 1)
             return SaveAsCommand();
@@ -273,7 +277,8 @@ bool TEditingSession::SaveFile(const std::string& Path)
     }
     if (WriteProtected(Path)) {
         Editor->EndGesture();
-        if (AskChoice(Quoted(Path) + " is read-only. Replace it with this drawing anyway?", Application->Title, { "Replace", "Cancel" }, 1) != 0)
+        if (AskChoice(Quoted(Path) + " is read-only. Replace it with this drawing anyway?", Application->Title, { "Replace", "Cancel" }, 1)
+            != 0)
             return false;
     }
     std::string error;
@@ -297,7 +302,9 @@ bool TEditingSession::ExportFile(const std::string& Path)
     std::string error;
     bool ok;
     if (ext == ".svg")
-        ok = WriteFileAtomically(Path, DrawingToSvg(Editor->Records(), Panel->ClientWidth, Panel->ClientHeight, static_cast<COLORREF>(ColorToRGB(Panel->Color))), error);
+        ok = WriteFileAtomically(Path,
+            DrawingToSvg(Editor->Records(), Panel->ClientWidth, Panel->ClientHeight, static_cast<COLORREF>(ColorToRGB(Panel->Color))),
+            error);
     else if (ext == ".png") {
         // The image shows the drawing, as --export does: the frames of the
         // selected curves are taken off the panel while it is saved and

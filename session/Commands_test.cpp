@@ -2,18 +2,18 @@
 // undo and redo; the title and the question on closing.
 
 #include "app/Unit1.h"
-#include "session/Session.h"
 #include "platform/testing.h"
+#include "session/Session.h"
 
 #include "curve/uCurve.h"
-#include "editor/uDravel.h"
-#include "document/SvgWriter.h"
 #include "document/DrawingFile.h"
+#include "document/SvgWriter.h"
+#include "editor/uDravel.h"
 #include "handles/uPointerForm.h"
-#include "tests/RealInput.h"
-#include "tests/TestSupport.h"
 #include "platform/vcl_choice.h"
 #include "platform/vcl_clipboard.h"
+#include "tests/RealInput.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,6 @@ namespace {
 
 using test::Slurp;
 using test::Spit;
-
 
 // Curves of every kind, spread over the panel.
 const std::vector<TCurveRecord> EveryKind = {
@@ -794,13 +793,22 @@ TEST_F(CommandsTest, ACancelledOpenOrPasteLeavesTheDrawingAsItWasAndFreesWhatItM
         std::function<bool()> Run;
     };
     const Case cases[] = {
-        { "open", [&] { Answer({ big }); return Form->Session->OpenCommand(); } },
-        { "open an SVG image", [&] { Answer({ svg }); return Form->Session->OpenCommand(); } },
+        { "open",
+            [&] {
+                Answer({ big });
+                return Form->Session->OpenCommand();
+            } },
+        { "open an SVG image",
+            [&] {
+                Answer({ svg });
+                return Form->Session->OpenCommand();
+            } },
         { "recover a kept copy", [&] { return Form->Session->RecoverFrom(copy, (Dir / "lost.curves").string()); } },
-        { "paste", [&] {
-             SetClipboardItems({ { TEditingSession::ClipboardMime, DrawingFile::Write(many) } });
-             return Form->Session->PasteCommand();
-         } },
+        { "paste",
+            [&] {
+                SetClipboardItems({ { TEditingSession::ClipboardMime, DrawingFile::Write(many) } });
+                return Form->Session->PasteCommand();
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);

@@ -2,8 +2,8 @@
 // the button-down, and loading a drawing through the editor's commands.
 
 #include "editor/uDravel.h"
-#include "session/Session.h"
 #include "platform/testing.h"
+#include "session/Session.h"
 
 #include "curve/uCurve.h"
 #include "handles/uPointerForm.h"
@@ -260,7 +260,9 @@ TEST_F(UndoTest, UndoAndRedoPutEveryWindowBackWhereItStoodAndAsShownAsItWas)
     Ed->AddBezier(1);
     const Case cases[] = {
         { "point drag of a new curve", [] {},
-            [&] { Gesture(Curve(2)->PointWindow(0)->Handle, TPoint(20, 20), { TPoint(200, 150), TPoint(210, 160) }); } },
+            [&] {
+                Gesture(Curve(2)->PointWindow(0)->Handle, TPoint(20, 20), { TPoint(200, 150), TPoint(210, 160) });
+            } },
         { "curve drag of a curve never pressed", [] {}, [&] { Gesture(Panel->Handle, TPoint(70, 50), { TPoint(80, 70) }); } },
         { "stretch of a selected curve", [&] { Gesture(Panel->Handle, TPoint(30, 100), {}); },
             [&] {
@@ -423,8 +425,7 @@ TEST_F(UndoTest, PastTheOldestKeptStepTheStateIsTheDrawingThatStepStartedFrom)
     still.Before.Record = still.After.Record = Two[0];
     for (std::size_t i = 0; i < TUndoHistory::MaxSteps; ++i)
         Session->History.Push(std::make_unique<TChangeStep>(still));
-    while (Session->Undo()) {
-    }
+    while (Session->Undo()) { }
     EXPECT_EQ(Ed->Curves->Count, 3) << "the Add was let go and stays";
     EXPECT_NE(Session->History.State(), loaded) << "a drawing saved when loaded must read as changed";
     EXPECT_EQ(Session->History.State(), added) << "a drawing saved after the Add reads as saved";

@@ -1,11 +1,11 @@
 #include "app/Convert.h"
-#include "session/Shortcuts.h"
 #include "session/Session.h"
+#include "session/Shortcuts.h"
 
-#include "editor/uDravel.h"
-#include "document/SvgWriter.h"
 #include "document/DrawingFile.h"
 #include "document/SvgReader.h"
+#include "document/SvgWriter.h"
+#include "editor/uDravel.h"
 #include "platform/vcl_clipboard.h"
 #include "platform/vcl_progress.h"
 
@@ -15,21 +15,7 @@
 
 namespace {
 
-enum TEditCommand {
-    ecDelete,
-    ecBackspace,
-    ecEscape,
-    ecLeft,
-    ecRight,
-    ecUp,
-    ecDown,
-    ecSelectAll,
-    ecCopy,
-    ecCut,
-    ecPaste,
-    ecHelp,
-    ecCount
-};
+enum TEditCommand { ecDelete, ecBackspace, ecEscape, ecLeft, ecRight, ecUp, ecDown, ecSelectAll, ecCopy, ecCut, ecPaste, ecHelp, ecCount };
 
 struct TEditKey {
     TEditCommand Command;
@@ -203,7 +189,8 @@ bool TEditingSession::CopyCommand()
     const std::vector<TCurveRecord> placed = Offset(curves, ImageMargin - left, ImageMargin - top);
     std::vector<TClipboardItem> items { { ClipboardMime, text } };
     if (width <= DrawingFile::MaxCoordinate && height <= DrawingFile::MaxCoordinate)
-        items.push_back({ "image/svg+xml", DrawingToSvg(placed, static_cast<int>(width), static_cast<int>(height), static_cast<COLORREF>(ColorToRGB(Panel->Color))) });
+        items.push_back({ "image/svg+xml",
+            DrawingToSvg(placed, static_cast<int>(width), static_cast<int>(height), static_cast<COLORREF>(ColorToRGB(Panel->Color))) });
     if (width <= MaxImageSide && height <= MaxImageSide) {
         TDrawingLook look;
         look.Background = static_cast<COLORREF>(ColorToRGB(Panel->Color));
@@ -231,8 +218,8 @@ bool TEditingSession::PasteCommand()
     case TClipboardRead::Answered:
         break;
     case TClipboardRead::NoAnswer:
-        Report("Cannot paste: the program that holds the clipboard did not answer within " + std::to_string(ClipboardPatienceMs / 1000) +
-               " seconds.");
+        Report("Cannot paste: the program that holds the clipboard did not answer within " + std::to_string(ClipboardPatienceMs / 1000)
+            + " seconds.");
         return false;
     case TClipboardRead::Cancelled:
         return false;

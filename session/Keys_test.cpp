@@ -2,13 +2,13 @@
 // a drawing, undo, the help, and copy, cut and paste within the process.
 
 #include "app/CommandLine.h"
-#include "session/Shortcuts.h"
 #include "app/Unit1.h"
 #include "session/Session.h"
+#include "session/Shortcuts.h"
 
 #include "curve/uCurve.h"
-#include "editor/uDravel.h"
 #include "document/DrawingFile.h"
+#include "editor/uDravel.h"
 #include "handles/uPointerForm.h"
 #include "platform/vcl_clipboard.h"
 #include "tests/RealInput.h"
@@ -132,7 +132,8 @@ TEST_F(KeysTest, EachKeyDoesItsWorkOnTheSelectedCurvesAsOneStepThatUndoes)
         if (k.After.size() == Drawing.size() && k.Step) {
             // The handles follow the curve, as in a drag.
             const LONG dx = k.After[3].Points[0].x - Drawing[3].Points[0].x, dy = k.After[3].Points[0].y - Drawing[3].Points[0].y;
-            EXPECT_EQ(TPoint(Editor->CurveAt(3)->Handles[0]->Left, Editor->CurveAt(3)->Handles[0]->Top), TPoint(handle.x + dx, handle.y + dy))
+            EXPECT_EQ(
+                TPoint(Editor->CurveAt(3)->Handles[0]->Left, Editor->CurveAt(3)->Handles[0]->Top), TPoint(handle.x + dx, handle.y + dy))
                 << k.Keys;
         }
         if (k.Step) {
@@ -315,8 +316,10 @@ TEST_F(KeysTest, BadClipboardContentsAreRefusedWithAMessageAndChangeNothing)
         { "not a drawing", { { TEditingSession::ClipboardMime, "curve-drawing 1\nline 1 2\n" } }, "line 2:" },
         { "wrong version", { { TEditingSession::ClipboardMime, "curve-drawing 7\nend 0\n" } }, "line 1: the drawing has format version 7" },
         { "no curves", { { TEditingSession::ClipboardMime, "curve-drawing 1\nend 0\n" } }, "holds no curves" },
-        { "SVG not well formed", { { "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<path d=\"M0 0L9 9\"</svg>" } }, "line 2:" },
-        { "SVG as text with nothing to draw", { { "text/plain", "<?xml version=\"1.0\"?>\n<svg><text>hi</text></svg>" } }, "holds no line, curve or shape" },
+        { "SVG not well formed", { { "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\">\n<path d=\"M0 0L9 9\"</svg>" } },
+            "line 2:" },
+        { "SVG as text with nothing to draw", { { "text/plain", "<?xml version=\"1.0\"?>\n<svg><text>hi</text></svg>" } },
+            "holds no line, curve or shape" },
         // Refusals speak of the clipboard, not of a file, and in MB.
         { "an empty drawing", { { TEditingSession::ClipboardMime, "\n" } }, "the drawing on the clipboard is empty" },
         { "a drawing too large", { { TEditingSession::ClipboardMime, "curve-drawing 1\n" + std::string(DrawingFile::MaxBytes, '#') } },

@@ -5,8 +5,8 @@
 
 #include "session/Session.h"
 
-#include "editor/uDravel.h"
 #include "document/DrawingFile.h"
+#include "editor/uDravel.h"
 #include "platform/vcl_progress.h"
 #include "platform/vcl_recovery.h"
 #include "platform/vcl_session.h"
@@ -117,8 +117,7 @@ void TEditingSession::AutosaveTick()
         return;
     }
     // The copy on disk is the drawing as it is.
-    if (HasOwnRecoveryCopy() && Autosave.State != UnknownState && Autosave.State == History.State()
-        && !Editor->GestureChangedDrawing())
+    if (HasOwnRecoveryCopy() && Autosave.State != UnknownState && Autosave.State == History.State() && !Editor->GestureChangedDrawing())
         return;
     if (std::chrono::steady_clock::now() - Autosave.Since < std::chrono::milliseconds(Autosave.Interval))
         return;
@@ -212,8 +211,8 @@ bool TEditingSession::RecoverFrom(const std::string& Copy, const std::string& So
     {
         // A large copy takes a while, as opening does. Cancelled, the copy
         // stays and is offered again at the next start, as after Later.
-        TLongJob job("Recovering", "Recovering the unsaved changes to " + DrawingName(Source) + "\u2026",
-            static_cast<long long>(r.Curves.size()));
+        TLongJob job(
+            "Recovering", "Recovering the unsaved changes to " + DrawingName(Source) + "\u2026", static_cast<long long>(r.Curves.size()));
         if (!LoadRecords(r.Curves, &job))
             return false;
     }

@@ -4,9 +4,9 @@
 #include "app/Unit1.h"
 #include "session/Session.h"
 
-#include "editor/uDravel.h"
-#include "document/SvgWriter.h"
 #include "document/DrawingFile.h"
+#include "document/SvgWriter.h"
+#include "editor/uDravel.h"
 #include "platform/testing.h"
 #include "platform/vcl_recovery.h"
 #include "tests/TestSupport.h"
@@ -31,7 +31,6 @@ namespace {
 
 using test::Slurp;
 using test::Spit;
-
 
 std::vector<fs::path> Copies()
 {

@@ -2,12 +2,12 @@
 
 #include "platform/internal.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
-#include <QApplication>
-#include <QCursor>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -19,9 +19,9 @@ namespace test {
 
 namespace {
 
-QWindow* WindowOf(void* w) { return static_cast<QWindow*>(w); }
+    QWindow* WindowOf(void* w) { return static_cast<QWindow*>(w); }
 
-QPoint Local(void* w, TPoint screen) { return WindowOf(w)->mapFromGlobal(QPoint(screen.x, screen.y)); }
+    QPoint Local(void* w, TPoint screen) { return WindowOf(w)->mapFromGlobal(QPoint(screen.x, screen.y)); }
 
 } // namespace
 

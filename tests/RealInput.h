@@ -7,8 +7,8 @@
 
 #include "platform/vcl.h"
 
-#include <string>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace test {

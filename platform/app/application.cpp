@@ -42,8 +42,8 @@ protected:
     {
         const QEvent::Type type = e->type();
         if (!target->isWindowType()
-            || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
-                && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove))
+            || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick
+                && type != QEvent::MouseMove))
             return false;
         auto* m = static_cast<QMouseEvent*>(e);
         const QPointF exact = m->position();
@@ -51,8 +51,8 @@ protected:
         if (pixel == exact)
             return false;
         const QPointF shift = pixel - exact;
-        QMouseEvent snapped(type, pixel, m->scenePosition() + shift, m->globalPosition() + shift, m->button(), m->buttons(),
-                            m->modifiers(), m->pointingDevice());
+        QMouseEvent snapped(type, pixel, m->scenePosition() + shift, m->globalPosition() + shift, m->button(), m->buttons(), m->modifiers(),
+            m->pointingDevice());
         snapped.setTimestamp(m->timestamp());
         QCoreApplication::sendEvent(target, &snapped);
         m->setAccepted(snapped.isAccepted());
@@ -92,7 +92,6 @@ DWORD StreamTime = 0;
 // sent to its window directly, not taken from the queue, and does not reach
 // the hook; neither does one the program asks for with Refresh.
 int HandlingDepth = 0;
-
 
 WPARAM VirtualKey(int key)
 {
@@ -207,7 +206,10 @@ class LayerApplication : public QApplication {
     } Offered;
 
 public:
-    LayerApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    LayerApplication(int& argc, char** argv)
+        : QApplication(argc, argv)
+    {
+    }
 
     bool notify(QObject* receiver, QEvent* e) override
     {
@@ -309,7 +311,11 @@ const MessageHooks ApplicationHooks { &DispatchPaint, &DispatchMouse };
 platform::detail::HandlingMessage::HandlingMessage() { ++HandlingDepth; }
 platform::detail::HandlingMessage::~HandlingMessage() { --HandlingDepth; }
 
-TApplication::TApplication() : TComponent(nullptr) { RegisterMessageHooks(&ApplicationHooks); }
+TApplication::TApplication()
+    : TComponent(nullptr)
+{
+    RegisterMessageHooks(&ApplicationHooks);
+}
 
 TApplication::~TApplication() = default;
 
@@ -417,7 +423,8 @@ QPointer<QWidget> LastReactivated;
 
 } // namespace
 
-platform::detail::KeepActiveWindow::KeepActiveWindow() : Window(QApplication::activeWindow())
+platform::detail::KeepActiveWindow::KeepActiveWindow()
+    : Window(QApplication::activeWindow())
 {
     if (!Window && LastReactivated && LastReactivated->isVisible())
         Window = LastReactivated;

@@ -1,8 +1,8 @@
+#include "../vcl_clipboard.h"
+#include "../vcl_progress.h"
 #include "app/app.h"
 #include "gdi/bitmap.h"
 #include "gdi/handles.h"
-#include "../vcl_clipboard.h"
-#include "../vcl_progress.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -74,7 +74,8 @@ void ReadFromQt(const std::vector<std::string>& Mimes, std::size_t MaxBytes, std
         if (!offered.contains(type))
             continue;
         const QByteArray bytes = data->data(type);
-        Items.push_back({ mime, std::string(bytes.constData(), std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), MaxBytes + 1)) });
+        Items.push_back(
+            { mime, std::string(bytes.constData(), std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), MaxBytes + 1)) });
     }
 }
 
@@ -83,7 +84,12 @@ void ReadFromQt(const std::vector<std::string>& Mimes, std::size_t MaxBytes, std
 // Qt's five seconds a request, and the windows go on repainting meanwhile.
 class XClipboardReader {
 public:
-    explicit XClipboardReader(TLongJob& Job) : Start(Clock::now()), Deadline(Start + std::chrono::milliseconds(ClipboardPatienceMs)), Job(Job) {}
+    explicit XClipboardReader(TLongJob& Job)
+        : Start(Clock::now())
+        , Deadline(Start + std::chrono::milliseconds(ClipboardPatienceMs))
+        , Job(Job)
+    {
+    }
     ~XClipboardReader()
     {
         if (Connection)
@@ -108,7 +114,8 @@ public:
         Clipboard = atoms[0];
         Incr = atoms[2];
         Property = atoms[3];
-        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(Connection, xcb_get_selection_owner(Connection, Clipboard), nullptr);
+        xcb_get_selection_owner_reply_t* owner
+            = xcb_get_selection_owner_reply(Connection, xcb_get_selection_owner(Connection, Clipboard), nullptr);
         const bool owned = owner && owner->owner != XCB_NONE;
         std::free(owner);
         if (!owned)
@@ -153,7 +160,7 @@ private:
         Window = xcb_generate_id(Connection);
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(Connection, XCB_COPY_FROM_PARENT, Window, it.data->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          it.data->root_visual, XCB_CW_EVENT_MASK, &events);
+            it.data->root_visual, XCB_CW_EVENT_MASK, &events);
         return true;
     }
 

@@ -1,7 +1,7 @@
 #include "app/app.h"
 #include "app/filedialog.h"
-#include "vcl.h"
 #include "testing.h"
+#include "vcl.h"
 #include "vcl_dialogs.h"
 
 #include <QApplication>

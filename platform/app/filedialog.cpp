@@ -21,8 +21,9 @@ QString ExtensionOf(const QString& nameFilter)
     return first.mid(2);
 }
 
-FileDialog::FileDialog(QWidget* parent, const TCommonDialog& settings) :
-    QFileDialog(parent), DefaultExt(QString::fromStdString(settings.DefaultExt))
+FileDialog::FileDialog(QWidget* parent, const TCommonDialog& settings)
+    : QFileDialog(parent)
+    , DefaultExt(QString::fromStdString(settings.DefaultExt))
 {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setWindowTitle(QString::fromStdString(settings.Title));

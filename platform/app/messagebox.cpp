@@ -3,8 +3,8 @@
 #include "app/app.h"
 #include "testing.h"
 #include "vcl.h"
-#include "winapi.h"
 #include "vcl_choice.h"
+#include "winapi.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -42,10 +42,10 @@ void platform::detail::SetUpMessageBox(QMessageBox& box, const std::string& text
     box.setText(shown);
     box.setWindowTitle(QString::fromStdString(caption));
     const UINT icon = flags & 0x00F0;
-    box.setIcon(icon == MB_ICONSTOP       ? QMessageBox::Critical
-            : icon == MB_ICONWARNING      ? QMessageBox::Warning
-            : icon == MB_ICONQUESTION     ? QMessageBox::Question
-                                          : QMessageBox::NoIcon);
+    box.setIcon(icon == MB_ICONSTOP   ? QMessageBox::Critical
+            : icon == MB_ICONWARNING  ? QMessageBox::Warning
+            : icon == MB_ICONQUESTION ? QMessageBox::Question
+                                      : QMessageBox::NoIcon);
     if ((flags & 0x000F) == MB_YESNOCANCEL) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);

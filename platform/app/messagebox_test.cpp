@@ -2,8 +2,8 @@
 // is never interpreted.
 
 #include "platform/app/messagebox.h"
-#include "platform/vcl.h"
 #include "platform/testing.h"
+#include "platform/vcl.h"
 #include "platform/vcl_choice.h"
 
 #include <gtest/gtest.h>

@@ -45,7 +45,8 @@ namespace platform::detail {
 // window's close button cancel too; none of them closes it, the job does.
 class ProgressDialog : public QDialog {
 public:
-    ProgressDialog(const std::string& caption, const std::string& text, QWidget* parent) : QDialog(parent)
+    ProgressDialog(const std::string& caption, const std::string& text, QWidget* parent)
+        : QDialog(parent)
     {
         setWindowTitle(QString::fromStdString(caption));
         setWindowModality(Qt::ApplicationModal);
@@ -110,7 +111,8 @@ TLongJob::Impl* Running = nullptr;
 
 std::function<bool(long long done, long long steps)> platform::LongJobHook;
 
-TLongJob::TLongJob(const std::string& Caption, const std::string& Text, long long Steps) : FImpl(std::make_unique<Impl>())
+TLongJob::TLongJob(const std::string& Caption, const std::string& Text, long long Steps)
+    : FImpl(std::make_unique<Impl>())
 {
     FImpl->Steps = Steps;
     FImpl->Caption = Caption;

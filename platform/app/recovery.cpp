@@ -5,8 +5,8 @@
 // session runs, so that another session never takes a running one's copy
 // for a left one.
 
-#include "../vcl_recovery.h"
 #include "../vcl.h"
+#include "../vcl_recovery.h"
 #include "core/env.h"
 
 #include <algorithm>
@@ -94,8 +94,8 @@ void ReadStamp(const std::string& text, TRecoveryCopy& copy)
         unsigned long long device = 0, inode = 0, hash = 0;
         long long size = 0, seconds = 0, nanoseconds = 0;
         char rest = 0;
-        if (std::sscanf(line.c_str(), "stamp %llu %llu %lld %lld %lld %llu%c", &device, &inode, &size, &seconds, &nanoseconds, &hash,
-                        &rest) == 6) {
+        if (std::sscanf(line.c_str(), "stamp %llu %llu %lld %lld %lld %llu%c", &device, &inode, &size, &seconds, &nanoseconds, &hash, &rest)
+            == 6) {
             copy.Stamp.Known = true;
             copy.Stamp.Device = device;
             copy.Stamp.Inode = inode;
@@ -112,7 +112,7 @@ void ReadStamp(const std::string& text, TRecoveryCopy& copy)
 // When the file was last written, in seconds since 1970.
 long long WrittenAt(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) != 0)
         return -1;
     return static_cast<long long>(info.st_mtime);
@@ -151,8 +151,8 @@ std::string RecoveryFolder()
     return state + "/curve-editor";
 }
 
-bool WriteRecoveryCopy(const std::string& data, const std::string& source, const TFileStamp& stamp, bool imported, std::string& path,
-                       std::string& error)
+bool WriteRecoveryCopy(
+    const std::string& data, const std::string& source, const TFileStamp& stamp, bool imported, std::string& path, std::string& error)
 {
     if (!StartOwn(error))
         return false;

@@ -3,8 +3,8 @@
 #include "testing.h"
 #include "vcl.h"
 #include "vcl_files.h"
-#include "winapi.h"
 #include "vcl_savefile.h"
+#include "winapi.h"
 
 #include <cerrno>
 #include <climits>
@@ -76,7 +76,9 @@ std::string Cause(int code, const std::string& folder, const struct stat* file)
     struct stat dir;
     const bool sticky = ::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX);
     if (file && sticky && file->st_uid != ::geteuid() && dir.st_uid != ::geteuid())
-        return said + " (the folder is sticky, as /tmp is: only the owner of a file in it may replace or remove it, and this file belongs to another user)";
+        return said
+            + " (the folder is sticky, as /tmp is: only the owner of a file in it may replace or remove it, and this file belongs to "
+              "another user)";
     const bool folderClosed = !FolderWritable(folder);
     if (file && folderClosed)
         return said + " (you may write neither the file nor its folder)";
@@ -152,15 +154,15 @@ bool WriteInPlace(const std::string& path, const struct stat& file, const std::s
     if (!keep.empty() && MakeFolders(keep))
         saved = ::mkstemp(name.data());
     if (saved < 0) {
-        error = "no copy of the old contents could be kept in " + (keep.empty() ? std::string("the state folder") : keep) + " (" +
-            std::strerror(errno) + "), and the file can only be written in place";
+        error = "no copy of the old contents could be kept in " + (keep.empty() ? std::string("the state folder") : keep) + " ("
+            + std::strerror(errno) + "), and the file can only be written in place";
         ::close(fd);
         return false;
     }
     copy = name.data();
     std::string back;
-    const bool verified = WriteAll(saved, old) && ::fsync(saved) == 0 && ::close(saved) == 0 &&
-        ReadWholeFile(copy, old.size() + 1, back, error) && back == old;
+    const bool verified = WriteAll(saved, old) && ::fsync(saved) == 0 && ::close(saved) == 0
+        && ReadWholeFile(copy, old.size() + 1, back, error) && back == old;
     if (!verified) {
         ::unlink(copy.c_str());
         ::close(fd);
@@ -168,8 +170,8 @@ bool WriteInPlace(const std::string& path, const struct stat& file, const std::s
         return false;
     }
     auto writeOver = [fd](std::string_view bytes) {
-        return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
-            ::fsync(fd) == 0;
+        return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0
+            && ::fsync(fd) == 0;
     };
     int code = Fault(TWriteStep::Write);
     if (code == 0 && !writeOver(data))
@@ -233,8 +235,8 @@ int platform::detail::RemoveStaleTempFiles(const std::string& folder)
         if (name.size() != prefix + 6 || name.compare(0, prefix, TempPrefix) != 0)
             continue;
         struct stat st;
-        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-            st.st_mtime >= ProcessStart())
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+            || st.st_mtime >= ProcessStart())
             continue;
         // A save under way holds a lock on its temporary file; one that
         // nobody holds is left from a save that never finished.
@@ -272,8 +274,8 @@ bool ChangedOnDisk(const std::string& path, const TFileStamp& stamp)
         return false;
     if (!stamp.Known)
         return true;
-    if (st.st_dev == stamp.Device && st.st_ino == stamp.Inode && st.st_size == stamp.Size && st.st_mtim.tv_sec == stamp.Seconds &&
-        st.st_mtim.tv_nsec == stamp.Nanoseconds)
+    if (st.st_dev == stamp.Device && st.st_ino == stamp.Inode && st.st_size == stamp.Size && st.st_mtim.tv_sec == stamp.Seconds
+        && st.st_mtim.tv_nsec == stamp.Nanoseconds)
         return false;
     if (st.st_size != stamp.Size)
         return true;

@@ -10,13 +10,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -27,10 +27,9 @@ namespace {
 using test::Slurp;
 using test::Spit;
 
-
 struct stat Stat(const fs::path& p)
 {
-    struct stat st {};
+    struct stat st { };
     ::stat(p.c_str(), &st);
     return st;
 }
@@ -62,7 +61,8 @@ protected:
     void ExpectNoLeftovers(const fs::path& folder)
     {
         for (const auto& e : fs::directory_iterator(folder))
-            EXPECT_EQ(e.path().filename().string().rfind(platform::detail::TempPrefix, 0), std::string::npos) << "left behind: " << e.path();
+            EXPECT_EQ(e.path().filename().string().rfind(platform::detail::TempPrefix, 0), std::string::npos)
+                << "left behind: " << e.path();
         if (fs::exists(Dir / "state" / "curve-editor")) {
             EXPECT_TRUE(fs::is_empty(Dir / "state" / "curve-editor")) << "a copy of old contents stayed";
         }
@@ -247,7 +247,9 @@ TEST_F(SaveFileTest, TheNextSaveRemovesOnlyThisProgramsStaleTemporaryFiles)
     auto make = [&](const std::string& name, bool stale) {
         Spit(Dir / name, "curve-drawing 1\nend 0\n");
         if (stale) {
-            const struct utimbuf t { old, old };
+            const struct utimbuf t {
+                old, old
+            };
             ::utime((Dir / name).c_str(), &t);
         }
     };

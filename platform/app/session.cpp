@@ -7,9 +7,9 @@
 // it with _exit(1), which runs no exit handler, right after its warning
 // that the connection broke: the warning is the cue there.
 
+#include "../testing.h"
 #include "../vcl_session.h"
 #include "app/app.h"
-#include "../testing.h"
 #include "vcl.h"
 #include "winapi.h"
 
@@ -110,11 +110,10 @@ const char* SignalName(int signal)
         }
     }
     if (!kept.empty())
-        std::fprintf(stderr, "curve-editor: %s; the unsaved drawing is kept in %s and the next start offers it\n", why.c_str(),
-                     kept.c_str());
+        std::fprintf(
+            stderr, "curve-editor: %s; the unsaved drawing is kept in %s and the next start offers it\n", why.c_str(), kept.c_str());
     else if (!problem.empty())
-        std::fprintf(stderr, "curve-editor: %s; the unsaved drawing could not be kept for recovery in %s\n", why.c_str(),
-                     problem.c_str());
+        std::fprintf(stderr, "curve-editor: %s; the unsaved drawing could not be kept for recovery in %s\n", why.c_str(), problem.c_str());
     std::fflush(nullptr);
     ::_exit(status);
 }
@@ -171,8 +170,7 @@ void Install()
     auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
         unsigned char byte = 0;
-        while (::read(SignalPipe[0], &byte, 1) == 1) {
-        }
+        while (::read(SignalPipe[0], &byte, 1) == 1) { }
         if (DisplayLost)
             EndOnLostDisplay();
         const int signal = Arrived;
@@ -185,7 +183,7 @@ void Install()
         platform::detail::AfterLongJob(
             [signal] { EndAfterKeeping(std::string("ended by ") + SignalName(signal), ExitSignalBase + signal); });
     });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -155,9 +155,8 @@ bool WaylandPluginInstalled()
 
 bool PrivateToUs(const std::string& dir)
 {
-    struct stat info {};
-    return lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid()
-        && (info.st_mode & 0777) == 0700;
+    struct stat info { };
+    return lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 0777) == 0700;
 }
 
 } // namespace
@@ -193,7 +192,8 @@ std::string TApplication::DisplayProblem() const
             return "no display to open a window on: DISPLAY is not set" + advice;
         if (!XServerAnswers(x)) {
             if (LocalXServerListens(x))
-                return "cannot open the X display \"" + x + "\": its X server refused the connection (is XAUTHORITY this display's cookie?)" + advice;
+                return "cannot open the X display \"" + x + "\": its X server refused the connection (is XAUTHORITY this display's cookie?)"
+                    + advice;
             return "cannot open the X display \"" + x + "\": no X server answers there" + advice;
         }
         return {};
@@ -259,7 +259,7 @@ void TApplication::ProvideRuntimeDirectory()
         return;
     const std::string shared = "/tmp/runtime-" + std::to_string(getuid());
     mkdir(shared.c_str(), 0700);
-    struct stat info {};
+    struct stat info { };
     if (lstat(shared.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid()
         && ((info.st_mode & 0777) == 0700 || chmod(shared.c_str(), 0700) == 0)) {
         setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);

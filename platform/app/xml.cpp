@@ -19,7 +19,8 @@ struct TXmlReader::Impl {
     }
 };
 
-TXmlReader::TXmlReader(std::string_view bytes) : FImpl(std::make_unique<Impl>())
+TXmlReader::TXmlReader(std::string_view bytes)
+    : FImpl(std::make_unique<Impl>())
 {
     FImpl->Bytes = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     FImpl->Reader.addData(FImpl->Bytes);
@@ -46,8 +47,8 @@ TXmlReader::TToken TXmlReader::Next()
             d.Namespace = d.Reader.namespaceUri().toString().toStdString();
             d.Attributes.clear();
             for (const QXmlStreamAttribute& a : d.Reader.attributes())
-                d.Attributes.push_back({ a.name().toString().toStdString(), a.namespaceUri().toString().toStdString(),
-                    a.value().toString().toStdString() });
+                d.Attributes.push_back(
+                    { a.name().toString().toStdString(), a.namespaceUri().toString().toStdString(), a.value().toString().toStdString() });
             return d.Last = StartElement;
         case QXmlStreamReader::EndElement:
             d.Name = d.Reader.name().toString().toStdString();

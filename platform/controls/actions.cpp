@@ -13,14 +13,22 @@ namespace {
 int QtKey(int virtualKey)
 {
     switch (virtualKey) {
-    case VK_BACK: return Qt::Key_Backspace;
-    case VK_ESCAPE: return Qt::Key_Escape;
-    case VK_DELETE: return Qt::Key_Delete;
-    case VK_LEFT: return Qt::Key_Left;
-    case VK_UP: return Qt::Key_Up;
-    case VK_RIGHT: return Qt::Key_Right;
-    case VK_DOWN: return Qt::Key_Down;
-    default: break;
+    case VK_BACK:
+        return Qt::Key_Backspace;
+    case VK_ESCAPE:
+        return Qt::Key_Escape;
+    case VK_DELETE:
+        return Qt::Key_Delete;
+    case VK_LEFT:
+        return Qt::Key_Left;
+    case VK_UP:
+        return Qt::Key_Up;
+    case VK_RIGHT:
+        return Qt::Key_Right;
+    case VK_DOWN:
+        return Qt::Key_Down;
+    default:
+        break;
     }
     if (virtualKey >= static_cast<int>(VK_F1) && virtualKey < static_cast<int>(VK_F1) + 12)
         return Qt::Key_F1 + (virtualKey - static_cast<int>(VK_F1));
@@ -35,7 +43,11 @@ struct TAction::Impl {
     QPointer<QShortcut> shortcut;
 };
 
-TAction::TAction(TComponent* owner) : TComponent(owner), FImpl(std::make_unique<Impl>()) {}
+TAction::TAction(TComponent* owner)
+    : TComponent(owner)
+    , FImpl(std::make_unique<Impl>())
+{
+}
 
 TAction::~TAction()
 {

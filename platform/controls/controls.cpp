@@ -49,11 +49,11 @@ const TViewMap* ParentView(const TControl* control)
     return WindowView(TControlImpl::Of(parent)->handle);
 }
 
-template <class Base>
-class Hooked : public Base, public ControlLink {
+template <class Base> class Hooked : public Base, public ControlLink {
 public:
     template <class... A>
-    explicit Hooked(TControl* c, A&&... args) : Base(std::forward<A>(args)...)
+    explicit Hooked(TControl* c, A&&... args)
+        : Base(std::forward<A>(args)...)
     {
         control = c;
         this->setMouseTracking(true);
@@ -148,7 +148,10 @@ protected:
 // own look when nothing has drawn on it.
 class SurfaceWidget : public Hooked<QWidget> {
 public:
-    SurfaceWidget(TControl* c, QWidget* parent) : Hooked<QWidget>(c, parent) {}
+    SurfaceWidget(TControl* c, QWidget* parent)
+        : Hooked<QWidget>(c, parent)
+    {
+    }
     ~SurfaceWidget() override { ForgetCovering(this); }
 
 protected:
@@ -224,19 +227,26 @@ protected:
 
 class ButtonWidget : public Hooked<QPushButton> {
 public:
-    ButtonWidget(TControl* c, QWidget* parent) : Hooked<QPushButton>(c, parent) {}
+    ButtonWidget(TControl* c, QWidget* parent)
+        : Hooked<QPushButton>(c, parent)
+    {
+    }
 };
 
 class LabelWidget : public Hooked<QLabel> {
 public:
-    LabelWidget(TControl* c, QWidget* parent) : Hooked<QLabel>(c, parent) {}
+    LabelWidget(TControl* c, QWidget* parent)
+        : Hooked<QLabel>(c, parent)
+    {
+    }
 };
 
 // A shape has no window of its own on the original platform; its widget
 // lets the mouse through to the window beneath.
 class ShapeWidget : public QWidget, public ControlLink {
 public:
-    ShapeWidget(TControl* c, QWidget* parent) : QWidget(parent)
+    ShapeWidget(TControl* c, QWidget* parent)
+        : QWidget(parent)
     {
         control = c;
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -262,7 +272,11 @@ std::unordered_map<const TControl*, Description> Descriptions;
 
 class DescribedWidget : public QAccessibleWidget {
 public:
-    DescribedWidget(QWidget* w, QAccessible::Role role, QString name) : QAccessibleWidget(w, role), Name(std::move(name)) {}
+    DescribedWidget(QWidget* w, QAccessible::Role role, QString name)
+        : QAccessibleWidget(w, role)
+        , Name(std::move(name))
+    {
+    }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
@@ -383,7 +397,7 @@ void PaintControl(TControl* control, QWidget* widget, QPaintEvent* event)
 
 // ----- TComponent --------------------------------------------------------
 
-void TPersistent::Assign(const TPersistent*) {}
+void TPersistent::Assign(const TPersistent*) { }
 
 TComponent::TComponent(TComponent* owner)
 {
@@ -441,7 +455,10 @@ void TComponent::RemoveComponent(TComponent* c)
 
 // ----- TControl ------------------------------------------------------------
 
-TControl::TControl(TComponent* owner) : TComponent(owner), Font(new TFont), FImpl(std::make_unique<TControlImpl>())
+TControl::TControl(TComponent* owner)
+    : TComponent(owner)
+    , Font(new TFont)
+    , FImpl(std::make_unique<TControlImpl>())
 {
     RegisterControls(&ControlsForWindows);
     FImpl->control = this;
@@ -601,14 +618,8 @@ void TControl::SetParent(TWinControl* parent)
 // and its place stays the one it was given.
 int TControl::GetLeft() const { return FImpl->widget && !ParentView(this) ? FImpl->widget->x() : FLeft; }
 int TControl::GetTop() const { return FImpl->widget && !ParentView(this) ? FImpl->widget->y() : FTop; }
-int TControl::GetWidth() const
-{
-    return FImpl->widget ? FImpl->widget->width() + (HasFrame() ? FrameWidth : 0) : FWidth;
-}
-int TControl::GetHeight() const
-{
-    return FImpl->widget ? FImpl->widget->height() + (HasFrame() ? FrameHeight : 0) : FHeight;
-}
+int TControl::GetWidth() const { return FImpl->widget ? FImpl->widget->width() + (HasFrame() ? FrameWidth : 0) : FWidth; }
+int TControl::GetHeight() const { return FImpl->widget ? FImpl->widget->height() + (HasFrame() ? FrameHeight : 0) : FHeight; }
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
@@ -626,8 +637,14 @@ void TControl::SetTop(int v) { SetBounds(GetLeft(), v, GetWidth(), GetHeight());
 void TControl::SetWidth(int v) { SetBounds(GetLeft(), GetTop(), v, GetHeight()); }
 void TControl::SetHeight(int v) { SetBounds(GetLeft(), GetTop(), GetWidth(), v); }
 
-int TControl::GetClientWidth() const { return FImpl->widget ? FImpl->widget->width() : std::max(0, FWidth - (HasFrame() ? FrameWidth : 0)); }
-int TControl::GetClientHeight() const { return FImpl->widget ? FImpl->widget->height() : std::max(0, FHeight - (HasFrame() ? FrameHeight : 0)); }
+int TControl::GetClientWidth() const
+{
+    return FImpl->widget ? FImpl->widget->width() : std::max(0, FWidth - (HasFrame() ? FrameWidth : 0));
+}
+int TControl::GetClientHeight() const
+{
+    return FImpl->widget ? FImpl->widget->height() : std::max(0, FHeight - (HasFrame() ? FrameHeight : 0));
+}
 TRect TControl::GetClientRect() const { return TRect(0, 0, GetClientWidth(), GetClientHeight()); }
 
 // Visible is the window's own state: whatever showed or hid the window last
@@ -832,7 +849,10 @@ void TControl::Click()
 
 // ----- TWinControl ---------------------------------------------------------
 
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+TWinControl::TWinControl(TComponent* owner)
+    : TControl(owner)
+{
+}
 
 TWinControl::~TWinControl()
 {
@@ -927,7 +947,10 @@ void TWinControl::Realign()
 
 // ----- TPanel ------------------------------------------------------------
 
-TPanel::TPanel(TComponent* owner) : TWinControl(owner) {}
+TPanel::TPanel(TComponent* owner)
+    : TWinControl(owner)
+{
+}
 
 void TPanel::SetBevelInner(TBevelCut v)
 {
@@ -953,7 +976,10 @@ TRect TPanel::AlignRect() const
 
 // ----- TButton, TStaticText ----------------------------------------------
 
-TButton::TButton(TComponent* owner) : TWinControl(owner) {}
+TButton::TButton(TComponent* owner)
+    : TWinControl(owner)
+{
+}
 
 void TButton::CreateWidget()
 {
@@ -963,7 +989,10 @@ void TButton::CreateWidget()
     FImpl->widget = b;
 }
 
-TStaticText::TStaticText(TComponent* owner) : TWinControl(owner) {}
+TStaticText::TStaticText(TComponent* owner)
+    : TWinControl(owner)
+{
+}
 
 void TStaticText::CreateWidget()
 {
@@ -974,7 +1003,10 @@ void TStaticText::CreateWidget()
 
 // ----- TShape --------------------------------------------------------------
 
-TShape::TShape(TComponent* owner) : TGraphicControl(owner), Pen(new TPen), Brush(new TBrush)
+TShape::TShape(TComponent* owner)
+    : TGraphicControl(owner)
+    , Pen(new TPen)
+    , Brush(new TBrush)
 {
     FWidth = 65;
     FHeight = 65;
@@ -994,14 +1026,12 @@ void TShape::SetShape(TShapeType v)
     Invalidate();
 }
 
-void TShape::CreateWidget()
-{
-    FImpl->widget = new ShapeWidget(this, FParent ? TControlImpl::Of(FParent)->widget.data() : nullptr);
-}
+void TShape::CreateWidget() { FImpl->widget = new ShapeWidget(this, FParent ? TControlImpl::Of(FParent)->widget.data() : nullptr); }
 
 // ----- TForm -------------------------------------------------------------
 
-TForm::TForm(TComponent* owner, const char* resource) : TWinControl(owner)
+TForm::TForm(TComponent* owner, const char* resource)
+    : TWinControl(owner)
 {
     FVisible = false;
     FColor = clBtnFace;
@@ -1164,7 +1194,8 @@ namespace {
 
 void PaintPlainLook(const TControl& control, QPainter* p)
 {
-    p->fillRect(QRect(QPoint(0, 0), p->device() ? QSize(p->device()->width(), p->device()->height()) : QSize()), QColor::fromRgb(ToRgb(control.GetColor())));
+    p->fillRect(QRect(QPoint(0, 0), p->device() ? QSize(p->device()->width(), p->device()->height()) : QSize()),
+        QColor::fromRgb(ToRgb(control.GetColor())));
 }
 
 void PaintPanelLook(const TPanel& panel, QPainter* p)
@@ -1277,7 +1308,8 @@ void PaintControlLook(TControl* control, QPainter& painter)
     if (auto* form = dynamic_cast<TForm*>(control)) {
         // With the colour key on, pixels of the key colour are see-through: a
         // form of that colour paints nothing and its parent shows instead.
-        if (form->GetTransparentColor() && ColorToRGB(form->GetColor()) == ColorToRGB(form->GetTransparentColorValue()) && form->GetParent())
+        if (form->GetTransparentColor() && ColorToRGB(form->GetColor()) == ColorToRGB(form->GetTransparentColorValue())
+            && form->GetParent())
             return;
         PaintPlainLook(*form, &painter);
     } else if (auto* panel = dynamic_cast<TPanel*>(control)) {

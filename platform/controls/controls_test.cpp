@@ -427,35 +427,41 @@ TEST_F(Windows, RaisesPutOffLeaveTheStackingAsRaisingAtOnceDoes)
         const char* what;
         std::function<void(std::vector<TForm*>&)> make;
     } cases[] = {
-        { "the top windows raised in their order", [](auto& w) {
-             w[2]->BringToFront();
-             w[3]->BringToFront();
-         } },
-        { "the top windows raised out of their order", [](auto& w) {
-             w[3]->BringToFront();
-             w[2]->BringToFront();
-         } },
-        { "windows raised in their order below the top one", [](auto& w) {
-             w[1]->BringToFront();
-             w[2]->BringToFront();
-         } },
-        { "a window put between the raised ones before the step ends", [](auto& w) {
-             w[2]->BringToFront();
-             w[3]->BringToFront();
-             SetWindowPos(w[0]->Handle, w[3]->Handle, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-         } },
-        { "a raised window deleted before the step ends", [](auto& w) {
-             w[1]->BringToFront();
-             w[2]->BringToFront();
-             w[3]->BringToFront();
-             delete w[3];
-             w[3] = nullptr;
-         } },
-        { "a window made on top after the raises", [](auto& w) {
-             w[2]->BringToFront();
-             w[3]->BringToFront();
-             w.push_back(nullptr);
-         } },
+        { "the top windows raised in their order",
+            [](auto& w) {
+                w[2]->BringToFront();
+                w[3]->BringToFront();
+            } },
+        { "the top windows raised out of their order",
+            [](auto& w) {
+                w[3]->BringToFront();
+                w[2]->BringToFront();
+            } },
+        { "windows raised in their order below the top one",
+            [](auto& w) {
+                w[1]->BringToFront();
+                w[2]->BringToFront();
+            } },
+        { "a window put between the raised ones before the step ends",
+            [](auto& w) {
+                w[2]->BringToFront();
+                w[3]->BringToFront();
+                SetWindowPos(w[0]->Handle, w[3]->Handle, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            } },
+        { "a raised window deleted before the step ends",
+            [](auto& w) {
+                w[1]->BringToFront();
+                w[2]->BringToFront();
+                w[3]->BringToFront();
+                delete w[3];
+                w[3] = nullptr;
+            } },
+        { "a window made on top after the raises",
+            [](auto& w) {
+                w[2]->BringToFront();
+                w[3]->BringToFront();
+                w.push_back(nullptr);
+            } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -547,7 +553,10 @@ public:
     int Destroyed = 0;
     void GoClick(TObject*) { ++Clicks; }
     void FormDestroy(TObject*) { ++Destroyed; }
-    TResourceForm(TComponent* owner, const char* text) : TForm(owner, text) {}
+    TResourceForm(TComponent* owner, const char* text)
+        : TForm(owner, text)
+    {
+    }
 };
 
 const char* const GoodResource = R"(object F: TResourceForm
@@ -587,7 +596,10 @@ TEST(FormResources, CreateComponentsSetPropertiesAndBindHandlersByName)
     for (int made = 0; made < 2; ++made) {
         auto* form = new TResourceForm(nullptr, GoodResource);
         TForm::TPublished<TResourceForm> table;
-        table.Field("Strip", &TResourceForm::Strip).Field("Go", &TResourceForm::Go).Handler("GoClick", &TResourceForm::GoClick).Handler("FormDestroy", &TResourceForm::FormDestroy);
+        table.Field("Strip", &TResourceForm::Strip)
+            .Field("Go", &TResourceForm::Go)
+            .Handler("GoClick", &TResourceForm::GoClick)
+            .Handler("FormDestroy", &TResourceForm::FormDestroy);
         table.Bind(*form);
         ASSERT_NE(form->Strip, nullptr);
         ASSERT_NE(form->Go, nullptr);
@@ -712,23 +724,25 @@ TEST_F(Windows, APiledWindowShowsWhatPlainPaintingShowsAfterEveryChange)
                 p[0]->TransparentColor = true;
                 p[0]->Color = clMedGray;
             } },
-        { "a covered window's shape cut smaller",
-            [](auto& p) { SetWindowRgn(p[1]->Handle, CreateRectRgn(0, 0, 12, 20), TRUE); } },
+        { "a covered window's shape cut smaller", [](auto& p) { SetWindowRgn(p[1]->Handle, CreateRectRgn(0, 0, 12, 20), TRUE); } },
         { "a covered window given a colour", [](auto& p) { p[2]->Color = clYellow; } },
         { "the window on top of the rest hidden", [](auto& p) { p[2]->Visible = false; } },
         { "a covered window moved", [](auto& p) { p[1]->Top = p[1]->Top + 5; } },
-        { "the see-through window opaque again and lowered", [](auto& p) {
-             p[0]->Color = clRed;
-             p[0]->SendToBack();
-         } },
-        { "everything back on the pile", [](auto& p) {
-             for (TForm* f : p)
-                 SetWindowPos(f->Handle, HWND_TOP, 60, 40, 20, 20, SWP_SHOWWINDOW);
-         } },
-        { "the top window deleted", [](auto& p) {
-             delete p[3];
-             p[3] = nullptr;
-         } },
+        { "the see-through window opaque again and lowered",
+            [](auto& p) {
+                p[0]->Color = clRed;
+                p[0]->SendToBack();
+            } },
+        { "everything back on the pile",
+            [](auto& p) {
+                for (TForm* f : p)
+                    SetWindowPos(f->Handle, HWND_TOP, 60, 40, 20, 20, SWP_SHOWWINDOW);
+            } },
+        { "the top window deleted",
+            [](auto& p) {
+                delete p[3];
+                p[3] = nullptr;
+            } },
     };
     test::RealInput input(form);
     auto shown = [&input] {
@@ -774,7 +788,8 @@ TEST_F(Windows, APiledWindowShowsWhatPlainPaintingShowsAfterEveryChange)
     shown();
     for (int i = 0; i < 4; ++i) {
         const HWND h = pile[i]->Handle;
-        const bool painted = std::any_of(rec.Seen.begin(), rec.Seen.end(), [h](const TMsg& m) { return m.hwnd == h && m.message == WM_PAINT; });
+        const bool painted
+            = std::any_of(rec.Seen.begin(), rec.Seen.end(), [h](const TMsg& m) { return m.hwnd == h && m.message == WM_PAINT; });
         EXPECT_EQ(painted, i == 3) << "window " << i;
     }
     for (TForm* f : pile)

@@ -49,7 +49,10 @@ struct ParsedForm {
 
 class Reader {
 public:
-    explicit Reader(const char* text) : Src(text) {}
+    explicit Reader(const char* text)
+        : Src(text)
+    {
+    }
 
     // Reads the text alone, making nothing.
     ParsedForm Parse()
@@ -182,12 +185,30 @@ private:
     int Int(const Value& v, const std::string& prop)
     {
         static const std::map<std::string, int> constants = {
-            { "clBlack", clBlack }, { "clWhite", clWhite }, { "clRed", clRed }, { "clLime", clLime }, { "clMedGray", clMedGray },
-            { "clBtnFace", clBtnFace }, { "clWindowText", clWindowText }, { "clWindow", clWindow }, { "clGray", clGray },
-            { "clSilver", clSilver }, { "clBlue", clBlue }, { "clYellow", clYellow }, { "clNone", clNone },
-            { "DEFAULT_CHARSET", DEFAULT_CHARSET }, { "ANSI_CHARSET", ANSI_CHARSET }, { "CHINESEBIG5_CHARSET", CHINESEBIG5_CHARSET },
-            { "crDefault", crDefault }, { "crHandPoint", crHandPoint }, { "crSizeNS", crSizeNS }, { "crSizeWE", crSizeWE },
-            { "crSizeNWSE", crSizeNWSE }, { "crSizeNESW", crSizeNESW }, { "crSizeAll", crSizeAll }, { "crArrow", crArrow },
+            { "clBlack", clBlack },
+            { "clWhite", clWhite },
+            { "clRed", clRed },
+            { "clLime", clLime },
+            { "clMedGray", clMedGray },
+            { "clBtnFace", clBtnFace },
+            { "clWindowText", clWindowText },
+            { "clWindow", clWindow },
+            { "clGray", clGray },
+            { "clSilver", clSilver },
+            { "clBlue", clBlue },
+            { "clYellow", clYellow },
+            { "clNone", clNone },
+            { "DEFAULT_CHARSET", DEFAULT_CHARSET },
+            { "ANSI_CHARSET", ANSI_CHARSET },
+            { "CHINESEBIG5_CHARSET", CHINESEBIG5_CHARSET },
+            { "crDefault", crDefault },
+            { "crHandPoint", crHandPoint },
+            { "crSizeNS", crSizeNS },
+            { "crSizeWE", crSizeWE },
+            { "crSizeNWSE", crSizeNWSE },
+            { "crSizeNESW", crSizeNESW },
+            { "crSizeAll", crSizeAll },
+            { "crArrow", crArrow },
         };
         if (v.kind == Value::Integer)
             return static_cast<int>(v.number);
@@ -225,15 +246,14 @@ private:
     {
         static const std::map<std::string, int> aligns = { { "alNone", alNone }, { "alTop", alTop }, { "alBottom", alBottom },
             { "alLeft", alLeft }, { "alRight", alRight }, { "alClient", alClient } };
-        static const std::map<std::string, int> bevels = { { "bvNone", bvNone }, { "bvLowered", bvLowered }, { "bvRaised", bvRaised },
-            { "bvSpace", bvSpace } };
+        static const std::map<std::string, int> bevels
+            = { { "bvNone", bvNone }, { "bvLowered", bvLowered }, { "bvRaised", bvRaised }, { "bvSpace", bvSpace } };
         static const std::map<std::string, int> shapes = { { "stRectangle", stRectangle }, { "stSquare", stSquare },
             { "stRoundRect", stRoundRect }, { "stRoundSquare", stRoundSquare }, { "stEllipse", stEllipse }, { "stCircle", stCircle } };
         static const std::map<std::string, int> penModes = { { "pmBlack", pmBlack }, { "pmWhite", pmWhite }, { "pmNop", pmNop },
             { "pmNot", pmNot }, { "pmCopy", pmCopy }, { "pmNotCopy", pmNotCopy }, { "pmMergePenNot", pmMergePenNot },
-            { "pmMaskPenNot", pmMaskPenNot }, { "pmMergeNotPen", pmMergeNotPen }, { "pmMaskNotPen", pmMaskNotPen },
-            { "pmMerge", pmMerge }, { "pmNotMerge", pmNotMerge }, { "pmMask", pmMask }, { "pmNotMask", pmNotMask },
-            { "pmXor", pmXor }, { "pmNotXor", pmNotXor } };
+            { "pmMaskPenNot", pmMaskPenNot }, { "pmMergeNotPen", pmMergeNotPen }, { "pmMaskNotPen", pmMaskNotPen }, { "pmMerge", pmMerge },
+            { "pmNotMerge", pmNotMerge }, { "pmMask", pmMask }, { "pmNotMask", pmNotMask }, { "pmXor", pmXor }, { "pmNotXor", pmNotXor } };
         static const std::map<std::string, int> penStyles = { { "psSolid", psSolid }, { "psDash", psDash }, { "psDot", psDot },
             { "psDashDot", psDashDot }, { "psDashDotDot", psDashDotDot }, { "psClear", psClear } };
         static const std::map<std::string, int> borders = { { "bsNone", bsNone }, { "bsSingle", bsSingle }, { "bsSizeable", bsSizeable },
@@ -290,8 +310,8 @@ private:
             if (prop == "Font.Style") {
                 if (v.kind != Value::Set)
                     Fail("invalid value for " + prop);
-                static const std::map<std::string, int> styles = { { "fsBold", fsBold }, { "fsItalic", fsItalic },
-                    { "fsUnderline", fsUnderline }, { "fsStrikeOut", fsStrikeOut } };
+                static const std::map<std::string, int> styles
+                    = { { "fsBold", fsBold }, { "fsItalic", fsItalic }, { "fsUnderline", fsUnderline }, { "fsStrikeOut", fsStrikeOut } };
                 int s = 0;
                 for (const std::string& item : v.items) {
                     auto it = styles.find(item);
@@ -502,27 +522,27 @@ namespace platform::detail {
 
 namespace {
 
-// Chains the children of each window in their stored keyboard order, then
-// their own children after them.
-void ApplyTabOrder(TWinControl* parent, QWidget*& last)
-{
-    std::vector<TWinControl*> children;
-    for (int i = 0; i < parent->ControlCount(); ++i)
-        if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i)))
-            children.push_back(w);
-    std::stable_sort(children.begin(), children.end(), [](TWinControl* a, TWinControl* b) {
-        return (a->TabOrder < 0 ? INT_MAX : a->TabOrder) < (b->TabOrder < 0 ? INT_MAX : b->TabOrder);
-    });
-    for (TWinControl* child : children) {
-        QWidget* w = TControlImpl::Of(child)->widget;
-        if (w && w->focusPolicy() & Qt::TabFocus) {
-            if (last)
-                QWidget::setTabOrder(last, w);
-            last = w;
+    // Chains the children of each window in their stored keyboard order, then
+    // their own children after them.
+    void ApplyTabOrder(TWinControl* parent, QWidget*& last)
+    {
+        std::vector<TWinControl*> children;
+        for (int i = 0; i < parent->ControlCount(); ++i)
+            if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i)))
+                children.push_back(w);
+        std::stable_sort(children.begin(), children.end(), [](TWinControl* a, TWinControl* b) {
+            return (a->TabOrder < 0 ? INT_MAX : a->TabOrder) < (b->TabOrder < 0 ? INT_MAX : b->TabOrder);
+        });
+        for (TWinControl* child : children) {
+            QWidget* w = TControlImpl::Of(child)->widget;
+            if (w && w->focusPolicy() & Qt::TabFocus) {
+                if (last)
+                    QWidget::setTabOrder(last, w);
+                last = w;
+            }
+            ApplyTabOrder(child, last);
         }
-        ApplyTabOrder(child, last);
     }
-}
 
 } // namespace
 

@@ -10,8 +10,8 @@
 
 #include <QColor>
 #include <QCursor>
-#include <QPainter>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>

@@ -81,7 +81,7 @@ TEST(Conversions, IntegersToTextAndBack)
 struct Target : TObject {
     int Calls = 0;
     void One(TObject*) { ++Calls; }
-    void Other(TObject*) {}
+    void Other(TObject*) { }
 };
 
 TEST(Methods, EmptyUntilSetAndEqualOnlyForTheSameObjectAndMember)

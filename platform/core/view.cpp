@@ -22,7 +22,9 @@ double LevelScale(int level) { return std::exp2(static_cast<double>(level) / Ste
 } // namespace
 
 TViewMap::TViewMap(double Scale, int ScrollX, int ScrollY)
-    : FScale(std::isfinite(Scale) ? std::clamp(Scale, MinScale, MaxScale) : 1), FScrollX(ScrollX), FScrollY(ScrollY)
+    : FScale(std::isfinite(Scale) ? std::clamp(Scale, MinScale, MaxScale) : 1)
+    , FScrollX(ScrollX)
+    , FScrollY(ScrollY)
 {
 }
 
@@ -43,7 +45,8 @@ TViewMap TViewMap::ZoomedAbout(double NewScale, TPoint At) const
     // The drawing's point under the centre of the pixel At, kept there.
     const double x = (At.x + 0.5 + FScrollX) / FScale;
     const double y = (At.y + 0.5 + FScrollY) / FScale;
-    return TViewMap(zoomed.FScale, Clamped(std::round(x * zoomed.FScale - (At.x + 0.5))), Clamped(std::round(y * zoomed.FScale - (At.y + 0.5))));
+    return TViewMap(
+        zoomed.FScale, Clamped(std::round(x * zoomed.FScale - (At.x + 0.5))), Clamped(std::round(y * zoomed.FScale - (At.y + 0.5))));
 }
 
 TViewMap TViewMap::Scrolled(int Dx, int Dy) const

@@ -36,8 +36,8 @@ TEST(ViewMap, MapsPixelsBothWaysAtEveryScaleAndScroll)
 {
     for (const ViewCase& c : Cases) {
         const TViewMap view(c.scale, c.scrollX, c.scrollY);
-        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " scroll " << c.scrollX << "," << c.scrollY << " drawing " << c.drawing.x << ","
-                                        << c.drawing.y);
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " scroll " << c.scrollX << "," << c.scrollY << " drawing " << c.drawing.x
+                                        << "," << c.drawing.y);
         const TPoint screen = view.ToScreen(c.drawing);
         EXPECT_EQ(screen.x, c.screen.x);
         EXPECT_EQ(screen.y, c.screen.y);

@@ -9,8 +9,8 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
+#include <limits>
 
 using namespace platform::detail;
 
@@ -38,10 +38,7 @@ void TFont::SetName(std::string v)
 
 // Sizes are points at 96 pixels per inch: the height in pixels is the size
 // times 96/72, rounded, as a character height (negative).
-int TFont::GetSize() const
-{
-    return static_cast<int>(std::lround(-static_cast<double>(FHeight) * 72.0 / PixelsPerInch));
-}
+int TFont::GetSize() const { return static_cast<int>(std::lround(-static_cast<double>(FHeight) * 72.0 / PixelsPerInch)); }
 
 void TFont::SetSize(int v)
 {
@@ -135,7 +132,13 @@ namespace platform::detail {
 int CanvasCount = 0;
 }
 
-TCanvas::TCanvas() : Pen(new TPen), Brush(new TBrush), Font(new TFont) { ++platform::detail::CanvasCount; }
+TCanvas::TCanvas()
+    : Pen(new TPen)
+    , Brush(new TBrush)
+    , Font(new TFont)
+{
+    ++platform::detail::CanvasCount;
+}
 
 TCanvas::~TCanvas()
 {
@@ -173,7 +176,8 @@ std::shared_ptr<const FlatPath> MakeFlat(std::vector<QPointF> points)
         }
         // Points may lie far beyond the surface; the box stays inside int.
         auto whole = [](qreal v) { return static_cast<int>(std::clamp(v, -2.0e9, 2.0e9)); };
-        flat->bounds = QRect(QPoint(whole(std::floor(left)), whole(std::floor(top))), QPoint(whole(std::ceil(right)), whole(std::ceil(bottom))));
+        flat->bounds
+            = QRect(QPoint(whole(std::floor(left)), whole(std::floor(top))), QPoint(whole(std::ceil(right)), whole(std::ceil(bottom))));
     }
     flat->points = std::move(points);
     return flat;
@@ -182,7 +186,8 @@ std::shared_ptr<const FlatPath> MakeFlat(std::vector<QPointF> points)
 // The flattened path for these numbers, from the context's last one when
 // they are the same.
 template <class Flatten>
-std::shared_ptr<const FlatPath> Flattened(std::vector<int>& lastKey, std::shared_ptr<const FlatPath>& last, std::vector<int> key, Flatten flatten)
+std::shared_ptr<const FlatPath> Flattened(
+    std::vector<int>& lastKey, std::shared_ptr<const FlatPath>& last, std::vector<int> key, Flatten flatten)
 {
     if (!platform::Optimised(platform::FlattenOnce))
         return MakeFlat(flatten());
@@ -199,7 +204,8 @@ bool Deferrable(const PenParams& pen) { return pen.width > 1 && pen.style == psS
 
 void Stroke(DCObject& d, const std::shared_ptr<const FlatPath>& path, const PenParams& pen, bool continueFromPen)
 {
-    if (d.kind == DCObject::Bitmap && d.bitmap && platform::Optimised(platform::LazyBitmaps) && Deferrable(pen) && path->points.size() >= 2) {
+    if (d.kind == DCObject::Bitmap && d.bitmap && platform::Optimised(platform::LazyBitmaps) && Deferrable(pen)
+        && path->points.size() >= 2) {
         d.bitmap->Record(PendingStroke { path, pen, continueFromPen, d.dashPhase });
         if (!continueFromPen)
             d.dashPhase = 0;
@@ -538,7 +544,10 @@ void TCanvas::SetPixel(int x, int y, TColor colour)
 
 // ----- bitmap ----------------------------------------------------------------
 
-TBitmap::TBitmap() : FImpl(std::make_unique<Impl>()) {}
+TBitmap::TBitmap()
+    : FImpl(std::make_unique<Impl>())
+{
+}
 
 TBitmap::~TBitmap()
 {
@@ -642,7 +651,8 @@ void TBitmap::Impl::Record(PendingStroke stroke)
         // The ellipse's rectangle, kept well inside int however far it lies.
         const auto& a = stroke.arc;
         auto at = [](long long v) { return static_cast<int>(std::clamp<long long>(v, -2'000'000'000LL, 2'000'000'000LL)); };
-        bounds = QRect(QPoint(at(std::min(a[0], a[2]) - 1LL), at(std::min(a[1], a[3]) - 1LL)), QPoint(at(std::max(a[0], a[2]) + 1LL), at(std::max(a[1], a[3]) + 1LL)));
+        bounds = QRect(QPoint(at(std::min(a[0], a[2]) - 1LL), at(std::min(a[1], a[3]) - 1LL)),
+            QPoint(at(std::max(a[0], a[2]) + 1LL), at(std::max(a[1], a[3]) + 1LL)));
     } else {
         bounds = stroke.path->bounds;
     }
@@ -658,7 +668,8 @@ void TBitmap::Impl::Rasterise()
     std::vector<PendingStroke> strokes;
     strokes.swap(pending);
     pendingBox = QRect();
-    if (exact && recipe.empty() && image.isNull() && !keptImage.isNull() && keptBackground == background && SameStrokes(keptRecipe, strokes)) {
+    if (exact && recipe.empty() && image.isNull() && !keptImage.isNull() && keptBackground == background
+        && SameStrokes(keptRecipe, strokes)) {
         image = std::move(keptImage);
         area = keptArea;
         recipe = std::move(strokes);

@@ -13,13 +13,13 @@
 #include <QTransform>
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
-#include <unordered_map>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <limits>
+#include <new>
+#include <string>
+#include <unordered_map>
 
 #include <sys/resource.h>
 
@@ -94,46 +94,46 @@ TColor FromRgb(QRgb rgb) { return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb)); }
 
 namespace {
 
-bool HasGlyphs(const QString& family, const QString& glyphs)
-{
-    QFont f(family);
-    f.setPixelSize(19);
-    QFontMetricsF m(f);
-    if (QFontInfo(f).family() != family)
-        return false;
-    for (QChar ch : glyphs)
-        if (!m.inFont(ch))
+    bool HasGlyphs(const QString& family, const QString& glyphs)
+    {
+        QFont f(family);
+        f.setPixelSize(19);
+        QFontMetricsF m(f);
+        if (QFontInfo(f).family() != family)
             return false;
-    return true;
-}
+        for (QChar ch : glyphs)
+            if (!m.inFont(ch))
+                return false;
+        return true;
+    }
 
-QString GlyphFamily()
-{
-    static QString chosen = [] {
-        const QString glyphs = QString::fromUtf8("■◆◤◢◥◣⊙");
-        const QStringList families = QFontDatabase::families();
-        for (const char* name : { "Noto Sans CJK TC", "Noto Sans CJK SC", "Noto Sans CJK JP", "WenQuanYi Zen Hei", "DejaVu Sans" })
-            if (families.contains(name) && HasGlyphs(name, glyphs))
-                return QString(name);
-        for (const QString& f : families)
-            if (HasGlyphs(f, glyphs))
-                return f;
-        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    }();
-    return chosen;
-}
+    QString GlyphFamily()
+    {
+        static QString chosen = [] {
+            const QString glyphs = QString::fromUtf8("■◆◤◢◥◣⊙");
+            const QStringList families = QFontDatabase::families();
+            for (const char* name : { "Noto Sans CJK TC", "Noto Sans CJK SC", "Noto Sans CJK JP", "WenQuanYi Zen Hei", "DejaVu Sans" })
+                if (families.contains(name) && HasGlyphs(name, glyphs))
+                    return QString(name);
+            for (const QString& f : families)
+                if (HasGlyphs(f, glyphs))
+                    return f;
+            return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        }();
+        return chosen;
+    }
 
-QString SansFamily()
-{
-    static QString chosen = [] {
-        const QStringList families = QFontDatabase::families();
-        for (const char* name : { "DejaVu Sans", "Noto Sans", "Liberation Sans", "FreeSans" })
-            if (families.contains(name))
-                return QString(name);
-        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    }();
-    return chosen;
-}
+    QString SansFamily()
+    {
+        static QString chosen = [] {
+            const QStringList families = QFontDatabase::families();
+            for (const char* name : { "DejaVu Sans", "Noto Sans", "Liberation Sans", "FreeSans" })
+                if (families.contains(name))
+                    return QString(name);
+            return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        }();
+        return chosen;
+    }
 
 } // namespace
 
@@ -735,7 +735,8 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data)
     }
     if (xform) {
         const XFORM& x = *xform;
-        bool finite = std::isfinite(x.eM11) && std::isfinite(x.eM12) && std::isfinite(x.eM21) && std::isfinite(x.eM22) && std::isfinite(x.eDx) && std::isfinite(x.eDy);
+        bool finite = std::isfinite(x.eM11) && std::isfinite(x.eM12) && std::isfinite(x.eM21) && std::isfinite(x.eM22)
+            && std::isfinite(x.eDx) && std::isfinite(x.eDy);
         // A transform that collapses the plane onto a line or a point makes
         // no region.
         if (!finite || double(x.eM11) * x.eM22 - double(x.eM12) * x.eM21 == 0.0) {

@@ -130,8 +130,10 @@ TEST(LineDrawing, AnOpaqueBackgroundFillsTheGapsOfStyledPensThroughTheSameRaster
         const char* row; // '#' the pen's colour, 'o' the other colour given, '.' anything else
         TColor other;
     } cases[] = {
-        { "white dash-dot-dot on a white brush is unbroken", psDashDotDot, pmCopy, clWhite, clWhite, bsSolid, "########################", clWhite },
-        { "black dash-dot masked with white gaps stays dashed", psDashDot, pmMask, clBlack, clWhite, bsSolid, "#########......###......", clWhite },
+        { "white dash-dot-dot on a white brush is unbroken", psDashDotDot, pmCopy, clWhite, clWhite, bsSolid, "########################",
+            clWhite },
+        { "black dash-dot masked with white gaps stays dashed", psDashDot, pmMask, clBlack, clWhite, bsSolid, "#########......###......",
+            clWhite },
         { "a clear brush leaves the gaps alone", psDashDot, pmCopy, clBlack, clRed, bsClear, "#########......###......", clRed },
         { "a red brush paints the gaps red", psDash, pmCopy, clBlack, clRed, bsSolid, "##################oooooo", clRed },
         { "gaps go through xor too", psDot, pmXor, clBlack, clWhite, bsSolid, "...ooo...ooo...ooo...ooo", RGB(95, 95, 91) },
@@ -542,9 +544,24 @@ TEST(Regions, AKeptGlyphOutlineServesOnlyTheSameFontTextAndPlace)
         { "another text", text(14, "◆", TPoint(0, 0)), true },
         { "two glyphs", text(14, "■■", TPoint(0, 0)), true },
         { "another place", text(14, "■", TPoint(3, -5)), true },
-        { "a square after the text", [&](TCanvas& c) { base(c); square(c); }, false },
-        { "a square before the text", [&](TCanvas& c) { square(c); base(c); }, false },
-        { "a second text", [&](TCanvas& c) { base(c); c.TextOut(20, 0, "◆"); }, false },
+        { "a square after the text",
+            [&](TCanvas& c) {
+                base(c);
+                square(c);
+            },
+            false },
+        { "a square before the text",
+            [&](TCanvas& c) {
+                square(c);
+                base(c);
+            },
+            false },
+        { "a second text",
+            [&](TCanvas& c) {
+                base(c);
+                c.TextOut(20, 0, "◆");
+            },
+            false },
     };
     const unsigned plainWork = platform::AllOptimisations & ~platform::CachedGlyphs;
     platform::SetOptimisations(plainWork);
@@ -807,7 +824,8 @@ struct Stroke {
 // and leaves the lines drawn before.
 std::vector<std::vector<TColor>> DrawFrames(const std::vector<std::vector<Stroke>>& frames, bool retained, bool keyed = false)
 {
-    platform::SetOptimisations(retained ? unsigned(platform::AllOptimisations) : unsigned(platform::AllOptimisations & ~platform::RetainedDrawing));
+    platform::SetOptimisations(
+        retained ? unsigned(platform::AllOptimisations) : unsigned(platform::AllOptimisations & ~platform::RetainedDrawing));
     auto [form, panel] = MakePanelForm(90, 70);
     TControl* target = panel;
     if (keyed) {
@@ -926,7 +944,8 @@ TEST(RetainedDrawing, AResizeWhileARefreshIsRecordedKeepsWhatWasDrawn)
     // The lines reach the pixels at the old size on the way to the new one,
     // and the grown panel carries them over as a plain refresh does.
     auto run = [](bool retained, bool hidden) {
-        platform::SetOptimisations(retained ? unsigned(platform::AllOptimisations) : unsigned(platform::AllOptimisations & ~platform::RetainedDrawing));
+        platform::SetOptimisations(
+            retained ? unsigned(platform::AllOptimisations) : unsigned(platform::AllOptimisations & ~platform::RetainedDrawing));
         auto [form, panel] = MakePanelForm(60, 40);
         form->Show();
         HDC dc = GetWindowDC(panel->Handle);

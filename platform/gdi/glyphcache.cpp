@@ -18,42 +18,42 @@ namespace platform::detail {
 
 namespace {
 
-// Far more glyphs and sizes than the editor uses; a full cache starts again
-// rather than grow with whatever a caller might draw into paths.
-constexpr qsizetype MaxGlyphs = 256;
+    // Far more glyphs and sizes than the editor uses; a full cache starts again
+    // rather than grow with whatever a caller might draw into paths.
+    constexpr qsizetype MaxGlyphs = 256;
 
-QHash<QString, QRegion>& Cache()
-{
-    static QHash<QString, QRegion> cache;
-    return cache;
-}
-
-int Reused = 0;
-
-// The outline depends on the font as asked for and on the face it resolves
-// to; newlines part the fields, and only the text may hold one, so two
-// different keys never read alike.
-QString GlyphKey(const QFont& font, const QString& text, QPoint at)
-{
-    // Naming the font and resolving its face cost more than the rest of the
-    // key, and the windows use a handful of fonts, so the last few fonts'
-    // parts are kept.
-    struct Known {
-        QFont font;
-        QString part;
-    };
-    static std::vector<Known> known;
-    auto found = std::find_if(known.begin(), known.end(), [&](const Known& k) { return k.font == font; });
-    if (found == known.end()) {
-        const QFontInfo resolved(font);
-        if (known.size() >= 8)
-            known.erase(known.begin());
-        known.push_back({ font, font.key() + QLatin1Char('\n') + resolved.family() + QLatin1Char('\n') + resolved.styleName() });
-        found = std::prev(known.end());
+    QHash<QString, QRegion>& Cache()
+    {
+        static QHash<QString, QRegion> cache;
+        return cache;
     }
-    return found->part + QLatin1Char('\n') + text + QLatin1Char('\n') + QString::number(at.x()) + QLatin1Char(',')
-        + QString::number(at.y());
-}
+
+    int Reused = 0;
+
+    // The outline depends on the font as asked for and on the face it resolves
+    // to; newlines part the fields, and only the text may hold one, so two
+    // different keys never read alike.
+    QString GlyphKey(const QFont& font, const QString& text, QPoint at)
+    {
+        // Naming the font and resolving its face cost more than the rest of the
+        // key, and the windows use a handful of fonts, so the last few fonts'
+        // parts are kept.
+        struct Known {
+            QFont font;
+            QString part;
+        };
+        static std::vector<Known> known;
+        auto found = std::find_if(known.begin(), known.end(), [&](const Known& k) { return k.font == font; });
+        if (found == known.end()) {
+            const QFontInfo resolved(font);
+            if (known.size() >= 8)
+                known.erase(known.begin());
+            known.push_back({ font, font.key() + QLatin1Char('\n') + resolved.family() + QLatin1Char('\n') + resolved.styleName() });
+            found = std::prev(known.end());
+        }
+        return found->part + QLatin1Char('\n') + text + QLatin1Char('\n') + QString::number(at.x()) + QLatin1Char(',')
+            + QString::number(at.y());
+    }
 
 } // namespace
 

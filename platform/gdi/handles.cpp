@@ -1,6 +1,6 @@
+#include "gdi/handles.h"
 #include "gdi/bitmap.h"
 #include "gdi/dc.h"
-#include "gdi/handles.h"
 #include "testing.h"
 
 #include <unordered_map>
@@ -8,63 +8,61 @@
 namespace platform::detail {
 namespace {
 
-// Handle values carry their kind in the high bits and a serial number that
-// is never reused, so a stale handle can never name a newer object and a
-// handle of one kind is never taken for another.
-enum Kind : std::uint64_t { WindowKind = 1, DCKind = 2, RegionKind = 3, GdiObjectKind = 4 };
-constexpr int KindShift = 40;
+    // Handle values carry their kind in the high bits and a serial number that
+    // is never reused, so a stale handle can never name a newer object and a
+    // handle of one kind is never taken for another.
+    enum Kind : std::uint64_t { WindowKind = 1, DCKind = 2, RegionKind = 3, GdiObjectKind = 4 };
+    constexpr int KindShift = 40;
 
-template <class T>
-class Table {
-public:
-    explicit Table(Kind k) : kind(k) {}
-    std::uint64_t Add(T value)
+    template <class T> class Table {
+    public:
+        explicit Table(Kind k)
+            : kind(k)
+        {
+        }
+        std::uint64_t Add(T value)
+        {
+            std::uint64_t key = (std::uint64_t(kind) << KindShift) | ++serial;
+            items.emplace(key, std::move(value));
+            return key;
+        }
+        T* Find(std::uint64_t key)
+        {
+            auto it = items.find(key);
+            return it == items.end() ? nullptr : &it->second;
+        }
+        bool Remove(std::uint64_t key) { return items.erase(key) > 0; }
+        int Count() const { return static_cast<int>(items.size()); }
+
+    private:
+        Kind kind;
+        std::uint64_t serial = 0;
+        std::unordered_map<std::uint64_t, T> items;
+    };
+
+    Table<TControl*>& Windows()
     {
-        std::uint64_t key = (std::uint64_t(kind) << KindShift) | ++serial;
-        items.emplace(key, std::move(value));
-        return key;
+        static Table<TControl*> t(WindowKind);
+        return t;
     }
-    T* Find(std::uint64_t key)
+    Table<std::unique_ptr<DCObject>>& DCs()
     {
-        auto it = items.find(key);
-        return it == items.end() ? nullptr : &it->second;
+        static Table<std::unique_ptr<DCObject>> t(DCKind);
+        return t;
     }
-    bool Remove(std::uint64_t key) { return items.erase(key) > 0; }
-    int Count() const { return static_cast<int>(items.size()); }
+    Table<std::unique_ptr<RegionObject>>& Regions()
+    {
+        static Table<std::unique_ptr<RegionObject>> t(RegionKind);
+        return t;
+    }
 
-private:
-    Kind kind;
-    std::uint64_t serial = 0;
-    std::unordered_map<std::uint64_t, T> items;
-};
+    Table<std::unique_ptr<GdiObject>>& GdiObjects()
+    {
+        static Table<std::unique_ptr<GdiObject>> t(GdiObjectKind);
+        return t;
+    }
 
-Table<TControl*>& Windows()
-{
-    static Table<TControl*> t(WindowKind);
-    return t;
-}
-Table<std::unique_ptr<DCObject>>& DCs()
-{
-    static Table<std::unique_ptr<DCObject>> t(DCKind);
-    return t;
-}
-Table<std::unique_ptr<RegionObject>>& Regions()
-{
-    static Table<std::unique_ptr<RegionObject>> t(RegionKind);
-    return t;
-}
-
-Table<std::unique_ptr<GdiObject>>& GdiObjects()
-{
-    static Table<std::unique_ptr<GdiObject>> t(GdiObjectKind);
-    return t;
-}
-
-template <class H>
-std::uint64_t Key(H h)
-{
-    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(h));
-}
+    template <class H> std::uint64_t Key(H h) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(h)); }
 
 } // namespace
 
@@ -115,7 +113,7 @@ bool IsGdiObjectHandle(HGDIOBJ object) { return (Key(object) >> KindShift) == Gd
 void UnregisterGdiObject(HGDIOBJ object) { GdiObjects().Remove(Key(object)); }
 
 namespace {
-int RegionsToFail = 0;
+    int RegionsToFail = 0;
 } // namespace
 
 HRGN RegisterRegion(QRegion region)

@@ -13,15 +13,15 @@ namespace platform::detail {
 
 namespace {
 
-// The target's extent in the context's coordinates, without making a bitmap
-// store anything.
-QRect TargetBounds(DCObject& dc)
-{
-    if (dc.kind == DCObject::Bitmap)
-        return dc.bitmap ? dc.bitmap->Bounds() : QRect();
-    const Target t = TargetFor(dc, QRect(), Access::Bounds);
-    return t.image ? t.image->rect().translated(t.origin) : QRect();
-}
+    // The target's extent in the context's coordinates, without making a bitmap
+    // store anything.
+    QRect TargetBounds(DCObject& dc)
+    {
+        if (dc.kind == DCObject::Bitmap)
+            return dc.bitmap ? dc.bitmap->Bounds() : QRect();
+        const Target t = TargetFor(dc, QRect(), Access::Bounds);
+        return t.image ? t.image->rect().translated(t.origin) : QRect();
+    }
 
 } // namespace
 
@@ -81,8 +81,12 @@ void DrawArc(DCObject& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x
     if (const TViewMap* view = dc.kind == DCObject::Window ? WindowView(dc.wnd) : nullptr) {
         // The ellipse goes through the screen pixels that its first and
         // last drawing pixels are drawn at; a scale keeps its angles.
-        const auto sx = [&](long long v) { return static_cast<int>(std::clamp<long long>(view->ScreenX(static_cast<double>(v)), -1'000'000'000LL, 1'000'000'000LL)); };
-        const auto sy = [&](long long v) { return static_cast<int>(std::clamp<long long>(view->ScreenY(static_cast<double>(v)), -1'000'000'000LL, 1'000'000'000LL)); };
+        const auto sx = [&](long long v) {
+            return static_cast<int>(std::clamp<long long>(view->ScreenX(static_cast<double>(v)), -1'000'000'000LL, 1'000'000'000LL));
+        };
+        const auto sy = [&](long long v) {
+            return static_cast<int>(std::clamp<long long>(view->ScreenY(static_cast<double>(v)), -1'000'000'000LL, 1'000'000'000LL));
+        };
         const int l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
         const int vl = sx(l), vr = r > l ? sx(r - 1LL) + 1 : vl, vt = sy(t), vb = b > t ? sy(b - 1LL) + 1 : vt;
         const bool flipX = x1 > x2, flipY = y1 > y2;
@@ -100,7 +104,9 @@ void DrawArc(DCObject& dc, int x1, int y1, int x2, int y2, int x3, int y3, int x
         return;
     const ArcShape e(x1, y1, x2, y2, x3, y3, x4, y4);
     const double m = pen.width + 2;
-    const QRectF box = QRectF(QPointF(double(e.cx - e.rx) - m, double(e.cy - e.ry) - m), QPointF(double(e.cx + e.rx) + 1 + m, double(e.cy + e.ry) + 1 + m)) & *reach;
+    const QRectF box = QRectF(QPointF(double(e.cx - e.rx) - m, double(e.cy - e.ry) - m),
+                           QPointF(double(e.cx + e.rx) + 1 + m, double(e.cy + e.ry) + 1 + m))
+        & *reach;
     if (box.isEmpty())
         return;
     const QRect need = box.toAlignedRect();

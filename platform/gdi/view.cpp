@@ -8,14 +8,14 @@ namespace platform::detail {
 
 namespace {
 
-std::unordered_map<HWND, TViewMap> Views;
-std::unordered_map<HWND, ViewAnchor> Anchors;
+    std::unordered_map<HWND, TViewMap> Views;
+    std::unordered_map<HWND, ViewAnchor> Anchors;
 
-int HeldInt(long long v) { return static_cast<int>(std::clamp<long long>(v, -1'000'000'000LL, 1'000'000'000LL)); }
+    int HeldInt(long long v) { return static_cast<int>(std::clamp<long long>(v, -1'000'000'000LL, 1'000'000'000LL)); }
 
-// Far-out points are held where a line still reaches the same pixels of any
-// surface.
-double Held(long long v) { return static_cast<double>(std::clamp<long long>(v, -1'000'000'000LL, 1'000'000'000LL)); }
+    // Far-out points are held where a line still reaches the same pixels of any
+    // surface.
+    double Held(long long v) { return static_cast<double>(std::clamp<long long>(v, -1'000'000'000LL, 1'000'000'000LL)); }
 
 } // namespace
 
@@ -49,8 +49,10 @@ QRect PlacedThroughView(const TViewMap& view, HWND parent, TControl* child, cons
 {
     auto named = Anchors.find(parent);
     const TPoint anchor = named != Anchors.end() && child ? named->second(child) : TPoint(placed.width() / 2, placed.height() / 2);
-    const TPoint at = view.ToScreen(TPoint(HeldInt(static_cast<long long>(placed.x()) + anchor.x), HeldInt(static_cast<long long>(placed.y()) + anchor.y)));
-    return QRect(HeldInt(static_cast<long long>(at.x) - anchor.x), HeldInt(static_cast<long long>(at.y) - anchor.y), placed.width(), placed.height());
+    const TPoint at = view.ToScreen(
+        TPoint(HeldInt(static_cast<long long>(placed.x()) + anchor.x), HeldInt(static_cast<long long>(placed.y()) + anchor.y)));
+    return QRect(HeldInt(static_cast<long long>(at.x) - anchor.x), HeldInt(static_cast<long long>(at.y) - anchor.y), placed.width(),
+        placed.height());
 }
 
 int BitmapPenWidth(int width)

@@ -28,95 +28,98 @@ using i64 = std::int64_t;
 // ellipse in one pixel was added to it since.
 namespace reference {
 
-using LD = long double;
-constexpr LD TwoPi = 6.283185307179586476925286766559L;
+    using LD = long double;
+    constexpr LD TwoPi = 6.283185307179586476925286766559L;
 
-struct ArcShape {
-    LD cx, cy, rx, ry;
-    LD start, sweep;
-    ArcShape(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
-    {
-        const LD l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
-        rx = std::max<LD>((r - l - 1) / 2, 0);
-        ry = std::max<LD>((b - t - 1) / 2, 0);
-        cx = l + (r - l - 1) / 2;
-        cy = t + (b - t - 1) / 2;
-        start = std::atan2(-(y3 - cy), x3 - cx);
-        const LD end = std::atan2(-(y4 - cy), x4 - cx);
-        sweep = end - start;
-        while (sweep <= 0)
-            sweep += TwoPi;
-        while (sweep > TwoPi)
-            sweep -= TwoPi;
-        // Rays that meet the ellipse in one pixel draw all of it.
-        const LD sx = x3 - cx, sy = -(y3 - cy), ex = x4 - cx, ey = -(y4 - cy);
-        if (rx > 0 && ry > 0 && (sx != 0 || sy != 0) && (ex != 0 || ey != 0)) {
-            auto meets = [&](LD dx, LD dy) {
-                const LD k = 1 / std::sqrt((dx / rx) * (dx / rx) + (dy / ry) * (dy / ry));
-                return std::pair { std::floor(cx + k * dx + 0.5L), std::floor(cy - k * dy + 0.5L) };
-            };
-            if (meets(sx, sy) == meets(ex, ey))
-                sweep = TwoPi;
-        }
-    }
-    LD Along(LD x, LD y) const
-    {
-        LD a = std::atan2(-(y - cy), x - cx) - start;
-        while (a < 0)
-            a += TwoPi;
-        while (a >= TwoPi)
-            a -= TwoPi;
-        return a > TwoPi - 1e-12L ? 0 : a;
-    }
-    bool Covers(LD along) const { return along <= sweep + 1e-12L; }
-};
-
-struct ArcPixel {
-    i64 x, y;
-    LD along;
-};
-
-i64 Nearest(LD v) { return static_cast<i64>(std::floor(v + 0.5L)); }
-i64 CeilOf(LD v) { return static_cast<i64>(std::ceil(v)); }
-i64 FloorOf(LD v) { return static_cast<i64>(std::floor(v)); }
-
-std::vector<ArcPixel> ArcPixels(const ArcShape& e, i64 left, i64 top, i64 right, i64 bottom)
-{
-    std::vector<ArcPixel> out;
-    const LD diag = std::sqrt(e.rx * e.rx + e.ry * e.ry);
-    const LD xb = diag > 0 ? e.rx * e.rx / diag : 0;
-    auto heightAt = [&](LD d) { return e.rx > 0 ? e.ry * std::sqrt(std::max<LD>(0, (e.rx - d) * (e.rx + d))) / e.rx : e.ry; };
-    auto widthAt = [&](LD d) { return e.ry > 0 ? e.rx * std::sqrt(std::max<LD>(0, (e.ry - d) * (e.ry + d))) / e.ry : e.rx; };
-    auto add = [&](i64 x, i64 y) {
-        if (x < left || x > right || y < top || y > bottom)
-            return;
-        const LD along = e.Along(static_cast<LD>(x), static_cast<LD>(y));
-        if (e.Covers(along))
-            out.push_back({ x, y, along });
-    };
-    for (int sx : { -1, 1 })
-        for (int sy : { -1, 1 }) {
-            const i64 c0 = sx > 0 ? CeilOf(e.cx) : CeilOf(e.cx - xb);
-            const i64 c1 = sx > 0 ? FloorOf(e.cx + xb) : FloorOf(e.cx);
-            for (i64 x = std::max(c0, left); x <= std::min(c1, right); ++x)
-                add(x, Nearest(e.cy + sy * heightAt(std::fabs(x - e.cx))));
-            i64 r0, r1;
-            if (c0 <= c1) {
-                const i64 xe = sx > 0 ? c1 : c0;
-                const i64 ye = Nearest(e.cy + sy * heightAt(std::fabs(xe - e.cx)));
-                r0 = sy > 0 ? CeilOf(e.cy) : ye + 1;
-                r1 = sy > 0 ? ye - 1 : FloorOf(e.cy);
-            } else {
-                r0 = sy > 0 ? CeilOf(e.cy) : CeilOf(e.cy - e.ry);
-                r1 = sy > 0 ? FloorOf(e.cy + e.ry) : FloorOf(e.cy);
+    struct ArcShape {
+        LD cx, cy, rx, ry;
+        LD start, sweep;
+        ArcShape(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+        {
+            const LD l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
+            rx = std::max<LD>((r - l - 1) / 2, 0);
+            ry = std::max<LD>((b - t - 1) / 2, 0);
+            cx = l + (r - l - 1) / 2;
+            cy = t + (b - t - 1) / 2;
+            start = std::atan2(-(y3 - cy), x3 - cx);
+            const LD end = std::atan2(-(y4 - cy), x4 - cx);
+            sweep = end - start;
+            while (sweep <= 0)
+                sweep += TwoPi;
+            while (sweep > TwoPi)
+                sweep -= TwoPi;
+            // Rays that meet the ellipse in one pixel draw all of it.
+            const LD sx = x3 - cx, sy = -(y3 - cy), ex = x4 - cx, ey = -(y4 - cy);
+            if (rx > 0 && ry > 0 && (sx != 0 || sy != 0) && (ex != 0 || ey != 0)) {
+                auto meets = [&](LD dx, LD dy) {
+                    const LD k = 1 / std::sqrt((dx / rx) * (dx / rx) + (dy / ry) * (dy / ry));
+                    return std::pair { std::floor(cx + k * dx + 0.5L), std::floor(cy - k * dy + 0.5L) };
+                };
+                if (meets(sx, sy) == meets(ex, ey))
+                    sweep = TwoPi;
             }
-            for (i64 y = std::max(r0, top); y <= std::min(r1, bottom); ++y)
-                add(Nearest(e.cx + sx * widthAt(std::fabs(y - e.cy))), y);
         }
-    std::sort(out.begin(), out.end(), [](const ArcPixel& a, const ArcPixel& b) { return a.along < b.along || (a.along == b.along && (a.x < b.x || (a.x == b.x && a.y < b.y))); });
-    out.erase(std::unique(out.begin(), out.end(), [](const ArcPixel& a, const ArcPixel& b) { return a.x == b.x && a.y == b.y; }), out.end());
-    return out;
-}
+        LD Along(LD x, LD y) const
+        {
+            LD a = std::atan2(-(y - cy), x - cx) - start;
+            while (a < 0)
+                a += TwoPi;
+            while (a >= TwoPi)
+                a -= TwoPi;
+            return a > TwoPi - 1e-12L ? 0 : a;
+        }
+        bool Covers(LD along) const { return along <= sweep + 1e-12L; }
+    };
+
+    struct ArcPixel {
+        i64 x, y;
+        LD along;
+    };
+
+    i64 Nearest(LD v) { return static_cast<i64>(std::floor(v + 0.5L)); }
+    i64 CeilOf(LD v) { return static_cast<i64>(std::ceil(v)); }
+    i64 FloorOf(LD v) { return static_cast<i64>(std::floor(v)); }
+
+    std::vector<ArcPixel> ArcPixels(const ArcShape& e, i64 left, i64 top, i64 right, i64 bottom)
+    {
+        std::vector<ArcPixel> out;
+        const LD diag = std::sqrt(e.rx * e.rx + e.ry * e.ry);
+        const LD xb = diag > 0 ? e.rx * e.rx / diag : 0;
+        auto heightAt = [&](LD d) { return e.rx > 0 ? e.ry * std::sqrt(std::max<LD>(0, (e.rx - d) * (e.rx + d))) / e.rx : e.ry; };
+        auto widthAt = [&](LD d) { return e.ry > 0 ? e.rx * std::sqrt(std::max<LD>(0, (e.ry - d) * (e.ry + d))) / e.ry : e.rx; };
+        auto add = [&](i64 x, i64 y) {
+            if (x < left || x > right || y < top || y > bottom)
+                return;
+            const LD along = e.Along(static_cast<LD>(x), static_cast<LD>(y));
+            if (e.Covers(along))
+                out.push_back({ x, y, along });
+        };
+        for (int sx : { -1, 1 })
+            for (int sy : { -1, 1 }) {
+                const i64 c0 = sx > 0 ? CeilOf(e.cx) : CeilOf(e.cx - xb);
+                const i64 c1 = sx > 0 ? FloorOf(e.cx + xb) : FloorOf(e.cx);
+                for (i64 x = std::max(c0, left); x <= std::min(c1, right); ++x)
+                    add(x, Nearest(e.cy + sy * heightAt(std::fabs(x - e.cx))));
+                i64 r0, r1;
+                if (c0 <= c1) {
+                    const i64 xe = sx > 0 ? c1 : c0;
+                    const i64 ye = Nearest(e.cy + sy * heightAt(std::fabs(xe - e.cx)));
+                    r0 = sy > 0 ? CeilOf(e.cy) : ye + 1;
+                    r1 = sy > 0 ? ye - 1 : FloorOf(e.cy);
+                } else {
+                    r0 = sy > 0 ? CeilOf(e.cy) : CeilOf(e.cy - e.ry);
+                    r1 = sy > 0 ? FloorOf(e.cy + e.ry) : FloorOf(e.cy);
+                }
+                for (i64 y = std::max(r0, top); y <= std::min(r1, bottom); ++y)
+                    add(Nearest(e.cx + sx * widthAt(std::fabs(y - e.cy))), y);
+            }
+        std::sort(out.begin(), out.end(), [](const ArcPixel& a, const ArcPixel& b) {
+            return a.along < b.along || (a.along == b.along && (a.x < b.x || (a.x == b.x && a.y < b.y)));
+        });
+        out.erase(
+            std::unique(out.begin(), out.end(), [](const ArcPixel& a, const ArcPixel& b) { return a.x == b.x && a.y == b.y; }), out.end());
+        return out;
+    }
 
 } // namespace reference
 
@@ -128,8 +131,8 @@ struct ArcCase {
 std::string Describe(const ArcCase& c)
 {
     std::ostringstream s;
-    s << "Arc(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ", " << c.x3 << ", " << c.y3 << ", " << c.x4 << ", " << c.y4 << ") in box " << c.left << ","
-      << c.top << " to " << c.right << "," << c.bottom;
+    s << "Arc(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ", " << c.x3 << ", " << c.y3 << ", " << c.x4 << ", " << c.y4
+      << ") in box " << c.left << "," << c.top << " to " << c.right << "," << c.bottom;
     return s.str();
 }
 
@@ -138,7 +141,8 @@ using Pixels = std::vector<std::pair<i64, i64>>;
 Pixels ReferencePixels(const ArcCase& c)
 {
     Pixels out;
-    for (const auto& p : reference::ArcPixels(reference::ArcShape(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4), c.left, c.top, c.right, c.bottom))
+    for (const auto& p :
+        reference::ArcPixels(reference::ArcShape(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4), c.left, c.top, c.right, c.bottom))
         out.emplace_back(p.x, p.y);
     return out;
 }
@@ -166,7 +170,8 @@ Pixels NewPixels(const ArcCase& c)
             s << " " << x << "," << y;
         return s.str();
     };
-    return ::testing::AssertionFailure() << Describe(c) << ": the lists part at place " << i << "\n  reference:" << show(want) << "\n  now:      " << show(got);
+    return ::testing::AssertionFailure() << Describe(c) << ": the lists part at place " << i << "\n  reference:" << show(want)
+                                         << "\n  now:      " << show(got);
 }
 
 constexpr i64 IntLow = std::numeric_limits<int>::min(), IntHigh = std::numeric_limits<int>::max();
@@ -269,7 +274,8 @@ public:
         i64 w = Uniform(thin ? size / 2 : 2, size), h = thin ? Uniform(0, 12) : Uniform(2, size);
         if (thin && Uniform(0, 1) == 0)
             std::swap(w, h);
-        const i64 x = Uniform(std::max(IntLow, -size), std::min(IntHigh - w, size)), y = Uniform(std::max(IntLow, -size), std::min(IntHigh - h, size));
+        const i64 x = Uniform(std::max(IntLow, -size), std::min(IntHigh - w, size)),
+                  y = Uniform(std::max(IntLow, -size), std::min(IntHigh - h, size));
         c.x1 = int(x);
         c.y1 = int(y);
         c.x2 = int(x + w);

@@ -13,318 +13,316 @@ namespace platform::detail {
 
 namespace {
 
-inline QRgb Rop(TPenMode mode, QRgb pen, QRgb dst)
-{
-    QRgb p = pen & 0xFFFFFF, d = dst & 0xFFFFFF, r;
-    switch (mode) {
-    case pmBlack:
-        r = 0;
-        break;
-    case pmWhite:
-        r = 0xFFFFFF;
-        break;
-    case pmNop:
-        r = d;
-        break;
-    case pmNot:
-        r = ~d;
-        break;
-    case pmNotCopy:
-        r = ~p;
-        break;
-    case pmMergePenNot:
-        r = p | ~d;
-        break;
-    case pmMaskPenNot:
-        r = p & ~d;
-        break;
-    case pmMergeNotPen:
-        r = ~p | d;
-        break;
-    case pmMaskNotPen:
-        r = ~p & d;
-        break;
-    case pmMerge:
-        r = p | d;
-        break;
-    case pmNotMerge:
-        r = ~(p | d);
-        break;
-    case pmMask:
-        r = p & d;
-        break;
-    case pmNotMask:
-        r = ~(p & d);
-        break;
-    case pmXor:
-        r = p ^ d;
-        break;
-    case pmNotXor:
-        r = ~(p ^ d);
-        break;
-    default:
-        r = p;
-        break;
+    inline QRgb Rop(TPenMode mode, QRgb pen, QRgb dst)
+    {
+        QRgb p = pen & 0xFFFFFF, d = dst & 0xFFFFFF, r;
+        switch (mode) {
+        case pmBlack:
+            r = 0;
+            break;
+        case pmWhite:
+            r = 0xFFFFFF;
+            break;
+        case pmNop:
+            r = d;
+            break;
+        case pmNot:
+            r = ~d;
+            break;
+        case pmNotCopy:
+            r = ~p;
+            break;
+        case pmMergePenNot:
+            r = p | ~d;
+            break;
+        case pmMaskPenNot:
+            r = p & ~d;
+            break;
+        case pmMergeNotPen:
+            r = ~p | d;
+            break;
+        case pmMaskNotPen:
+            r = ~p & d;
+            break;
+        case pmMerge:
+            r = p | d;
+            break;
+        case pmNotMerge:
+            r = ~(p | d);
+            break;
+        case pmMask:
+            r = p & d;
+            break;
+        case pmNotMask:
+            r = ~(p & d);
+            break;
+        case pmXor:
+            r = p ^ d;
+            break;
+        case pmNotXor:
+            r = ~(p ^ d);
+            break;
+        default:
+            r = p;
+            break;
+        }
+        return 0xFF000000u | (r & 0xFFFFFF);
     }
-    return 0xFF000000u | (r & 0xFFFFFF);
-}
 
-// Dash patterns of one-pixel pens, in pixels: on, off, on, off...
-const std::vector<int>& DashPattern(TPenStyle style)
-{
-    static const std::vector<int> solid {}, dash { 18, 6 }, dot { 3, 3 }, dashDot { 9, 6, 3, 6 }, dashDotDot { 9, 3, 3, 3, 3, 3 };
-    switch (style) {
-    case psDash:
-        return dash;
-    case psDot:
-        return dot;
-    case psDashDot:
-        return dashDot;
-    case psDashDotDot:
-        return dashDotDot;
-    default:
-        return solid;
+    // Dash patterns of one-pixel pens, in pixels: on, off, on, off...
+    const std::vector<int>& DashPattern(TPenStyle style)
+    {
+        static const std::vector<int> solid {}, dash { 18, 6 }, dot { 3, 3 }, dashDot { 9, 6, 3, 6 }, dashDotDot { 9, 3, 3, 3, 3, 3 };
+        switch (style) {
+        case psDash:
+            return dash;
+        case psDot:
+            return dot;
+        case psDashDot:
+            return dashDot;
+        case psDashDotDot:
+            return dashDotDot;
+        default:
+            return solid;
+        }
     }
-}
 
-bool DashOn(const std::vector<int>& pattern, int phase)
-{
-    if (pattern.empty())
+    bool DashOn(const std::vector<int>& pattern, int phase)
+    {
+        if (pattern.empty())
+            return true;
+        int total = 0;
+        for (int n : pattern)
+            total += n;
+        int p = phase % total;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            if (p < pattern[i])
+                return i % 2 == 0;
+            p -= pattern[i];
+        }
         return true;
-    int total = 0;
-    for (int n : pattern)
-        total += n;
-    int p = phase % total;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (p < pattern[i])
-            return i % 2 == 0;
-        p -= pattern[i];
     }
-    return true;
-}
 
-using i64 = std::int64_t;
-using i128 = __int128;
+    using i64 = std::int64_t;
+    using i128 = __int128;
 
-// Every dash pattern's length divides this, so a phase kept modulo it stays
-// right when the pen changes between two joined lines.
-constexpr int DashCycle = 24;
+    // Every dash pattern's length divides this, so a phase kept modulo it stays
+    // right when the pen changes between two joined lines.
+    constexpr int DashCycle = 24;
 
-int PatternLength(const std::vector<int>& pattern)
-{
-    int total = 0;
-    for (int n : pattern)
-        total += n;
-    return total;
-}
-
-i128 FloorDiv(i128 a, i128 b) // b > 0
-{
-    i128 q = a / b;
-    if (a % b != 0 && a < 0)
-        --q;
-    return q;
-}
-
-i128 CeilDiv(i128 a, i128 b) { return -FloorDiv(-a, b); }
-
-// A point of a run in 64-bit pixels. The runs come from integer points, so
-// this only rounds values that are whole already; anything absurd is held
-// far beyond every target instead of overflowing.
-i64 ToPixel(double v)
-{
-    constexpr double far = 1e15;
-    if (!(v == v))
-        return 0;
-    return static_cast<i64>(std::floor(std::clamp(v, -far, far) + 0.5));
-}
-
-struct Span {
-    i64 x0, y0, x1, y1;
-};
-
-// The bounding box of pixels visited, cheap to grow one pixel at a time.
-struct Touched {
-    i64 left = 1, top = 1, right = 0, bottom = 0;
-    void Add(i64 x, i64 y)
+    int PatternLength(const std::vector<int>& pattern)
     {
-        if (left > right) {
-            left = right = x;
-            top = bottom = y;
+        int total = 0;
+        for (int n : pattern)
+            total += n;
+        return total;
+    }
+
+    i128 FloorDiv(i128 a, i128 b) // b > 0
+    {
+        i128 q = a / b;
+        if (a % b != 0 && a < 0)
+            --q;
+        return q;
+    }
+
+    i128 CeilDiv(i128 a, i128 b) { return -FloorDiv(-a, b); }
+
+    // A point of a run in 64-bit pixels. The runs come from integer points, so
+    // this only rounds values that are whole already; anything absurd is held
+    // far beyond every target instead of overflowing.
+    i64 ToPixel(double v)
+    {
+        constexpr double far = 1e15;
+        if (!(v == v))
+            return 0;
+        return static_cast<i64>(std::floor(std::clamp(v, -far, far) + 0.5));
+    }
+
+    struct Span {
+        i64 x0, y0, x1, y1;
+    };
+
+    // The bounding box of pixels visited, cheap to grow one pixel at a time.
+    struct Touched {
+        i64 left = 1, top = 1, right = 0, bottom = 0;
+        void Add(i64 x, i64 y)
+        {
+            if (left > right) {
+                left = right = x;
+                top = bottom = y;
+                return;
+            }
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        // Grown by m and cut to the image, which keeps it within int.
+        QRect Rect(i64 m, const QRect& image) const
+        {
+            if (left > right)
+                return QRect();
+            const i64 l = std::max<i64>(left - m, image.left()), t = std::max<i64>(top - m, image.top());
+            const i64 r = std::min<i64>(right + m, image.right()), b = std::min<i64>(bottom + m, image.bottom());
+            if (l > r || t > b)
+                return QRect();
+            return QRect(QPoint(int(l), int(t)), QPoint(int(r), int(b)));
+        }
+    };
+
+    // The pixels of the line s that lie inside the clip box (bounds included),
+    // in drawing order with their index along the whole line. The walk of the
+    // error terms steps the major axis at every pixel and the minor axis
+    // (2·i·minor + major − 1) / (2·major) times by pixel i, so the first pixel
+    // inside the box is found by arithmetic and the walk starts there.
+    template <class Visit> void WalkClipped(const Span& s, i64 left, i64 top, i64 right, i64 bottom, Visit visit)
+    {
+        const i64 dx = s.x0 < s.x1 ? s.x1 - s.x0 : s.x0 - s.x1, dy = s.y0 < s.y1 ? s.y1 - s.y0 : s.y0 - s.y1;
+        const bool xMajor = dx >= dy;
+        const i64 major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+        if (major == 0)
+            return;
+        const i64 a0 = xMajor ? s.x0 : s.y0, b0 = xMajor ? s.y0 : s.x0;
+        const int sa = (xMajor ? s.x0 < s.x1 : s.y0 < s.y1) ? 1 : -1;
+        const int sb = (xMajor ? s.y0 < s.y1 : s.x0 < s.x1) ? 1 : -1;
+        const i64 aLo = xMajor ? left : top, aHi = xMajor ? right : bottom;
+        const i64 bLo = xMajor ? top : left, bHi = xMajor ? bottom : right;
+
+        i128 iLo = 0, iHi = major - 1;
+        if (sa > 0) {
+            iLo = std::max<i128>(iLo, i128(aLo) - a0);
+            iHi = std::min<i128>(iHi, i128(aHi) - a0);
+        } else {
+            iLo = std::max<i128>(iLo, i128(a0) - aHi);
+            iHi = std::min<i128>(iHi, i128(a0) - aLo);
+        }
+        const i128 kLo = sb > 0 ? i128(bLo) - b0 : i128(b0) - bHi;
+        const i128 kHi = sb > 0 ? i128(bHi) - b0 : i128(b0) - bLo;
+        if (kHi < 0)
+            return;
+        if (kLo > 0) {
+            if (minor == 0)
+                return;
+            iLo = std::max<i128>(iLo, CeilDiv(2 * kLo * major - major + 1, 2 * i128(minor)));
+        }
+        if (minor > 0)
+            iHi = std::min<i128>(iHi, FloorDiv(2 * (kHi + 1) * major - major, 2 * i128(minor)));
+        if (iLo > iHi)
+            return;
+
+        const i128 num = 2 * iLo * minor + major - 1;
+        i64 k = static_cast<i64>(num / (2 * i128(major)));
+        i64 rem = static_cast<i64>(num % (2 * i128(major)));
+        const i64 first = static_cast<i64>(iLo), last = static_cast<i64>(iHi);
+        for (i64 i = first; i <= last; ++i) {
+            const i64 a = a0 + sa * i, b = b0 + sb * k;
+            if (xMajor)
+                visit(a, b, i);
+            else
+                visit(b, a, i);
+            rem += 2 * minor;
+            if (rem >= 2 * major) {
+                rem -= 2 * major;
+                ++k;
+            }
+        }
+        Counters().pixelsWalked += static_cast<std::uint64_t>(last - first + 1);
+    }
+
+    // The pixels of s inside the box, clipped or, for the reference, walked
+    // from end to end and sorted out one by one.
+    template <class Visit> void WalkInside(const Span& s, i64 left, i64 top, i64 right, i64 bottom, Visit visit)
+    {
+        if (ClipToTarget) {
+            WalkClipped(s, left, top, right, bottom, visit);
             return;
         }
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
+        i64 n = 0;
+        WalkWholeLine(s.x0, s.y0, s.x1, s.y1, [&](i64 x, i64 y, i64 i) {
+            ++n;
+            if (x >= left && x <= right && y >= top && y <= bottom)
+                visit(x, y, i);
+        });
+        Counters().pixelsWalked += static_cast<std::uint64_t>(n);
     }
-    // Grown by m and cut to the image, which keeps it within int.
-    QRect Rect(i64 m, const QRect& image) const
+
+    i64 SpanLength(const Span& s) { return std::max(s.x0 < s.x1 ? s.x1 - s.x0 : s.x0 - s.x1, s.y0 < s.y1 ? s.y1 - s.y0 : s.y0 - s.y1); }
+
+    // One-pixel line, leaving out its end, with the pen's dash pattern and raster
+    // operation applied pixel by pixel; the phase runs on along the whole line,
+    // also where it is off the image. With a gap colour the gaps between dashes
+    // take it, through the same raster operation.
+    void PlotLine(QImage& img, const Span& s, const PenParams& pen, std::optional<QRgb> gap, int& phase, Touched& touched)
     {
-        if (left > right)
-            return QRect();
-        const i64 l = std::max<i64>(left - m, image.left()), t = std::max<i64>(top - m, image.top());
-        const i64 r = std::min<i64>(right + m, image.right()), b = std::min<i64>(bottom + m, image.bottom());
-        if (l > r || t > b)
-            return QRect();
-        return QRect(QPoint(int(l), int(t)), QPoint(int(r), int(b)));
-    }
-};
-
-// The pixels of the line s that lie inside the clip box (bounds included),
-// in drawing order with their index along the whole line. The walk of the
-// error terms steps the major axis at every pixel and the minor axis
-// (2·i·minor + major − 1) / (2·major) times by pixel i, so the first pixel
-// inside the box is found by arithmetic and the walk starts there.
-template <class Visit>
-void WalkClipped(const Span& s, i64 left, i64 top, i64 right, i64 bottom, Visit visit)
-{
-    const i64 dx = s.x0 < s.x1 ? s.x1 - s.x0 : s.x0 - s.x1, dy = s.y0 < s.y1 ? s.y1 - s.y0 : s.y0 - s.y1;
-    const bool xMajor = dx >= dy;
-    const i64 major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
-    if (major == 0)
-        return;
-    const i64 a0 = xMajor ? s.x0 : s.y0, b0 = xMajor ? s.y0 : s.x0;
-    const int sa = (xMajor ? s.x0 < s.x1 : s.y0 < s.y1) ? 1 : -1;
-    const int sb = (xMajor ? s.y0 < s.y1 : s.x0 < s.x1) ? 1 : -1;
-    const i64 aLo = xMajor ? left : top, aHi = xMajor ? right : bottom;
-    const i64 bLo = xMajor ? top : left, bHi = xMajor ? bottom : right;
-
-    i128 iLo = 0, iHi = major - 1;
-    if (sa > 0) {
-        iLo = std::max<i128>(iLo, i128(aLo) - a0);
-        iHi = std::min<i128>(iHi, i128(aHi) - a0);
-    } else {
-        iLo = std::max<i128>(iLo, i128(a0) - aHi);
-        iHi = std::min<i128>(iHi, i128(a0) - aLo);
-    }
-    const i128 kLo = sb > 0 ? i128(bLo) - b0 : i128(b0) - bHi;
-    const i128 kHi = sb > 0 ? i128(bHi) - b0 : i128(b0) - bLo;
-    if (kHi < 0)
-        return;
-    if (kLo > 0) {
-        if (minor == 0)
+        const auto& pattern = DashPattern(pen.style);
+        const int total = PatternLength(pattern);
+        uchar* const bits = img.bits();
+        const qsizetype stride = img.bytesPerLine();
+        QRect box = img.rect();
+        if (WriteLimit)
+            box &= *WriteLimit;
+        if (box.isEmpty()) {
+            phase = static_cast<int>((phase + SpanLength(s) % DashCycle) % DashCycle);
             return;
-        iLo = std::max<i128>(iLo, CeilDiv(2 * kLo * major - major + 1, 2 * i128(minor)));
-    }
-    if (minor > 0)
-        iHi = std::min<i128>(iHi, FloorDiv(2 * (kHi + 1) * major - major, 2 * i128(minor)));
-    if (iLo > iHi)
-        return;
-
-    const i128 num = 2 * iLo * minor + major - 1;
-    i64 k = static_cast<i64>(num / (2 * i128(major)));
-    i64 rem = static_cast<i64>(num % (2 * i128(major)));
-    const i64 first = static_cast<i64>(iLo), last = static_cast<i64>(iHi);
-    for (i64 i = first; i <= last; ++i) {
-        const i64 a = a0 + sa * i, b = b0 + sb * k;
-        if (xMajor)
-            visit(a, b, i);
-        else
-            visit(b, a, i);
-        rem += 2 * minor;
-        if (rem >= 2 * major) {
-            rem -= 2 * major;
-            ++k;
         }
-    }
-    Counters().pixelsWalked += static_cast<std::uint64_t>(last - first + 1);
-}
-
-// The pixels of s inside the box, clipped or, for the reference, walked
-// from end to end and sorted out one by one.
-template <class Visit>
-void WalkInside(const Span& s, i64 left, i64 top, i64 right, i64 bottom, Visit visit)
-{
-    if (ClipToTarget) {
-        WalkClipped(s, left, top, right, bottom, visit);
-        return;
-    }
-    i64 n = 0;
-    WalkWholeLine(s.x0, s.y0, s.x1, s.y1, [&](i64 x, i64 y, i64 i) {
-        ++n;
-        if (x >= left && x <= right && y >= top && y <= bottom)
-            visit(x, y, i);
-    });
-    Counters().pixelsWalked += static_cast<std::uint64_t>(n);
-}
-
-i64 SpanLength(const Span& s) { return std::max(s.x0 < s.x1 ? s.x1 - s.x0 : s.x0 - s.x1, s.y0 < s.y1 ? s.y1 - s.y0 : s.y0 - s.y1); }
-
-// One-pixel line, leaving out its end, with the pen's dash pattern and raster
-// operation applied pixel by pixel; the phase runs on along the whole line,
-// also where it is off the image. With a gap colour the gaps between dashes
-// take it, through the same raster operation.
-void PlotLine(QImage& img, const Span& s, const PenParams& pen, std::optional<QRgb> gap, int& phase, Touched& touched)
-{
-    const auto& pattern = DashPattern(pen.style);
-    const int total = PatternLength(pattern);
-    uchar* const bits = img.bits();
-    const qsizetype stride = img.bytesPerLine();
-    QRect box = img.rect();
-    if (WriteLimit)
-        box &= *WriteLimit;
-    if (box.isEmpty()) {
+        WalkInside(s, box.left(), box.top(), box.right(), box.bottom(), [&](i64 x, i64 y, i64 i) {
+            const bool on = !total || DashOn(pattern, static_cast<int>((phase + i % total) % total));
+            if (!on && !gap)
+                return;
+            auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+            line[x] = Rop(pen.mode, on ? pen.colour : *gap, line[x]);
+            touched.Add(x, y);
+        });
         phase = static_cast<int>((phase + SpanLength(s) % DashCycle) % DashCycle);
-        return;
     }
-    WalkInside(s, box.left(), box.top(), box.right(), box.bottom(), [&](i64 x, i64 y, i64 i) {
-        const bool on = !total || DashOn(pattern, static_cast<int>((phase + i % total) % total));
-        if (!on && !gap)
-            return;
-        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-        line[x] = Rop(pen.mode, on ? pen.colour : *gap, line[x]);
-        touched.Add(x, y);
-    });
-    phase = static_cast<int>((phase + SpanLength(s) % DashCycle) % DashCycle);
-}
 
-// Liang–Barsky: the part of the segment a–b inside r, false when none.
-bool ClipSegment(QPointF& a, QPointF& b, const QRectF& r)
-{
-    double t0 = 0, t1 = 1;
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    const double p[4] = { -dx, dx, -dy, dy };
-    const double q[4] = { a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y() };
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
+    // Liang–Barsky: the part of the segment a–b inside r, false when none.
+    bool ClipSegment(QPointF& a, QPointF& b, const QRectF& r)
+    {
+        double t0 = 0, t1 = 1;
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        const double p[4] = { -dx, dx, -dy, dy };
+        const double q[4] = { a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y() };
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] < 0)
+                    return false;
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+            if (t0 > t1)
                 return false;
-            continue;
         }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
+        const QPointF from = a;
+        a = from + t0 * QPointF(dx, dy);
+        b = from + t1 * QPointF(dx, dy);
+        return true;
     }
-    const QPointF from = a;
-    a = from + t0 * QPointF(dx, dy);
-    b = from + t1 * QPointF(dx, dy);
-    return true;
-}
 
-QPainter::CompositionMode CompositionFor(TPenMode mode)
-{
-    switch (mode) {
-    case pmMask:
-        return QPainter::RasterOp_SourceAndDestination;
-    case pmMergePenNot:
-        return QPainter::RasterOp_SourceOrNotDestination;
-    case pmMerge:
-        return QPainter::RasterOp_SourceOrDestination;
-    case pmXor:
-        return QPainter::RasterOp_SourceXorDestination;
-    case pmNot:
-        return QPainter::RasterOp_NotDestination;
-    case pmNotCopy:
-        return QPainter::RasterOp_NotSource;
-    default:
-        return QPainter::CompositionMode_SourceOver;
+    QPainter::CompositionMode CompositionFor(TPenMode mode)
+    {
+        switch (mode) {
+        case pmMask:
+            return QPainter::RasterOp_SourceAndDestination;
+        case pmMergePenNot:
+            return QPainter::RasterOp_SourceOrNotDestination;
+        case pmMerge:
+            return QPainter::RasterOp_SourceOrDestination;
+        case pmXor:
+            return QPainter::RasterOp_SourceXorDestination;
+        case pmNot:
+            return QPainter::RasterOp_NotDestination;
+        case pmNotCopy:
+            return QPainter::RasterOp_NotSource;
+        default:
+            return QPainter::CompositionMode_SourceOver;
+        }
     }
-}
 
 } // namespace
 
@@ -369,7 +367,8 @@ QRect StrokeRun(QImage& image, QPoint origin, const std::vector<QPointF>& points
     // Work in the image's own pixels from here on.
     const i64 ox = origin.x(), oy = origin.y();
     for (std::size_t i = 1; i < points.size(); ++i)
-        spans.push_back({ ToPixel(points[i - 1].x()) - ox, ToPixel(points[i - 1].y()) - oy, ToPixel(points[i].x()) - ox, ToPixel(points[i].y()) - oy });
+        spans.push_back(
+            { ToPixel(points[i - 1].x()) - ox, ToPixel(points[i - 1].y()) - oy, ToPixel(points[i].x()) - ox, ToPixel(points[i].y()) - oy });
     const QRect imageRect = img->rect();
     Touched touched;
     i64 grow = 0;
@@ -459,48 +458,49 @@ QRect StrokeRun(QImage& image, QPoint origin, const std::vector<QPointF>& points
 
 namespace {
 
-struct Cubic {
-    QPointF p0, p1, p2, p3;
-    double HullLength() const { return QLineF(p0, p1).length() + QLineF(p1, p2).length() + QLineF(p2, p3).length(); }
-    QRectF Hull() const
-    {
-        const double l = std::min({ p0.x(), p1.x(), p2.x(), p3.x() }), r = std::max({ p0.x(), p1.x(), p2.x(), p3.x() });
-        const double t = std::min({ p0.y(), p1.y(), p2.y(), p3.y() }), b = std::max({ p0.y(), p1.y(), p2.y(), p3.y() });
-        return QRectF(QPointF(l, t), QPointF(r, b));
-    }
-    // Even steps of t, each point rounded to the nearest pixel.
-    void Steps(std::vector<QPointF>& out) const
-    {
-        const int steps = std::clamp(static_cast<int>(HullLength() / 2.0), 1, MaxSteps);
-        for (int s = 1; s <= steps; ++s) {
-            double t = double(s) / steps, u = 1 - t;
-            QPointF q = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
-            out.push_back(QPointF(std::floor(q.x() + 0.5), std::floor(q.y() + 0.5)));
+    struct Cubic {
+        QPointF p0, p1, p2, p3;
+        double HullLength() const { return QLineF(p0, p1).length() + QLineF(p1, p2).length() + QLineF(p2, p3).length(); }
+        QRectF Hull() const
+        {
+            const double l = std::min({ p0.x(), p1.x(), p2.x(), p3.x() }), r = std::max({ p0.x(), p1.x(), p2.x(), p3.x() });
+            const double t = std::min({ p0.y(), p1.y(), p2.y(), p3.y() }), b = std::max({ p0.y(), p1.y(), p2.y(), p3.y() });
+            return QRectF(QPointF(l, t), QPointF(r, b));
         }
-    }
-    static constexpr int MaxSteps = 1024;
-};
+        // Even steps of t, each point rounded to the nearest pixel.
+        void Steps(std::vector<QPointF>& out) const
+        {
+            const int steps = std::clamp(static_cast<int>(HullLength() / 2.0), 1, MaxSteps);
+            for (int s = 1; s <= steps; ++s) {
+                double t = double(s) / steps, u = 1 - t;
+                QPointF q = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+                out.push_back(QPointF(std::floor(q.x() + 0.5), std::floor(q.y() + 0.5)));
+            }
+        }
+        static constexpr int MaxSteps = 1024;
+    };
 
-// Halves a long piece until its halves are short enough for even steps,
-// dropping every piece whose control points lie wholly out of reach: the
-// curve lies inside its control points, so nothing of it would show.
-void FlattenPiece(const Cubic& c, const QRectF& reach, int depth, std::vector<QPointF>& out)
-{
-    const QRectF hull = c.Hull();
-    const bool outside = hull.right() < reach.left() || hull.left() > reach.right() || hull.bottom() < reach.top() || hull.top() > reach.bottom();
-    if (outside) {
-        out.push_back(QPointF(std::floor(c.p3.x() + 0.5), std::floor(c.p3.y() + 0.5)));
-        return;
+    // Halves a long piece until its halves are short enough for even steps,
+    // dropping every piece whose control points lie wholly out of reach: the
+    // curve lies inside its control points, so nothing of it would show.
+    void FlattenPiece(const Cubic& c, const QRectF& reach, int depth, std::vector<QPointF>& out)
+    {
+        const QRectF hull = c.Hull();
+        const bool outside
+            = hull.right() < reach.left() || hull.left() > reach.right() || hull.bottom() < reach.top() || hull.top() > reach.bottom();
+        if (outside) {
+            out.push_back(QPointF(std::floor(c.p3.x() + 0.5), std::floor(c.p3.y() + 0.5)));
+            return;
+        }
+        if (c.HullLength() / 2.0 <= Cubic::MaxSteps || depth >= 64) {
+            c.Steps(out);
+            return;
+        }
+        const QPointF a = (c.p0 + c.p1) / 2, b = (c.p1 + c.p2) / 2, d = (c.p2 + c.p3) / 2;
+        const QPointF e = (a + b) / 2, f = (b + d) / 2, m = (e + f) / 2;
+        FlattenPiece({ c.p0, a, e, m }, reach, depth + 1, out);
+        FlattenPiece({ m, f, d, c.p3 }, reach, depth + 1, out);
     }
-    if (c.HullLength() / 2.0 <= Cubic::MaxSteps || depth >= 64) {
-        c.Steps(out);
-        return;
-    }
-    const QPointF a = (c.p0 + c.p1) / 2, b = (c.p1 + c.p2) / 2, d = (c.p2 + c.p3) / 2;
-    const QPointF e = (a + b) / 2, f = (b + d) / 2, m = (e + f) / 2;
-    FlattenPiece({ c.p0, a, e, m }, reach, depth + 1, out);
-    FlattenPiece({ m, f, d, c.p3 }, reach, depth + 1, out);
-}
 
 } // namespace
 
@@ -509,7 +509,8 @@ std::vector<QPointF> FlattenBeziers(QPointF start, const TPoint* points, int cou
     std::vector<QPointF> out { start };
     QPointF p0 = start;
     for (int i = 0; i + 2 < count; i += 3) {
-        const Cubic c { p0, QPointF(points[i].x, points[i].y), QPointF(points[i + 1].x, points[i + 1].y), QPointF(points[i + 2].x, points[i + 2].y) };
+        const Cubic c { p0, QPointF(points[i].x, points[i].y), QPointF(points[i + 1].x, points[i + 1].y),
+            QPointF(points[i + 2].x, points[i + 2].y) };
         // A segment short enough for even steps is flattened as it always
         // was; only longer ones are halved and cut to the reach.
         if (!reach || !ClipToTarget || c.HullLength() / 2.0 <= Cubic::MaxSteps)
@@ -525,41 +526,41 @@ std::vector<QPointF> FlattenBeziers(QPointF start, const TPoint* points, int cou
 
 namespace {
 
-using LD = long double;
-constexpr LD TwoPi = 6.283185307179586476925286766559L;
+    using LD = long double;
+    constexpr LD TwoPi = 6.283185307179586476925286766559L;
 
-// The polar angle of a direction, exactly as std::atan2 gives it. Along the
-// axes atan2's answers are fixed constants, so they are returned without the
-// call: the pixels of a flat or thin ellipse often lie there by the hundred.
-LD Angle(LD dy, LD dx)
-{
-    static const LD pi = std::atan2(0.0L, -1.0L), halfPi = std::atan2(1.0L, 0.0L);
-    if (dy == 0)
-        return std::signbit(dx) ? std::copysign(pi, dy) : dy;
-    if (dx == 0)
-        return std::copysign(halfPi, dy);
-    return std::atan2(dy, dx);
-}
+    // The polar angle of a direction, exactly as std::atan2 gives it. Along the
+    // axes atan2's answers are fixed constants, so they are returned without the
+    // call: the pixels of a flat or thin ellipse often lie there by the hundred.
+    LD Angle(LD dy, LD dx)
+    {
+        static const LD pi = std::atan2(0.0L, -1.0L), halfPi = std::atan2(1.0L, 0.0L);
+        if (dy == 0)
+            return std::signbit(dx) ? std::copysign(pi, dy) : dy;
+        if (dx == 0)
+            return std::copysign(halfPi, dy);
+        return std::atan2(dy, dx);
+    }
 
-// Where a direction lies round the circle, as a number in [0, 4) that grows
-// with its polar angle: one unit a quarter turn, and inside each quarter
-// the share of the direction's length that has turned away from the axis.
-// It takes a division where the angle takes a trigonometric call, keeps
-// every order of angles, and grows at between a half and the whole of the
-// angle's rate, so two turns that lie far enough apart prove the same of
-// the angles. Directions with no height are placed as Angle places them,
-// the centre itself at 0.
-LD Turn(LD dx, LD dy)
-{
-    if (dy == 0)
-        return std::signbit(dx) ? 2 : 0;
-    const LD r = dx / (std::fabs(dx) + std::fabs(dy));
-    return dy > 0 ? 1 - r : 3 + r;
-}
+    // Where a direction lies round the circle, as a number in [0, 4) that grows
+    // with its polar angle: one unit a quarter turn, and inside each quarter
+    // the share of the direction's length that has turned away from the axis.
+    // It takes a division where the angle takes a trigonometric call, keeps
+    // every order of angles, and grows at between a half and the whole of the
+    // angle's rate, so two turns that lie far enough apart prove the same of
+    // the angles. Directions with no height are placed as Angle places them,
+    // the centre itself at 0.
+    LD Turn(LD dx, LD dy)
+    {
+        if (dy == 0)
+            return std::signbit(dx) ? 2 : 0;
+        const LD r = dx / (std::fabs(dx) + std::fabs(dy));
+        return dy > 0 ? 1 - r : 3 + r;
+    }
 
-i64 Nearest(LD v) { return static_cast<i64>(std::floor(v + 0.5L)); }
-i64 CeilOf(LD v) { return static_cast<i64>(std::ceil(v)); }
-i64 FloorOf(LD v) { return static_cast<i64>(std::floor(v)); }
+    i64 Nearest(LD v) { return static_cast<i64>(std::floor(v + 0.5L)); }
+    i64 CeilOf(LD v) { return static_cast<i64>(std::ceil(v)); }
+    i64 FloorOf(LD v) { return static_cast<i64>(std::floor(v)); }
 
 } // namespace
 
@@ -696,7 +697,9 @@ std::vector<ArcPixel> ArcPixels(const ArcShape& e, i64 left, i64 top, i64 right,
     // of the middle that lies within Margin of it, and everything at the end
     // with the last; any other two pixels within Margin of each other are
     // joined too, and each joined run is ordered by its angles.
-    std::sort(middle.begin(), middle.end(), [](const Candidate& a, const Candidate& b) { return a.turn < b.turn || (a.turn == b.turn && (a.x < b.x || (a.x == b.x && a.y < b.y))); });
+    std::sort(middle.begin(), middle.end(), [](const Candidate& a, const Candidate& b) {
+        return a.turn < b.turn || (a.turn == b.turn && (a.x < b.x || (a.x == b.x && a.y < b.y)));
+    });
     LD firstTop = 0;
     for (const Candidate& c : first)
         if (c.turn < Margin)
@@ -720,7 +723,9 @@ std::vector<ArcPixel> ArcPixels(const ArcShape& e, i64 left, i64 top, i64 right,
         c.joined = i > 0 || (!middle.empty() && lastLow - middle.back().turn < Margin);
         all.push_back(c);
     }
-    auto byAngle = [](const Candidate& a, const Candidate& b) { return a.along < b.along || (a.along == b.along && (a.x < b.x || (a.x == b.x && a.y < b.y))); };
+    auto byAngle = [](const Candidate& a, const Candidate& b) {
+        return a.along < b.along || (a.along == b.along && (a.x < b.x || (a.x == b.x && a.y < b.y)));
+    };
     for (std::size_t i = 0; i < all.size();) {
         std::size_t j = i + 1;
         while (j < all.size() && all[j].joined)

@@ -53,7 +53,8 @@ void AdvancePhase(const std::vector<QPointF>& points, int& phase);
 // in the points' coordinates. An opaque background's colour fills the gaps
 // of a styled one-pixel pen (gap); the phase runs on along the run. Returns
 // the rectangle of the image that may have changed.
-QRect StrokeRun(QImage& image, QPoint origin, const std::vector<QPointF>& points, const PenParams& pen, std::optional<QRgb> gap, int& phase);
+QRect StrokeRun(
+    QImage& image, QPoint origin, const std::vector<QPointF>& points, const PenParams& pen, std::optional<QRgb> gap, int& phase);
 // Flattens a poly-Bezier run into points for the line walk. Pieces whose
 // control points lie wholly outside reach collapse to their end point, so
 // the count of points does not grow with what is off the target.
@@ -94,8 +95,7 @@ QRect StrokeArc(QImage& image, QPoint origin, const std::vector<ArcPixel>& pixel
 // The error-term walk of a line from a to b, a included and b left out, in
 // 64-bit arithmetic, visiting (x, y, index) for every pixel from end to end.
 // The drawing itself uses a clipped walk that must agree with this one.
-template <class Visit>
-void WalkWholeLine(std::int64_t x, std::int64_t y, std::int64_t bx, std::int64_t by, Visit visit)
+template <class Visit> void WalkWholeLine(std::int64_t x, std::int64_t y, std::int64_t bx, std::int64_t by, Visit visit)
 {
     const std::int64_t dx = x < bx ? bx - x : x - bx, dy = y < by ? by - y : y - by;
     const int sx = x < bx ? 1 : -1, sy = y < by ? 1 : -1;

@@ -70,8 +70,7 @@ struct Reference {
 // Runs the drawing once clipped and once as the reference, and compares.
 // A bitmap puts off wide solid lines until its pixels are read, so each
 // sheet is read while its own setting holds.
-template <class Draw>
-void ExpectSameAsReference(const std::string& what, Draw draw)
+template <class Draw> void ExpectSameAsReference(const std::string& what, Draw draw)
 {
     for (const Pen& pen : Pens) {
         Sheet clipped, reference;
@@ -98,13 +97,9 @@ TEST(BoundedDrawing, ClippedLinesMatchTheWholeWalk)
     // with ends up to a million pixels away, joined so that the dash phase
     // runs on from one to the next.
     const std::vector<std::vector<TPoint>> runs = {
-        { { 3, 4 }, { 60, 40 }, { 10, 44 }, { 3, 4 } },
-        { { -1000000, 20 }, { 1000000, 21 } },
-        { { 20, -1000000 }, { 41, 1000000 } },
-        { { -700000, -500000 }, { 700001, 500003 } },
-        { { 900000, 300017 }, { -900000, -299990 } },
-        { { -5, 1000000 }, { 50, -1000000 }, { 1000000, 25 }, { -999999, 24 } },
-        { { -100, -3 }, { 200, -1 } }, // passes just above
+        { { 3, 4 }, { 60, 40 }, { 10, 44 }, { 3, 4 } }, { { -1000000, 20 }, { 1000000, 21 } }, { { 20, -1000000 }, { 41, 1000000 } },
+        { { -700000, -500000 }, { 700001, 500003 } }, { { 900000, 300017 }, { -900000, -299990 } },
+        { { -5, 1000000 }, { 50, -1000000 }, { 1000000, 25 }, { -999999, 24 } }, { { -100, -3 }, { 200, -1 } }, // passes just above
         { { 66, -10 }, { 66, 100 } }, // passes just right, within a wide pen's reach
         { { -50, -1 }, { 120, -2 } }, // just above, where a wide pen's disc shows
         { { 65, -10 }, { 64, 100 } }, // just right, where a wide pen's disc shows
@@ -187,7 +182,8 @@ TEST(BoundedDrawing, LinesBillionsOfPixelsLongCostWhatTheTargetHolds)
             });
             const auto got = t.Pixels();
             for (int i = 0; i < W * H; ++i)
-                ASSERT_EQ(got[i] == clBlack, bool(expected[i])) << c.x0 << "," << c.y0 << " style " << style << " pixel " << i % W << "," << i / W;
+                ASSERT_EQ(got[i] == clBlack, bool(expected[i]))
+                    << c.x0 << "," << c.y0 << " style " << style << " pixel " << i % W << "," << i / W;
         }
 }
 
@@ -221,7 +217,8 @@ TEST(BoundedDrawing, HugeBeziersFlattenToWhatTheTargetShows)
         TPoint start, p[3];
     } cases[] = {
         { "a bow through the target", { -2000000000, 2000000000 }, { { 30, -666666635 }, { 34, -666666635 }, { 2000000064, 2000000000 } } },
-        { "a loop far off that ends inside", { 2000000000, -1500000000 }, { { -2000000000, 2000000000 }, { -2000000000, -2000000000 }, { 20, 30 } } },
+        { "a loop far off that ends inside", { 2000000000, -1500000000 },
+            { { -2000000000, 2000000000 }, { -2000000000, -2000000000 }, { 20, 30 } } },
         { "wholly off the target", { -2000000000, -2000000000 }, { { -1000000000, -2000000000 }, { -2000000000, -5 }, { -1000, -1000 } } },
     };
     for (const Case& c : cases)
@@ -240,8 +237,10 @@ TEST(BoundedDrawing, HugeBeziersFlattenToWhatTheTargetShows)
             using P = std::pair<long double, long double>;
             std::vector<P> near;
             auto sample = [&](auto&& self, P a, P b, P cc, P d, int depth) -> void {
-                const long double l = std::min({ a.first, b.first, cc.first, d.first }), r = std::max({ a.first, b.first, cc.first, d.first });
-                const long double tp = std::min({ a.second, b.second, cc.second, d.second }), bt = std::max({ a.second, b.second, cc.second, d.second });
+                const long double l = std::min({ a.first, b.first, cc.first, d.first }),
+                                  r = std::max({ a.first, b.first, cc.first, d.first });
+                const long double tp = std::min({ a.second, b.second, cc.second, d.second }),
+                                  bt = std::max({ a.second, b.second, cc.second, d.second });
                 if (r < -10 || l > W + 10 || bt < -10 || tp > H + 10)
                     return;
                 if ((r - l < 0.25L && bt - tp < 0.25L) || depth > 80) {
@@ -301,7 +300,8 @@ TEST(BoundedDrawing, HugeArcsLookOnlyAtTheTargetsColumnsAndRows)
             Counters() = {};
             t.bitmap.Canvas->Arc(c.r.Left, c.r.Top, c.r.Right, c.r.Bottom, c.start.x, c.start.y, c.end.x, c.end.y);
             EXPECT_LE(Counters().pixelsWalked, std::uint64_t(4 * (W + H + 20))) << c.name;
-            const long double rx = (static_cast<long double>(c.r.Right) - c.r.Left - 1) / 2, ry = (static_cast<long double>(c.r.Bottom) - c.r.Top - 1) / 2;
+            const long double rx = (static_cast<long double>(c.r.Right) - c.r.Left - 1) / 2,
+                              ry = (static_cast<long double>(c.r.Bottom) - c.r.Top - 1) / 2;
             const long double cx = c.r.Left + rx, cy = c.r.Top + ry;
             int lime = 0;
             for (int y = 0; y < H; ++y)
@@ -314,8 +314,10 @@ TEST(BoundedDrawing, HugeArcsLookOnlyAtTheTargetsColumnsAndRows)
                     // Within half a pixel of the ellipse along its column or
                     // its row.
                     const long double u = (x - cx) / rx, v = (y - cy) / ry;
-                    const long double yOff = ry * std::sqrt(std::max<long double>(0, 1 - u * u)), xOff = rx * std::sqrt(std::max<long double>(0, 1 - v * v));
-                    const bool near = std::fabs(std::fabs(y - cy) - yOff) <= 0.5L + 1e-6L || std::fabs(std::fabs(x - cx) - xOff) <= 0.5L + 1e-6L;
+                    const long double yOff = ry * std::sqrt(std::max<long double>(0, 1 - u * u)),
+                                      xOff = rx * std::sqrt(std::max<long double>(0, 1 - v * v));
+                    const bool near
+                        = std::fabs(std::fabs(y - cy) - yOff) <= 0.5L + 1e-6L || std::fabs(std::fabs(x - cx) - xOff) <= 0.5L + 1e-6L;
                     ASSERT_TRUE(near) << c.name << " pixel " << x << "," << y;
                 }
             EXPECT_GT(lime, 0) << c.name << " width " << width;
@@ -365,7 +367,8 @@ TEST(BoundedDrawing, APendingPixelIsThePixelTheWholeDrawingGives)
                 // A fresh bitmap each time, so that the read is its first.
                 Sheet one;
                 DrawScene(one.bitmap.Canvas, seed);
-                ASSERT_EQ(TColor(one.bitmap.Canvas->Pixels[x][y]), expected[std::size_t(y) * W + x]) << "seed " << seed << " at " << x << "," << y;
+                ASSERT_EQ(TColor(one.bitmap.Canvas->Pixels[x][y]), expected[std::size_t(y) * W + x])
+                    << "seed " << seed << " at " << x << "," << y;
             }
     }
 }

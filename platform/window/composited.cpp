@@ -125,7 +125,8 @@ void IndexPile(OwnHost& h, OwnPile& pile)
     }
     // Out of memory half way, the pile stands in the cells it names and in
     // no other: what may fail comes before what records it.
-    pile.cells.reserve(pile.cells.size() + static_cast<std::size_t>((static_cast<long long>(x1) - x0 + 1) * (static_cast<long long>(y1) - y0 + 1)));
+    pile.cells.reserve(
+        pile.cells.size() + static_cast<std::size_t>((static_cast<long long>(x1) - x0 + 1) * (static_cast<long long>(y1) - y0 + 1)));
     for (int cy = y0; cy <= y1; ++cy)
         for (int cx = x0; cx <= x1; ++cx) {
             const std::int64_t key = CellKey(cx, cy);
@@ -324,8 +325,7 @@ void Dirty(TControlImpl* host, const QRect& area)
 // Runs a change of the window's place, size, shape or visibility: the
 // screen repaints where it stood and where it stands, and the index
 // follows.
-template <class F>
-void Change(TControlImpl* impl, F&& change)
+template <class F> void Change(TControlImpl* impl, F&& change)
 {
     OwnWindow& w = *impl->own;
     const QRect before = w.footprint;
@@ -352,8 +352,7 @@ void Change(TControlImpl* impl, F&& change)
 
 // Calls visit with every pile whose footprint meets one of the rectangles
 // of areas, each once.
-template <class F>
-void Gather(OwnHost& h, const QRect* areas, std::size_t count, F&& visit)
+template <class F> void Gather(OwnHost& h, const QRect* areas, std::size_t count, F&& visit)
 {
     const std::uint64_t stamp = ++NextStamp;
     for (std::size_t i = 0; i < count; ++i) {
@@ -509,17 +508,17 @@ std::size_t OwnPileKeyHash::operator()(const OwnPileKey& k) const
 
 namespace {
 
-// A window that holds the mouse and is hidden or goes loses it, as a widget
-// does: Qt's hold ends, so that moves with a button held and releases go
-// nowhere and the pointer's next window is found afresh.
-void LoseGrab(OwnWindow& w)
-{
-    OwnHost& h = *w.host->host;
-    if (h.grab != &w)
-        return;
-    h.grab = nullptr;
-    QtMouseHold(w.host->widget, true);
-}
+    // A window that holds the mouse and is hidden or goes loses it, as a widget
+    // does: Qt's hold ends, so that moves with a button held and releases go
+    // nowhere and the pointer's next window is found afresh.
+    void LoseGrab(OwnWindow& w)
+    {
+        OwnHost& h = *w.host->host;
+        if (h.grab != &w)
+            return;
+        h.grab = nullptr;
+        QtMouseHold(w.host->widget, true);
+    }
 
 } // namespace
 
@@ -543,10 +542,7 @@ void AttachOwn(TControl* control, TWinControl* parent, int left, int top, int wi
     Dirty(host, impl->own->footprint);
 }
 
-void ForgetHost(TControlImpl* host)
-{
-    DirtyHosts.erase(std::remove(DirtyHosts.begin(), DirtyHosts.end(), host), DirtyHosts.end());
-}
+void ForgetHost(TControlImpl* host) { DirtyHosts.erase(std::remove(DirtyHosts.begin(), DirtyHosts.end(), host), DirtyHosts.end()); }
 
 void DetachOwn(TControlImpl* impl)
 {
@@ -744,10 +740,7 @@ void OwnLower(TControlImpl* impl)
     Restack(w, w.host->host->stack.begin());
 }
 
-void OwnStackUnder(TControlImpl* impl, TControlImpl* sibling)
-{
-    Restack(*impl->own, sibling->own->place);
-}
+void OwnStackUnder(TControlImpl* impl, TControlImpl* sibling) { Restack(*impl->own, sibling->own->place); }
 
 TControlImpl* OwnNeighbour(TControlImpl* impl, bool above)
 {
@@ -895,11 +888,11 @@ bool RouteMouseToOwn(TControl* hostControl, QWidget* widget, QMouseEvent* e)
 namespace platform {
 
 namespace {
-// The program can be started with the reference windows, to compare.
-WindowBackEnd BackEnd = [] {
-    const char* chosen = std::getenv("CURVE_EDITOR_WINDOWS");
-    return chosen && std::string(chosen) == "widgets" ? WindowBackEnd::QtWidgets : WindowBackEnd::Composited;
-}();
+    // The program can be started with the reference windows, to compare.
+    WindowBackEnd BackEnd = [] {
+        const char* chosen = std::getenv("CURVE_EDITOR_WINDOWS");
+        return chosen && std::string(chosen) == "widgets" ? WindowBackEnd::QtWidgets : WindowBackEnd::Composited;
+    }();
 } // namespace
 
 void SetWindowBackEnd(WindowBackEnd which) { BackEnd = which; }

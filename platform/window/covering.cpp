@@ -109,7 +109,9 @@ std::size_t ShapeHash(const QRegion& shape)
 {
     std::size_t h = 0;
     for (const QRect& r : shape)
-        h = (h * 31u) ^ std::hash<long long>()((static_cast<long long>(r.x()) << 40) ^ (static_cast<long long>(r.y()) << 20) ^ (r.width() << 10) ^ r.height());
+        h = (h * 31u)
+            ^ std::hash<long long>()(
+                (static_cast<long long>(r.x()) << 40) ^ (static_cast<long long>(r.y()) << 20) ^ (r.width() << 10) ^ r.height());
     return h;
 }
 

@@ -35,7 +35,11 @@ std::vector<QWidget*> PendingRaises;
 std::vector<TControlImpl*> PendingSurfaces;
 bool SettlePosted = false;
 
-bool Pending() { return !PendingRaises.empty() || OwnRaisesPending() || OwnDirtPending() || !PendingSurfaces.empty() || FramesPending() || CoveringPending(); }
+bool Pending()
+{
+    return !PendingRaises.empty() || OwnRaisesPending() || OwnDirtPending() || !PendingSurfaces.empty() || FramesPending()
+        || CoveringPending();
+}
 
 class SettleFilter : public QObject {
 public:
@@ -151,7 +155,8 @@ void SettleSurfaces()
             continue;
         const QImage& was = impl->shown;
         const QImage& now = impl->surface;
-        const QRegion changed = was.size() == now.size() && was.format() == now.format() ? ChangedRows(was, now, now.rect()) : QRegion(now.rect());
+        const QRegion changed
+            = was.size() == now.size() && was.format() == now.format() ? ChangedRows(was, now, now.rect()) : QRegion(now.rect());
         if (!changed.isEmpty())
             w->update(changed);
     }

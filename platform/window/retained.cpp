@@ -48,155 +48,158 @@ bool CoversItsShape(QWidget* child)
 
 namespace {
 
-std::vector<TControlImpl*> PendingFrames;
+    std::vector<TControlImpl*> PendingFrames;
 
-// Coordinates are kept well inside int however far the points lie.
-int Saturated(long long v) { return static_cast<int>(std::clamp<long long>(v, -2'000'000'000LL, 2'000'000'000LL)); }
+    // Coordinates are kept well inside int however far the points lie.
+    int Saturated(long long v) { return static_cast<int>(std::clamp<long long>(v, -2'000'000'000LL, 2'000'000'000LL)); }
 
-QRect BoxAround(long long left, long long top, long long right, long long bottom, int margin)
-{
-    return QRect(QPoint(Saturated(left - margin), Saturated(top - margin)), QPoint(Saturated(right + margin), Saturated(bottom + margin)));
-}
-
-// The box on the surface of what a window's context draws in a box of the
-// drawing: through the window's view when it is away from home.
-QRect SurfaceBox(HWND wnd, double left, double top, double right, double bottom, int margin)
-{
-    if (const TViewMap* view = WindowView(wnd))
-        return BoxAround(view->ScreenX(left), view->ScreenY(top), view->ScreenX(right), view->ScreenY(bottom), margin);
-    return BoxAround(static_cast<long long>(left), static_cast<long long>(top), static_cast<long long>(right), static_cast<long long>(bottom), margin);
-}
-
-// A list this long is dropped rather than kept: a window drawn on again and
-// again without a refresh would otherwise keep every line ever drawn.
-constexpr std::size_t MostKept = 100'000;
-
-// Only one-pixel pens are kept: they are what windows are drawn with, and
-// their pixels follow from the line alone. A surface that has not yet
-// followed its window's size (a hidden window resized) draws plainly, so
-// that it is resized first.
-bool Keepable(const TControlImpl* impl, const PenParams& pen)
-{
-    return platform::Optimised(platform::RetainedDrawing) && pen.width <= 1 && pen.style != psClear && impl->widget && !impl->surface.isNull()
-        && impl->surface.size() == impl->widget->size() && (impl->retained.recording || impl->retained.valid);
-}
-
-TControlImpl* SurfaceOf(const DCObject& dc)
-{
-    if (dc.kind != DCObject::Window)
-        return nullptr;
-    TControl* c = ControlFromHandle(dc.wnd);
-    return c && TControlImpl::Of(c)->hasSurface ? TControlImpl::Of(c) : nullptr;
-}
-
-void Draw(const RetainedOp& op, HWND wnd)
-{
-    DCObject dc;
-    dc.kind = DCObject::Window;
-    dc.wnd = wnd;
-    dc.bkMode = op.bkMode;
-    dc.bkColour = op.bkColour;
-    dc.dashPhase = op.phase;
-    if (op.kind == RetainedOp::Stroke)
-        DrawPolyline(dc, op.path->points, op.pen, true);
-    else
-        DrawArc(dc, op.arc[0], op.arc[1], op.arc[2], op.arc[3], op.arc[4], op.arc[5], op.arc[6], op.arc[7], op.pen);
-}
-
-// Keeps op: recorded while a refresh records, otherwise drawn at once and
-// added to the list that the surface holds.
-void Keep(TControlImpl* impl, RetainedOp op, HWND wnd)
-{
-    RetainedDrawing& r = impl->retained;
-    if (r.recording) {
-        r.ops.push_back(std::move(op));
-        return;
-    }
-    DrawingRetained = true;
-    Draw(op, wnd);
-    DrawingRetained = false;
-    if (r.drawn.size() >= MostKept) {
-        SurfaceChanged(impl);
-        return;
-    }
-    r.drawn.push_back(std::move(op));
-}
-
-// The box of everything that differs between the two lists: what the old
-// list drew and the new one does not, and the other way round.
-QRect Difference(const std::vector<RetainedOp>& before, const std::vector<RetainedOp>& after)
-{
-    const std::size_t n = std::min(before.size(), after.size());
-    std::size_t head = 0;
-    while (head < n && before[head] == after[head])
-        ++head;
-    std::size_t tail = 0;
-    while (tail < n - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-        ++tail;
-    QRect box;
-    for (std::size_t i = head; i + tail < before.size(); ++i)
-        box |= before[i].box;
-    for (std::size_t i = head; i + tail < after.size(); ++i)
-        box |= after[i].box;
-    return box;
-}
-
-// The part of a window's changed region that the screen shows: what lies
-// under its child forms stays hidden by them, and a change there would only
-// make them repaint what they already show.
-QRegion Uncovered(QWidget* window, QRegion region)
-{
-    QRect bound = region.boundingRect();
-    // The region as a child at `at` sees it; children often stand in piles
-    // at one place, so it is moved once for all of them.
-    QPoint at;
-    QRegion local;
-    bool localValid = false;
-    for (QObject* o : window->children()) {
-        auto* child = qobject_cast<QWidget*>(o);
-        // A window left out of painting lies under another of its shape,
-        // which takes away the same pixels.
-        if (!child || child->isHidden() || child->isWindow() || LeftOutOfPainting(child))
-            continue;
-        const QRect g = child->geometry();
-        if (!g.intersects(bound))
-            continue;
-        if (!localValid || g.topLeft() != at) {
-            at = g.topLeft();
-            local = region.translated(-at);
-            localValid = true;
-        }
-        const QRegion mask = child->mask();
-        const QRect inside(QPoint(0, 0), g.size());
-        if (!(mask.isEmpty() ? local.intersects(inside) : local.intersects(mask & inside)) || !CoversItsShape(child))
-            continue;
-        region -= mask.isEmpty() ? QRegion(g) : (mask & inside).translated(at);
-        if (region.isEmpty())
-            break;
-        bound = region.boundingRect();
-        localValid = false;
-    }
-    return region;
-}
-
-// Paints area again from the look and the kept list.
-void Repaint(TControlImpl* impl, const QRect& area)
-{
+    QRect BoxAround(long long left, long long top, long long right, long long bottom, int margin)
     {
-        QPainter p(&impl->surface);
-        p.setClipRect(area);
-        PaintLook(impl->control, p);
+        return QRect(
+            QPoint(Saturated(left - margin), Saturated(top - margin)), QPoint(Saturated(right + margin), Saturated(bottom + margin)));
     }
-    ReplayingRetained = true;
-    DrawingRetained = true;
-    WriteLimit = area;
-    for (const RetainedOp& op : impl->retained.drawn)
-        if (op.box.intersects(area))
-            Draw(op, impl->handle);
-    WriteLimit.reset();
-    DrawingRetained = false;
-    ReplayingRetained = false;
-}
+
+    // The box on the surface of what a window's context draws in a box of the
+    // drawing: through the window's view when it is away from home.
+    QRect SurfaceBox(HWND wnd, double left, double top, double right, double bottom, int margin)
+    {
+        if (const TViewMap* view = WindowView(wnd))
+            return BoxAround(view->ScreenX(left), view->ScreenY(top), view->ScreenX(right), view->ScreenY(bottom), margin);
+        return BoxAround(static_cast<long long>(left), static_cast<long long>(top), static_cast<long long>(right),
+            static_cast<long long>(bottom), margin);
+    }
+
+    // A list this long is dropped rather than kept: a window drawn on again and
+    // again without a refresh would otherwise keep every line ever drawn.
+    constexpr std::size_t MostKept = 100'000;
+
+    // Only one-pixel pens are kept: they are what windows are drawn with, and
+    // their pixels follow from the line alone. A surface that has not yet
+    // followed its window's size (a hidden window resized) draws plainly, so
+    // that it is resized first.
+    bool Keepable(const TControlImpl* impl, const PenParams& pen)
+    {
+        return platform::Optimised(platform::RetainedDrawing) && pen.width <= 1 && pen.style != psClear && impl->widget
+            && !impl->surface.isNull() && impl->surface.size() == impl->widget->size()
+            && (impl->retained.recording || impl->retained.valid);
+    }
+
+    TControlImpl* SurfaceOf(const DCObject& dc)
+    {
+        if (dc.kind != DCObject::Window)
+            return nullptr;
+        TControl* c = ControlFromHandle(dc.wnd);
+        return c && TControlImpl::Of(c)->hasSurface ? TControlImpl::Of(c) : nullptr;
+    }
+
+    void Draw(const RetainedOp& op, HWND wnd)
+    {
+        DCObject dc;
+        dc.kind = DCObject::Window;
+        dc.wnd = wnd;
+        dc.bkMode = op.bkMode;
+        dc.bkColour = op.bkColour;
+        dc.dashPhase = op.phase;
+        if (op.kind == RetainedOp::Stroke)
+            DrawPolyline(dc, op.path->points, op.pen, true);
+        else
+            DrawArc(dc, op.arc[0], op.arc[1], op.arc[2], op.arc[3], op.arc[4], op.arc[5], op.arc[6], op.arc[7], op.pen);
+    }
+
+    // Keeps op: recorded while a refresh records, otherwise drawn at once and
+    // added to the list that the surface holds.
+    void Keep(TControlImpl* impl, RetainedOp op, HWND wnd)
+    {
+        RetainedDrawing& r = impl->retained;
+        if (r.recording) {
+            r.ops.push_back(std::move(op));
+            return;
+        }
+        DrawingRetained = true;
+        Draw(op, wnd);
+        DrawingRetained = false;
+        if (r.drawn.size() >= MostKept) {
+            SurfaceChanged(impl);
+            return;
+        }
+        r.drawn.push_back(std::move(op));
+    }
+
+    // The box of everything that differs between the two lists: what the old
+    // list drew and the new one does not, and the other way round.
+    QRect Difference(const std::vector<RetainedOp>& before, const std::vector<RetainedOp>& after)
+    {
+        const std::size_t n = std::min(before.size(), after.size());
+        std::size_t head = 0;
+        while (head < n && before[head] == after[head])
+            ++head;
+        std::size_t tail = 0;
+        while (tail < n - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+            ++tail;
+        QRect box;
+        for (std::size_t i = head; i + tail < before.size(); ++i)
+            box |= before[i].box;
+        for (std::size_t i = head; i + tail < after.size(); ++i)
+            box |= after[i].box;
+        return box;
+    }
+
+    // The part of a window's changed region that the screen shows: what lies
+    // under its child forms stays hidden by them, and a change there would only
+    // make them repaint what they already show.
+    QRegion Uncovered(QWidget* window, QRegion region)
+    {
+        QRect bound = region.boundingRect();
+        // The region as a child at `at` sees it; children often stand in piles
+        // at one place, so it is moved once for all of them.
+        QPoint at;
+        QRegion local;
+        bool localValid = false;
+        for (QObject* o : window->children()) {
+            auto* child = qobject_cast<QWidget*>(o);
+            // A window left out of painting lies under another of its shape,
+            // which takes away the same pixels.
+            if (!child || child->isHidden() || child->isWindow() || LeftOutOfPainting(child))
+                continue;
+            const QRect g = child->geometry();
+            if (!g.intersects(bound))
+                continue;
+            if (!localValid || g.topLeft() != at) {
+                at = g.topLeft();
+                local = region.translated(-at);
+                localValid = true;
+            }
+            const QRegion mask = child->mask();
+            const QRect inside(QPoint(0, 0), g.size());
+            if (!(mask.isEmpty() ? local.intersects(inside) : local.intersects(mask & inside)) || !CoversItsShape(child))
+                continue;
+            region -= mask.isEmpty() ? QRegion(g) : (mask & inside).translated(at);
+            if (region.isEmpty())
+                break;
+            bound = region.boundingRect();
+            localValid = false;
+        }
+        return region;
+    }
+
+    // Paints area again from the look and the kept list.
+    void Repaint(TControlImpl* impl, const QRect& area)
+    {
+        {
+            QPainter p(&impl->surface);
+            p.setClipRect(area);
+            PaintLook(impl->control, p);
+        }
+        ReplayingRetained = true;
+        DrawingRetained = true;
+        WriteLimit = area;
+        for (const RetainedOp& op : impl->retained.drawn)
+            if (op.box.intersects(area))
+                Draw(op, impl->handle);
+        WriteLimit.reset();
+        DrawingRetained = false;
+        ReplayingRetained = false;
+    }
 
 } // namespace
 
@@ -213,8 +216,8 @@ bool RetainedOp::operator==(const RetainedOp& o) const
 
 bool BeginRetainedFrame(TControlImpl* impl)
 {
-    if (!platform::Optimised(platform::RetainedDrawing) || !impl->widget || impl->surface.isNull() || impl->surface.size() != impl->widget->size()
-        || !LookIsOpaque(impl->control))
+    if (!platform::Optimised(platform::RetainedDrawing) || !impl->widget || impl->surface.isNull()
+        || impl->surface.size() != impl->widget->size() || !LookIsOpaque(impl->control))
         return false;
     RetainedDrawing& r = impl->retained;
     // A refresh recorded and never read is replaced: nothing saw it.

@@ -20,38 +20,38 @@ namespace platform::detail {
 
 namespace {
 
-Target WindowTarget(DCObject& dc, const QRect&, Access access)
-{
-    TControl* c = ControlFromHandle(dc.wnd);
-    if (!c || (!TControlImpl::Of(c)->own && !TControlImpl::Of(c)->Materialise()))
-        return {};
-    TControlImpl* impl = TControlImpl::Of(c);
-    // Pixels are read or drawn only once what was recorded is on them; a
-    // drawing the kept list does not describe ends the list. A surface being
-    // brought up to date is drawn at the size it has, even when that is on
-    // the way to a new one.
-    QImage& s = ReplayingRetained ? impl->surface : impl->Surface();
-    if (access != Access::Bounds) {
-        ResolveFrame(impl);
-        if (access == Access::Write && !DrawingRetained)
-            SurfaceChanged(impl);
+    Target WindowTarget(DCObject& dc, const QRect&, Access access)
+    {
+        TControl* c = ControlFromHandle(dc.wnd);
+        if (!c || (!TControlImpl::Of(c)->own && !TControlImpl::Of(c)->Materialise()))
+            return {};
+        TControlImpl* impl = TControlImpl::Of(c);
+        // Pixels are read or drawn only once what was recorded is on them; a
+        // drawing the kept list does not describe ends the list. A surface being
+        // brought up to date is drawn at the size it has, even when that is on
+        // the way to a new one.
+        QImage& s = ReplayingRetained ? impl->surface : impl->Surface();
+        if (access != Access::Bounds) {
+            ResolveFrame(impl);
+            if (access == Access::Write && !DrawingRetained)
+                SurfaceChanged(impl);
+        }
+        return s.isNull() ? Target {} : Target { &s, QPoint() };
     }
-    return s.isNull() ? Target {} : Target { &s, QPoint() };
-}
 
-void WindowTargetChanged(DCObject& dc, const QRect& area)
-{
-    if (TControl* c = ControlFromHandle(dc.wnd)) {
-        // A surface being repainted is handed over by its difference, and
-        // so is a retained one being brought up to date.
-        if (TControlImpl::Of(c)->comparing || ReplayingRetained)
-            return;
-        if (TControlImpl::Of(c)->own)
-            OwnInvalidate(TControlImpl::Of(c), area);
-        else if (QWidget* w = TControlImpl::Of(c)->widget)
-            w->update(area);
+    void WindowTargetChanged(DCObject& dc, const QRect& area)
+    {
+        if (TControl* c = ControlFromHandle(dc.wnd)) {
+            // A surface being repainted is handed over by its difference, and
+            // so is a retained one being brought up to date.
+            if (TControlImpl::Of(c)->comparing || ReplayingRetained)
+                return;
+            if (TControlImpl::Of(c)->own)
+                OwnInvalidate(TControlImpl::Of(c), area);
+            else if (QWidget* w = TControlImpl::Of(c)->widget)
+                w->update(area);
+        }
     }
-}
 
 } // namespace
 

@@ -5,8 +5,8 @@
 
 #include "gdi/dc.h"
 #include "vcl.h"
-#include "window/composited.h"
 #include "winapi.h"
+#include "window/composited.h"
 
 #include <QImage>
 #include <QPointer>

@@ -177,7 +177,8 @@ BOOL ScreenToClient(HWND wnd, POINT* point)
     QPoint origin;
     if (!point || !ClientOrigin(wnd, origin))
         return FALSE;
-    *point = TPoint(SaturateCoordinate(static_cast<long long>(point->x) - origin.x()), SaturateCoordinate(static_cast<long long>(point->y) - origin.y()));
+    *point = TPoint(SaturateCoordinate(static_cast<long long>(point->x) - origin.x()),
+        SaturateCoordinate(static_cast<long long>(point->y) - origin.y()));
     return TRUE;
 }
 
@@ -186,7 +187,8 @@ BOOL ClientToScreen(HWND wnd, POINT* point)
     QPoint origin;
     if (!point || !ClientOrigin(wnd, origin))
         return FALSE;
-    *point = TPoint(SaturateCoordinate(static_cast<long long>(point->x) + origin.x()), SaturateCoordinate(static_cast<long long>(point->y) + origin.y()));
+    *point = TPoint(SaturateCoordinate(static_cast<long long>(point->x) + origin.x()),
+        SaturateCoordinate(static_cast<long long>(point->y) + origin.y()));
     return TRUE;
 }
 
@@ -208,8 +210,8 @@ BOOL SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
     if (!c || (!TControlImpl::Of(c)->own && !TControlImpl::Of(c)->Materialise()))
         return FALSE;
     TControlImpl* impl = TControlImpl::Of(c);
-    const bool toSibling = !(flags & SWP_NOZORDER) && insertAfter != HWND_BOTTOM && insertAfter != HWND_TOP &&
-        insertAfter != HWND_TOPMOST && insertAfter != HWND_NOTOPMOST;
+    const bool toSibling = !(flags & SWP_NOZORDER) && insertAfter != HWND_BOTTOM && insertAfter != HWND_TOP && insertAfter != HWND_TOPMOST
+        && insertAfter != HWND_NOTOPMOST;
     // A sibling to stand behind is checked before anything changes, so that
     // a call that fails changes nothing.
     TControlImpl* sibling = nullptr;

@@ -35,64 +35,71 @@ QByteArray Run(const QString& program, const QStringList& args, std::chrono::mil
 
 namespace Mouse {
 
-namespace {
+    namespace {
 
-// A press close to the last one and sooner than the double-click interval
-// would be taken as a double click; keep plain presses apart.
-void KeepPressesApart(QPoint at)
-{
-    static QElapsedTimer last;
-    static QPoint lastAt;
-    constexpr int interval = 500, distance = 8;
-    if (last.isValid() && (at - lastAt).manhattanLength() <= distance && last.elapsed() < interval)
-        QThread::msleep(interval - last.elapsed());
-    last.start();
-    lastAt = at;
-}
+        // A press close to the last one and sooner than the double-click interval
+        // would be taken as a double click; keep plain presses apart.
+        void KeepPressesApart(QPoint at)
+        {
+            static QElapsedTimer last;
+            static QPoint lastAt;
+            constexpr int interval = 500, distance = 8;
+            if (last.isValid() && (at - lastAt).manhattanLength() <= distance && last.elapsed() < interval)
+                QThread::msleep(interval - last.elapsed());
+            last.start();
+            lastAt = at;
+        }
 
-void Xdo(const QStringList& args) { Run("xdotool", args); }
+        void Xdo(const QStringList& args) { Run("xdotool", args); }
 
-QStringList Move(QPoint p) { return { "mousemove", QString::number(p.x()), QString::number(p.y()) }; }
+        QStringList Move(QPoint p) { return { "mousemove", QString::number(p.x()), QString::number(p.y()) }; }
 
-} // namespace
+    } // namespace
 
-void MoveTo(QPoint screen) { Xdo(Move(screen)); }
+    void MoveTo(QPoint screen) { Xdo(Move(screen)); }
 
-void Down(QPoint screen)
-{
-    KeepPressesApart(screen);
-    Xdo(Move(screen) << "mousedown" << "1");
-}
+    void Down(QPoint screen)
+    {
+        KeepPressesApart(screen);
+        Xdo(Move(screen) << "mousedown"
+                         << "1");
+    }
 
-void Up() { Xdo({ "mouseup", "1" }); }
+    void Up() { Xdo({ "mouseup", "1" }); }
 
-void Click(QPoint screen)
-{
-    KeepPressesApart(screen);
-    Xdo(Move(screen) << "click" << "1");
-}
+    void Click(QPoint screen)
+    {
+        KeepPressesApart(screen);
+        Xdo(Move(screen) << "click"
+                         << "1");
+    }
 
-void DoubleClick(QPoint screen)
-{
-    KeepPressesApart(screen);
-    Xdo(Move(screen) << "click" << "--repeat" << "2" << "--delay" << "60" << "1");
-}
+    void DoubleClick(QPoint screen)
+    {
+        KeepPressesApart(screen);
+        Xdo(Move(screen) << "click"
+                         << "--repeat"
+                         << "2"
+                         << "--delay"
+                         << "60"
+                         << "1");
+    }
 
 } // namespace Mouse
 
 namespace Keyboard {
 
-void Press(const QString& window, const QString& keys)
-{
-    Run("xdotool", { "windowfocus", "--sync", window });
-    Run("xdotool", { "key", "--clearmodifiers", keys });
-}
+    void Press(const QString& window, const QString& keys)
+    {
+        Run("xdotool", { "windowfocus", "--sync", window });
+        Run("xdotool", { "key", "--clearmodifiers", keys });
+    }
 
-void Type(const QString& window, const QString& text)
-{
-    Run("xdotool", { "windowfocus", "--sync", window });
-    Run("xdotool", { "type", "--delay", "20", "--clearmodifiers", text });
-}
+    void Type(const QString& window, const QString& text)
+    {
+        Run("xdotool", { "windowfocus", "--sync", window });
+        Run("xdotool", { "type", "--delay", "20", "--clearmodifiers", text });
+    }
 
 } // namespace Keyboard
 
@@ -130,8 +137,8 @@ std::vector<QPoint> Shot::PanelPixels(QRect area, QRgb colour) const
     return found;
 }
 
-::testing::AssertionResult EditorProcess::Start(const QStringList& args, const QString& title,
-                                                const QProcessEnvironment& environment, bool keepOutput)
+::testing::AssertionResult EditorProcess::Start(
+    const QStringList& args, const QString& title, const QProcessEnvironment& environment, bool keepOutput)
 {
     // The editor's own diagnostics go to the test's log, and no pipe can
     // fill up and stall it.
@@ -164,8 +171,8 @@ std::vector<QPoint> Shot::PanelPixels(QRect area, QRgb colour) const
     Geometry(window, at, size);
     const QSize want = ClientSize * Config().Scale;
     if (size != want)
-        return ::testing::AssertionFailure() << "the main window's client area is " << size.width() << "x" << size.height()
-                                             << ", not " << want.width() << "x" << want.height();
+        return ::testing::AssertionFailure() << "the main window's client area is " << size.width() << "x" << size.height() << ", not "
+                                             << want.width() << "x" << want.height();
     FWindow = at;
     FWindowId = window;
     return ::testing::AssertionSuccess();
@@ -259,43 +266,43 @@ void EditorProcess::Stop()
 
 namespace {
 
-// The root window's pixels, read straight from the X server as import reads
-// them, but without starting a program and coding a PNG for every look: the
-// suite looks many times a second while it waits. It reads only the layout a
-// virtual display of depth 24 has (32 bits a pixel, low byte first, which is
-// QImage's RGB32 on this machine); any other gives a null image.
-QImage GrabRoot()
-{
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c)
-        return {};
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-    if (!screen || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || screen->root_depth != 24)
-        return {};
-    bool fourBytes = false;
-    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
-        if (f.data->depth == 24)
-            fourBytes = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
-    if (!fourBytes)
-        return {};
-    const int width = screen->width_in_pixels, height = screen->height_in_pixels;
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, uint16_t(width), uint16_t(height), ~0u), nullptr);
-    QImage image;
-    if (reply && xcb_get_image_data_length(reply) == width * height * 4) {
-        image = QImage(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32).copy();
-        // The server leaves the unused top byte as it likes; RGB32 holds 0xff there.
-        for (int y = 0; y < height; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x)
-                line[x] |= 0xff000000u;
+    // The root window's pixels, read straight from the X server as import reads
+    // them, but without starting a program and coding a PNG for every look: the
+    // suite looks many times a second while it waits. It reads only the layout a
+    // virtual display of depth 24 has (32 bits a pixel, low byte first, which is
+    // QImage's RGB32 on this machine); any other gives a null image.
+    QImage GrabRoot()
+    {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c)
+            return {};
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+        if (!screen || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || screen->root_depth != 24)
+            return {};
+        bool fourBytes = false;
+        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+            if (f.data->depth == 24)
+                fourBytes = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+        if (!fourBytes)
+            return {};
+        const int width = screen->width_in_pixels, height = screen->height_in_pixels;
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, uint16_t(width), uint16_t(height), ~0u), nullptr);
+        QImage image;
+        if (reply && xcb_get_image_data_length(reply) == width * height * 4) {
+            image = QImage(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32).copy();
+            // The server leaves the unused top byte as it likes; RGB32 holds 0xff there.
+            for (int y = 0; y < height; ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < width; ++x)
+                    line[x] |= 0xff000000u;
+            }
         }
+        free(reply);
+        return image;
     }
-    free(reply);
-    return image;
-}
 
 } // namespace
 
@@ -307,8 +314,7 @@ Shot EditorProcess::Grab() const
     return Shot(std::move(screen), FWindow, Config().Scale);
 }
 
-::testing::AssertionResult EditorProcess::Await(const char* what, const Check& check, Shot* passed,
-                                                std::chrono::milliseconds limit)
+::testing::AssertionResult EditorProcess::Await(const char* what, const Check& check, Shot* passed, std::chrono::milliseconds limit)
 {
     QElapsedTimer clock;
     clock.start();
@@ -316,8 +322,7 @@ Shot EditorProcess::Grab() const
     ::testing::AssertionResult last = ::testing::AssertionFailure() << "no screenshot was taken";
     for (;;) {
         if (FProcess.state() == QProcess::NotRunning)
-            return ::testing::AssertionFailure() << "the editor ended (exit code " << FProcess.exitCode() << ") while waiting for "
-                                                 << what;
+            return ::testing::AssertionFailure() << "the editor ended (exit code " << FProcess.exitCode() << ") while waiting for " << what;
         shot = Grab();
         if (shot.Screen().isNull())
             last = ::testing::AssertionFailure() << "import gave no screenshot";

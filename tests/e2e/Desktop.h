@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 struct Settings {
     QString Editor; // the built curve-editor
     QString OutDir; // screenshots of failures and the README's picture
-    int Scale = 1;  // screen pixels per pixel of the editor (QT_SCALE_FACTOR)
+    int Scale = 1; // screen pixels per pixel of the editor (QT_SCALE_FACTOR)
 };
 Settings& Config();
 
@@ -48,18 +48,18 @@ QByteArray Run(const QString& program, const QStringList& args, std::chrono::mil
 // Pointer input, in screen coordinates. Each call waits until xdotool has
 // handed the events to the server, so events reach the editor in call order.
 namespace Mouse {
-void MoveTo(QPoint screen);
-void Down(QPoint screen);
-void Up();
-void Click(QPoint screen);
-void DoubleClick(QPoint screen);
+    void MoveTo(QPoint screen);
+    void Down(QPoint screen);
+    void Up();
+    void Click(QPoint screen);
+    void DoubleClick(QPoint screen);
 } // namespace Mouse
 
 // Keys, typed into one window after giving it the keyboard focus (there is
 // no window manager to do that).
 namespace Keyboard {
-void Press(const QString& window, const QString& keys);
-void Type(const QString& window, const QString& text);
+    void Press(const QString& window, const QString& keys);
+    void Type(const QString& window, const QString& text);
 } // namespace Keyboard
 
 // The first window whose title matches the pattern, or empty when none
@@ -75,7 +75,12 @@ QString FocusedWindow();
 class Shot {
 public:
     Shot() = default;
-    Shot(QImage screen, QPoint window, int scale) : FScreen(std::move(screen)), FWindow(window), FScale(scale) {}
+    Shot(QImage screen, QPoint window, int scale)
+        : FScreen(std::move(screen))
+        , FWindow(window)
+        , FScale(scale)
+    {
+    }
 
     QRgb At(QPoint client) const;
     // One screen pixel, counted from the client area's top-left corner.
@@ -106,8 +111,7 @@ public:
     // names one, its copies for recovery go to StateFolder(), which stays
     // the same for every start of this object and is removed with it.
     ::testing::AssertionResult Start(const QStringList& args = {}, const QString& title = "^Form1$",
-                                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                                     bool keepOutput = false);
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(), bool keepOutput = false);
     // Starts the editor through this command, with the editor's path and
     // arguments after it: one that exec()s it, such as setpriv, so that the
     // process is the editor's.
@@ -140,8 +144,7 @@ public:
 
     // Takes screenshots until the check passes or the time is up. On a
     // timeout the last screenshot is saved and named in the failure.
-    ::testing::AssertionResult Await(const char* what, const Check& check, Shot* passed = nullptr,
-                                     std::chrono::milliseconds limit = 8s);
+    ::testing::AssertionResult Await(const char* what, const Check& check, Shot* passed = nullptr, std::chrono::milliseconds limit = 8s);
 
     // $XDG_STATE_HOME of the starts, and the recovery folder inside it.
     QString StateHome() const { return FState.path(); }

@@ -9,11 +9,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -113,8 +113,8 @@ struct Curve {
 // top, bottom, left and right edge, the four corners, the centre.
 std::array<QPoint, 9> HandlePlaces(const Edges& b)
 {
-    return { { { b.MidX(), b.T }, { b.MidX(), b.B }, { b.L, b.MidY() }, { b.R, b.MidY() }, { b.L, b.T }, { b.R, b.T },
-               { b.L, b.B }, { b.R, b.B }, { b.MidX(), b.MidY() } } };
+    return { { { b.MidX(), b.T }, { b.MidX(), b.B }, { b.L, b.MidY() }, { b.R, b.MidY() }, { b.L, b.T }, { b.R, b.T }, { b.L, b.B },
+        { b.R, b.B }, { b.MidX(), b.MidY() } } };
 }
 
 // ----- what the screen must show ------------------------------------------
@@ -193,8 +193,8 @@ AssertionResult PointWindowsOn(const Shot& s, const Curve& c)
 std::vector<QPoint> HandlePixels(const Shot& s, const Edges& b, int k)
 {
     auto onFrame = [&](QPoint p) {
-        return ((p.x() == b.L + 1 || p.x() == b.R - 1) && p.y() >= b.T + 1 && p.y() <= b.B - 1) ||
-               ((p.y() == b.T + 1 || p.y() == b.B - 1) && p.x() >= b.L + 1 && p.x() <= b.R - 1);
+        return ((p.x() == b.L + 1 || p.x() == b.R - 1) && p.y() >= b.T + 1 && p.y() <= b.B - 1)
+            || ((p.y() == b.T + 1 || p.y() == b.B - 1) && p.x() >= b.L + 1 && p.x() <= b.R - 1);
     };
     std::vector<QPoint> pixels;
     for (QPoint p : s.PanelPixels(QRect(HandlePlaces(b)[k] - QPoint(4, 4), QSize(49, 49)), Black))
@@ -224,10 +224,8 @@ AssertionResult SelectionShown(const Shot& s, const Edges& b)
         bool horizontal;
         int at, from, to; // a stretch of the line that no handle covers
     };
-    const Side sides[] = { { "top", true, b.T + 1, b.L + 30, b.MidX() - 3 },
-                           { "bottom", true, b.B - 1, b.L + 30, b.MidX() - 3 },
-                           { "left", false, b.L + 1, b.T + 30, b.MidY() - 3 },
-                           { "right", false, b.R - 1, b.T + 30, b.MidY() - 3 } };
+    const Side sides[] = { { "top", true, b.T + 1, b.L + 30, b.MidX() - 3 }, { "bottom", true, b.B - 1, b.L + 30, b.MidX() - 3 },
+        { "left", false, b.L + 1, b.T + 30, b.MidY() - 3 }, { "right", false, b.R - 1, b.T + 30, b.MidY() - 3 } };
     for (const Side& side : sides) {
         for (int beside : { -1, 0, 1 }) {
             int black = 0, changes = 0;
@@ -324,8 +322,8 @@ AssertionResult ReadoutShows(const Shot& s, const QString& text)
         for (int x = 0; x < want.width() + 10 * s.Scale(); ++x) {
             const QRgb got = s.AtScreenPixel(at + QPoint(x, y));
             const QRgb expected = x < want.width() ? want.pixel(x, y) : Grey;
-            if (std::abs(qRed(got) - qRed(expected)) > 40 || std::abs(qGreen(got) - qGreen(expected)) > 40 ||
-                std::abs(qBlue(got) - qBlue(expected)) > 40)
+            if (std::abs(qRed(got) - qRed(expected)) > 40 || std::abs(qGreen(got) - qGreen(expected)) > 40
+                || std::abs(qBlue(got) - qBlue(expected)) > 40)
                 return AssertionFailure() << "the readout does not read \"" << text.toStdString() << "\" (pixel " << Str({ x, y })
                                           << " of the text differs)";
         }
@@ -352,14 +350,13 @@ AssertionResult WholeBlocks(const Shot& s)
             for (int dy = 0; dy < k; ++dy)
                 for (int dx = 0; dx < k; ++dx)
                     if (s.AtScreenPixel((PanelOffset + QPoint(x, y)) * k + QPoint(dx, dy)) != s.PanelAt({ x, y }))
-                        return AssertionFailure() << "panel pixel " << Str({ x, y }) << " is not one colour on the screen: #"
-                                                  << std::hex << (s.PanelAt({ x, y }) & 0xFFFFFF) << " and #"
+                        return AssertionFailure() << "panel pixel " << Str({ x, y }) << " is not one colour on the screen: #" << std::hex
+                                                  << (s.PanelAt({ x, y }) & 0xFFFFFF) << " and #"
                                                   << (s.AtScreenPixel((PanelOffset + QPoint(x, y)) * k + QPoint(dx, dy)) & 0xFFFFFF);
     return AssertionSuccess();
 }
 
-template <class... Checks>
-AssertionResult All(const Checks&... checks)
+template <class... Checks> AssertionResult All(const Checks&... checks)
 {
     AssertionResult result = AssertionSuccess();
     ((result ? (void)(result = checks()) : (void)0), ...);
@@ -398,38 +395,45 @@ protected:
         const std::array<QPoint, 3> spots = { { { 380, 120 }, { 330, 330 }, { 150, 200 } } };
 
         Mouse::Click(App.ClientToScreen({ 38 + 15, 35 + 12 }));
-        ASSERT_TRUE(App.Await("the three red windows of a new curve near the panel's corner", [&](const Shot& s) -> AssertionResult {
-            const auto red = s.PanelPixels(Interior, Red);
-            if (red.empty())
-                return AssertionFailure() << "no red window";
-            if (!corner.contains(Bounds(red)))
-                return AssertionFailure() << "red pixels outside the panel's corner, one at " << Str(red.back());
-            // The square of the first point, with its top-left corner at
-            // (its width, its height), and diamonds beside it.
-            const QRect square = SquareOf(s, red);
-            if (square.topLeft() != QPoint(square.width(), square.height()))
-                return AssertionFailure() << "the " << square.width() << "x" << square.height() << " square is at " << Str(square.topLeft());
-            if (int(red.size()) <= square.width() * square.height())
-                return AssertionFailure() << "no diamond beside the square";
-            return AssertionSuccess();
-        }, &Last));
+        ASSERT_TRUE(App.Await(
+            "the three red windows of a new curve near the panel's corner",
+            [&](const Shot& s) -> AssertionResult {
+                const auto red = s.PanelPixels(Interior, Red);
+                if (red.empty())
+                    return AssertionFailure() << "no red window";
+                if (!corner.contains(Bounds(red)))
+                    return AssertionFailure() << "red pixels outside the panel's corner, one at " << Str(red.back());
+                // The square of the first point, with its top-left corner at
+                // (its width, its height), and diamonds beside it.
+                const QRect square = SquareOf(s, red);
+                if (square.topLeft() != QPoint(square.width(), square.height()))
+                    return AssertionFailure() << "the " << square.width() << "x" << square.height() << " square is at "
+                                              << Str(square.topLeft());
+                if (int(red.size()) <= square.width() * square.height())
+                    return AssertionFailure() << "no diamond beside the square";
+                return AssertionSuccess();
+            },
+            &Last));
         const QRect stack = Bounds(Last.PanelPixels(corner, Red));
 
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE("dragging window " + std::to_string(i + 1) + " to " + Str(spots[i]));
             Drag(Grip(Last, corner), spots[i]);
             QRect glyph;
-            ASSERT_TRUE(App.Await("the dragged window centred on the cursor", [&](const Shot& s) -> AssertionResult {
-                if (auto r = GlyphCentredOn(s, Red, spots[i], &glyph); !r)
-                    return r;
-                const bool square = int(s.PanelPixels(glyph, Red).size()) == glyph.width() * glyph.height();
-                if (square != (i == 2))
-                    return AssertionFailure() << "a " << (square ? "square" : "diamond") << " was dragged, not a "
-                                              << (i == 2 ? "square" : "diamond");
-                if (s.PanelPixels(corner, Red).empty() != (i == 2))
-                    return AssertionFailure() << (i == 2 ? "red left in the corner" : "nothing left in the corner");
-                return AssertionSuccess();
-            }, &Last));
+            ASSERT_TRUE(App.Await(
+                "the dragged window centred on the cursor",
+                [&](const Shot& s) -> AssertionResult {
+                    if (auto r = GlyphCentredOn(s, Red, spots[i], &glyph); !r)
+                        return r;
+                    const bool square = int(s.PanelPixels(glyph, Red).size()) == glyph.width() * glyph.height();
+                    if (square != (i == 2))
+                        return AssertionFailure()
+                            << "a " << (square ? "square" : "diamond") << " was dragged, not a " << (i == 2 ? "square" : "diamond");
+                    if (s.PanelPixels(corner, Red).empty() != (i == 2))
+                        return AssertionFailure() << (i == 2 ? "red left in the corner" : "nothing left in the corner");
+                    return AssertionSuccess();
+                },
+                &Last));
             // A diamond's window was placed at (its width, its height) too.
             if (i == 0) {
                 EXPECT_EQ(stack.bottomRight(), QPoint(2 * glyph.width() - 1, 2 * glyph.height() - 1));
@@ -437,9 +441,9 @@ protected:
         }
 
         Drawn = Curve { { spots[2], spots[1], spots[0] } };
-        ASSERT_TRUE(App.Await("a lime curve from the third spot to the first", [&](const Shot& s) {
-            return All([&] { return CurveShown(s, Drawn); }, [&] { return PointWindowsOn(s, Drawn); });
-        }, &Last));
+        ASSERT_TRUE(App.Await(
+            "a lime curve from the third spot to the first",
+            [&](const Shot& s) { return All([&] { return CurveShown(s, Drawn); }, [&] { return PointWindowsOn(s, Drawn); }); }, &Last));
     }
 
     // The first point's square in the stack: the solid block at its corner
@@ -477,9 +481,10 @@ protected:
     void Select()
     {
         Mouse::Click(Screen(OnLine()));
-        ASSERT_TRUE(App.Await("the selection frame and the nine handles on the box around the points", [&](const Shot& s) {
-            return All([&] { return SelectionShown(s, Drawn.Box()); }, [&] { return PointWindowsOn(s, Drawn); });
-        }, &Last));
+        ASSERT_TRUE(App.Await(
+            "the selection frame and the nine handles on the box around the points",
+            [&](const Shot& s) { return All([&] { return SelectionShown(s, Drawn.Box()); }, [&] { return PointWindowsOn(s, Drawn); }); },
+            &Last));
     }
 
     // Where to press handle k: one of its own black pixels.
@@ -500,18 +505,15 @@ TEST_F(EditorOnScreen, MainWindowShowsItsPanelsAndButtons)
         const char* caption;
         QRect place; // in the tool panel, which starts at the client area's origin
     };
-    const Button buttons[] = { { "Arc", { 5, 35, 30, 25 } },
-                               { "Bz1", { 38, 35, 30, 25 } },
-                               { "Bz2", { 71, 35, 30, 25 } },
-                               { "Bz3", { 104, 35, 30, 25 } },
-                               { "Delete", { 5, 64, 128, 25 } } };
+    const Button buttons[] = { { "Arc", { 5, 35, 30, 25 } }, { "Bz1", { 38, 35, 30, 25 } }, { "Bz2", { 71, 35, 30, 25 } },
+        { "Bz3", { 104, 35, 30, 25 } }, { "Delete", { 5, 64, 128, 25 } } };
     const QRgb shadow = qRgb(160, 160, 160);
     ASSERT_TRUE(App.Await("the tool panel with its buttons beside the drawing panel", [&](const Shot& s) -> AssertionResult {
         // Both panels with their raised bevels: light on the top and left,
         // shadow on the bottom and right.
         for (auto [x0, x1] : { std::pair(0, 136), std::pair(137, 836) }) {
-            if (s.At({ x0, 300 }) != White || s.At({ (x0 + x1) / 2, 0 }) != White || s.At({ x1, 300 }) != shadow ||
-                s.At({ (x0 + x1) / 2, 487 }) != shadow)
+            if (s.At({ x0, 300 }) != White || s.At({ (x0 + x1) / 2, 0 }) != White || s.At({ x1, 300 }) != shadow
+                || s.At({ (x0 + x1) / 2, 487 }) != shadow)
                 return AssertionFailure() << "no raised bevel around the panel from x " << x0 << " to " << x1;
             if (s.At({ (x0 + x1) / 2, 300 }) != Grey)
                 return AssertionFailure() << "the panel from x " << x0 << " is not grey";
@@ -547,8 +549,8 @@ TEST_F(EditorOnScreen, ScaledScreenShowsAndTakesEveryPixelAsAWholeBlock)
     const QPoint onLine = OnLine();
     Mouse::MoveTo(Screen(onLine) + QPoint(inside, inside));
     EXPECT_TRUE(App.Await("the readout to name the pixel under the pointer", [&](const Shot& s) {
-        return All([&] { return ReadoutShows(s, QString("(%1,%2)").arg(onLine.x()).arg(onLine.y())); },
-                   [&] { return SwatchShows(s, Lime); });
+        return All(
+            [&] { return ReadoutShows(s, QString("(%1,%2)").arg(onLine.x()).arg(onLine.y())); }, [&] { return SwatchShows(s, Lime); });
     }));
 
     // ... and a press there on the rightmost pixel of a point window's glyph
@@ -561,8 +563,8 @@ TEST_F(EditorOnScreen, ScaledScreenShowsAndTakesEveryPixelAsAWholeBlock)
     Mouse::MoveTo(Screen(edge + QPoint(20, 15)) + QPoint(inside, 0));
     Mouse::MoveTo(Screen(to) + QPoint(inside, 0));
     Mouse::Up();
-    EXPECT_TRUE(App.Await("the point window taken by its edge to follow the pointer",
-                          [&](const Shot& s) { return GlyphCentredOn(s, Red, to); }));
+    EXPECT_TRUE(
+        App.Await("the point window taken by its edge to follow the pointer", [&](const Shot& s) { return GlyphCentredOn(s, Red, to); }));
 }
 
 TEST_F(EditorOnScreen, PressOnTheLineSelectsTheCurve)
@@ -593,10 +595,16 @@ TEST_F(EditorOnScreen, HandlesStretchAndTurnTheCurve)
     }
     Mouse::Up();
     // A press on a handle hides the point windows.
-    ASSERT_TRUE(App.Await("the curve stretched to the right", [&](const Shot& s) {
-        return All([&] { return SelectionShown(s, box); }, [&] { return NoneOf(s, { { Red, "red" } }); },
-                   [&] { return CurveShown(s, stretched); });
-    }, &Last));
+    ASSERT_TRUE(App.Await(
+        "the curve stretched to the right",
+        [&](const Shot& s) {
+            return All([&] { return SelectionShown(s, box); },
+                [&] {
+                    return NoneOf(s, { { Red, "red" } });
+                },
+                [&] { return CurveShown(s, stretched); });
+        },
+        &Last));
 
     // The centre handle 90 pixels to the right: a quarter turn counter-clockwise
     // about the box's centre, with the turned box outlined in white.
@@ -606,7 +614,8 @@ TEST_F(EditorOnScreen, HandlesStretchAndTurnTheCurve)
         corner = Turned(corner, centre, 90);
     Edges turnedBox { quad[0].x(), quad[0].y(), quad[0].x(), quad[0].y() };
     for (QPoint p : quad)
-        turnedBox = { std::min(turnedBox.L, p.x()), std::min(turnedBox.T, p.y()), std::max(turnedBox.R, p.x()), std::max(turnedBox.B, p.y()) };
+        turnedBox
+            = { std::min(turnedBox.L, p.x()), std::min(turnedBox.T, p.y()), std::max(turnedBox.R, p.x()), std::max(turnedBox.B, p.y()) };
     Curve turned = stretched;
     for (QPoint& p : turned.P)
         p = Turned(p, centre, 90);
@@ -616,20 +625,26 @@ TEST_F(EditorOnScreen, HandlesStretchAndTurnTheCurve)
     Mouse::MoveTo(Screen(dot + QPoint(45, 0)));
     Mouse::MoveTo(Screen(dot + QPoint(90, 0)));
     Mouse::Up();
-    ASSERT_TRUE(App.Await("the curve turned a quarter turn counter-clockwise", [&](const Shot& s) {
-        return All([&] { return SelectionShown(s, turnedBox); }, [&] { return CurveShown(s, turned); },
-                   [&] { return QuadShown(s, quad, turnedBox); });
-    }, &Last));
+    ASSERT_TRUE(App.Await(
+        "the curve turned a quarter turn counter-clockwise",
+        [&](const Shot& s) {
+            return All([&] { return SelectionShown(s, turnedBox); }, [&] { return CurveShown(s, turned); },
+                [&] { return QuadShown(s, quad, turnedBox); });
+        },
+        &Last));
 
     // Selected again from its line: the point windows are back on the turned
     // points, the box fits the points again, and the quadrilateral stays, as
     // the centre handle was the last one dragged.
     Drawn = turned;
     Mouse::Click(Screen(OnLine()));
-    ASSERT_TRUE(App.Await("the turned curve selected with its points", [&](const Shot& s) {
-        return All([&] { return SelectionShown(s, turned.Box()); }, [&] { return PointWindowsOn(s, turned); },
-                   [&] { return CurveShown(s, turned); }, [&] { return QuadShown(s, quad, turned.Box()); });
-    }, &Last));
+    ASSERT_TRUE(App.Await(
+        "the turned curve selected with its points",
+        [&](const Shot& s) {
+            return All([&] { return SelectionShown(s, turned.Box()); }, [&] { return PointWindowsOn(s, turned); },
+                [&] { return CurveShown(s, turned); }, [&] { return QuadShown(s, quad, turned.Box()); });
+        },
+        &Last));
 
     // The README's picture of a shaped, selected curve.
     QDir().mkpath(Config().OutDir);
@@ -643,8 +658,8 @@ TEST_F(EditorOnScreen, DraggingTheLineMovesTheWholeCurve)
     Drag(OnLine(), OnLine() + by);
     const Curve moved = Drawn.Moved(by);
     ASSERT_TRUE(App.Await("the whole curve moved with the pointer", [&](const Shot& s) {
-        return All([&] { return CurveShown(s, moved); }, [&] { return PointWindowsOn(s, moved); },
-                   [&] { return SelectionShown(s, moved.Box()); });
+        return All(
+            [&] { return CurveShown(s, moved); }, [&] { return PointWindowsOn(s, moved); }, [&] { return SelectionShown(s, moved.Box()); });
     }));
 }
 
@@ -674,20 +689,26 @@ TEST_F(EditorOnScreen, TheWheelZoomsAboutThePointerAndCtrlZeroGivesBackThePanel)
     ASSERT_TRUE(App.Await("the title at 400 %", titled(" (400%)")));
     // The drawing's pixel under the pointer stays there: the line is drawn
     // at the middle of its block of 4 by 4 screen pixels, one pixel wide.
-    ASSERT_TRUE(App.Await("the line still under the pointer", [&](const Shot& s) -> AssertionResult {
-        if (s.PanelPixels(QRect(at - QPoint(3, 3), QSize(7, 7)), Lime).empty())
-            return AssertionFailure() << "no lime near the pointer";
-        return AssertionSuccess();
-    }, &Last));
+    ASSERT_TRUE(App.Await(
+        "the line still under the pointer",
+        [&](const Shot& s) -> AssertionResult {
+            if (s.PanelPixels(QRect(at - QPoint(3, 3), QSize(7, 7)), Lime).empty())
+                return AssertionFailure() << "no lime near the pointer";
+            return AssertionSuccess();
+        },
+        &Last));
     Keyboard::Press(App.WindowId(), "ctrl+0");
     // The readout beside it follows the pointer; the panel is as it was.
-    ASSERT_TRUE(App.Await("the panel of the start again", [&](const Shot& s) -> AssertionResult {
-        for (int y = 0; y < PanelSize.height(); ++y)
-            for (int x = 0; x < PanelSize.width(); ++x)
-                if (s.PanelAt({ x, y }) != start.PanelAt({ x, y }))
-                    return AssertionFailure() << "panel pixel " << Str({ x, y }) << " differs from the start";
-        return AssertionSuccess();
-    }, &Last));
+    ASSERT_TRUE(App.Await(
+        "the panel of the start again",
+        [&](const Shot& s) -> AssertionResult {
+            for (int y = 0; y < PanelSize.height(); ++y)
+                for (int x = 0; x < PanelSize.width(); ++x)
+                    if (s.PanelAt({ x, y }) != start.PanelAt({ x, y }))
+                        return AssertionFailure() << "panel pixel " << Str({ x, y }) << " differs from the start";
+            return AssertionSuccess();
+        },
+        &Last));
 
     // Plus is Shift with = on the keyboard of the test's server.
     Keyboard::Press(App.WindowId(), "ctrl+plus");
@@ -703,9 +724,8 @@ TEST_F(EditorOnScreen, TheWheelZoomsAboutThePointerAndCtrlZeroGivesBackThePanel)
     Mouse::Up();
     Keyboard::Press(App.WindowId(), "ctrl+0");
     const Curve moved = Drawn.Moved({ 10, 0 });
-    ASSERT_TRUE(App.Await("the curve moved by 10 pixels at 100 %", [&](const Shot& s) {
-        return All([&] { return CurveShown(s, moved); }, [&] { return PointWindowsOn(s, moved); });
-    }));
+    ASSERT_TRUE(App.Await("the curve moved by 10 pixels at 100 %",
+        [&](const Shot& s) { return All([&] { return CurveShown(s, moved); }, [&] { return PointWindowsOn(s, moved); }); }));
 }
 
 TEST_F(EditorOnScreen, DoubleClickOnEmptySpaceHidesEveryWindow)
@@ -714,8 +734,11 @@ TEST_F(EditorOnScreen, DoubleClickOnEmptySpaceHidesEveryWindow)
     ASSERT_NO_FATAL_FAILURE(Select());
     Mouse::DoubleClick(Screen({ 600, 440 }));
     ASSERT_TRUE(App.Await("only the curve left on the panel", [&](const Shot& s) {
-        return All([&] { return NoneOf(s, { { Red, "red" }, { Black, "black" }, { White, "white" } }); },
-                   [&] { return CurveShown(s, Drawn); });
+        return All(
+            [&] {
+                return NoneOf(s, { { Red, "red" }, { Black, "black" }, { White, "white" } });
+            },
+            [&] { return CurveShown(s, Drawn); });
     }));
 }
 
@@ -785,8 +808,8 @@ TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
                 return AssertionSuccess();
             QThread::msleep(100);
         }
-        return AssertionFailure() << "the title reads \"" << WindowTitle(App.WindowId()).toStdString() << "\", not \""
-                                  << want.toStdString() << "\"";
+        return AssertionFailure() << "the title reads \"" << WindowTitle(App.WindowId()).toStdString() << "\", not \"" << want.toStdString()
+                                  << "\"";
     };
 
     Keyboard::Press(App.WindowId(), "ctrl+s");
@@ -813,8 +836,11 @@ TEST_F(EditorOnScreen, CtrlSSavesThroughTheDialogAndCtrlOOpensItAgain)
     // An opened drawing shows its curves alone; a press on a line shows
     // that curve's windows.
     auto curveAlone = [&](const Shot& s) {
-        return All([&] { return NoneOf(s, { { Red, "red" }, { Black, "black" }, { White, "white" } }); },
-                   [&] { return CurveShown(s, Drawn); });
+        return All(
+            [&] {
+                return NoneOf(s, { { Red, "red" }, { Black, "black" }, { White, "white" } });
+            },
+            [&] { return CurveShown(s, Drawn); });
     };
     ASSERT_TRUE(App.Await("the saved curve with every window hidden", curveAlone, &Last));
     ASSERT_NO_FATAL_FAILURE(Select());
@@ -924,20 +950,23 @@ TEST_F(EditorOnScreen, ResizingKeepsTheCurveAndItIsSelectedInTheGrownArea)
     const QSize grown(1000, 640);
     ASSERT_TRUE(App.Resize(grown));
     const QSize panel(grown.width() - PanelOffset.x(), grown.height());
-    ASSERT_TRUE(App.Await("the curve and its windows still on the grown panel", [&](const Shot& s) -> AssertionResult {
-        if (s.PanelAt({ panel.width() - 20, panel.height() - 20 }) != Grey)
-            return AssertionFailure() << "the grown part of the panel is not grey";
-        if (s.PanelAt({ PanelSize.width() - 1, 300 }) != Grey)
-            return AssertionFailure() << "the panel's old edge is still shown";
-        return All([&] { return CurveShown(s, Drawn); }, [&] { return PointWindowsOn(s, Drawn); });
-    }, &Last));
+    ASSERT_TRUE(App.Await(
+        "the curve and its windows still on the grown panel",
+        [&](const Shot& s) -> AssertionResult {
+            if (s.PanelAt({ panel.width() - 20, panel.height() - 20 }) != Grey)
+                return AssertionFailure() << "the grown part of the panel is not grey";
+            if (s.PanelAt({ PanelSize.width() - 1, 300 }) != Grey)
+                return AssertionFailure() << "the panel's old edge is still shown";
+            return All([&] { return CurveShown(s, Drawn); }, [&] { return PointWindowsOn(s, Drawn); });
+        },
+        &Last));
 
     const QPoint far(panel.width() - 120, panel.height() - 60);
     Drag(Drawn.P[2], far);
     const Curve stretched { { Drawn.P[0], Drawn.P[1], far } };
-    ASSERT_TRUE(App.Await("the curve drawn out into the grown area", [&](const Shot& s) {
-        return All([&] { return CurveShown(s, stretched); }, [&] { return PointWindowsOn(s, stretched); });
-    }, &Last));
+    ASSERT_TRUE(App.Await(
+        "the curve drawn out into the grown area",
+        [&](const Shot& s) { return All([&] { return CurveShown(s, stretched); }, [&] { return PointWindowsOn(s, stretched); }); }, &Last));
     Drawn = stretched;
 
     // A lime pixel right and below of the panel's old size, clear of the
@@ -948,17 +977,17 @@ TEST_F(EditorOnScreen, ResizingKeepsTheCurveAndItIsSelectedInTheGrownArea)
             beyond.push_back(p);
     ASSERT_FALSE(beyond.empty()) << "no part of the curve in the grown area";
     Mouse::Click(Screen(Nearest(beyond, stretched.At(0.9))));
-    ASSERT_TRUE(App.Await("the curve selected by a press in the grown area", [&](const Shot& s) {
-        return SelectionShown(s, stretched.Box());
-    }));
+    ASSERT_TRUE(
+        App.Await("the curve selected by a press in the grown area", [&](const Shot& s) { return SelectionShown(s, stretched.Box()); }));
 
     // Made smaller, which cuts the curve off, and then larger again, the
     // window shows the whole curve and its frame once more.
     ASSERT_TRUE(App.Resize(QSize(PanelOffset.x() + 300, 400)));
     ASSERT_TRUE(App.Resize(grown));
-    ASSERT_TRUE(App.Await("the whole curve after the window shrank and grew", [&](const Shot& s) {
-        return All([&] { return CurveShown(s, stretched); }, [&] { return SelectionShown(s, stretched.Box()); });
-    }, &Last));
+    ASSERT_TRUE(App.Await(
+        "the whole curve after the window shrank and grew",
+        [&](const Shot& s) { return All([&] { return CurveShown(s, stretched); }, [&] { return SelectionShown(s, stretched.Box()); }); },
+        &Last));
 }
 
 // A file of one 4 MB word named at start-up is refused in a message that
@@ -1103,8 +1132,8 @@ TEST(EditorLife, StartsQuietlyAsAnOrdinaryUser)
         ASSERT_EQ(chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0) << path.toStdString();
 
     EditorProcess app;
-    app.StartThrough({ setpriv, "--reuid=" + QString::number(nobody->pw_uid), "--regid=" + QString::number(nobody->pw_gid),
-                       "--clear-groups", "--" });
+    app.StartThrough(
+        { setpriv, "--reuid=" + QString::number(nobody->pw_uid), "--regid=" + QString::number(nobody->pw_gid), "--clear-groups", "--" });
     ASSERT_TRUE(app.Start({}, "^Form1$", environment, true)) << app.Output().toStdString();
     ASSERT_TRUE(app.Await("the empty drawing panel", PanelEmpty));
     int status = -1;
@@ -1134,7 +1163,8 @@ TEST(EditorLife, AStartWithoutTheDisplaysCookieSaysTheServerRefused)
     const std::string said = app.readAll().toStdString();
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 2) << said;
-    EXPECT_NE(said.find("\"" + environment.value("DISPLAY").toStdString() + "\": its X server refused the connection"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"" + environment.value("DISPLAY").toStdString() + "\": its X server refused the connection"), std::string::npos)
+        << said;
     EXPECT_EQ(said.find("no X server answers"), std::string::npos) << said;
 }
 
@@ -1266,8 +1296,8 @@ TEST(EditorLife, ATerminationSignalKeepsTheUnsavedDrawingAndEndsWith128PlusItsNu
 // just before it.
 TEST(EditorLife, SignalsBackToBackKeepTheCopyAndStatusOfTheOneTakenFirst)
 {
-    const std::vector<std::vector<int>> sequences = {
-        { SIGTERM, SIGHUP }, { SIGTERM, SIGTERM }, { SIGINT, SIGINT }, { SIGTERM, SIGCONT, SIGHUP } };
+    const std::vector<std::vector<int>> sequences
+        = { { SIGTERM, SIGHUP }, { SIGTERM, SIGTERM }, { SIGINT, SIGINT }, { SIGTERM, SIGCONT, SIGHUP } };
     for (const auto& sent : sequences) {
         SCOPED_TRACE(::testing::PrintToString(sent));
         Mouse::MoveTo({ 0, 0 });
@@ -1373,7 +1403,8 @@ TEST(EditorLife, ACopyThatCannotBeKeptIsSaidOnceAndAgainOnTheWayOut)
     ASSERT_TRUE(app.AwaitEnd(&status));
     EXPECT_EQ(status, 128 + SIGTERM);
     const QString said = QString::fromUtf8(app.Output());
-    EXPECT_TRUE(said.contains("could not be kept for recovery in " + state.path() + "/curve-editor: Not a directory")) << said.toStdString();
+    EXPECT_TRUE(said.contains("could not be kept for recovery in " + state.path() + "/curve-editor: Not a directory"))
+        << said.toStdString();
 }
 
 // What a signal kept, the next start offers once: Recover brings the drawing
@@ -1637,12 +1668,13 @@ public:
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data;
         const xcb_window_t window = xcb_generate_id(Connection);
         xcb_create_window(Connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          screen->root_visual, 0, nullptr);
+            screen->root_visual, 0, nullptr);
         xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(Connection, xcb_intern_atom(Connection, 0, 9, "CLIPBOARD"), nullptr);
         if (!atom)
             return;
         xcb_set_selection_owner(Connection, window, atom->atom, XCB_CURRENT_TIME);
-        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(Connection, xcb_get_selection_owner(Connection, atom->atom), nullptr);
+        xcb_get_selection_owner_reply_t* owner
+            = xcb_get_selection_owner_reply(Connection, xcb_get_selection_owner(Connection, atom->atom), nullptr);
         Owns = owner && owner->owner == window;
         std::free(owner);
         std::free(atom);

@@ -32,8 +32,10 @@ int main(int argc, char** argv)
     if (e2e::Config().OutDir.isEmpty())
         e2e::Config().OutDir = QDir::currentPath();
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "No X display (DISPLAY is not set). Run the suite under a virtual one, for example:\n"
-                             "  xvfb-run -a -s '-screen 0 1280x800x24' %s --editor=...\n", argv[0]);
+        std::fprintf(stderr,
+            "No X display (DISPLAY is not set). Run the suite under a virtual one, for example:\n"
+            "  xvfb-run -a -s '-screen 0 1280x800x24' %s --editor=...\n",
+            argv[0]);
         return 2;
     }
     for (const char* tool : { "xdotool", "import" })

@@ -42,10 +42,10 @@ struct Options {
 
 struct Result {
     bool Ok = true;
-    size_t FailedAt = 0;  // index of the action that broke an invariant
-    std::string Failure;  // what broke
-    size_t Actions = 0;   // actions run
-    size_t Messages = 0;  // messages the hook saw
+    size_t FailedAt = 0; // index of the action that broke an invariant
+    std::string Failure; // what broke
+    size_t Actions = 0; // actions run
+    size_t Messages = 0; // messages the hook saw
     // The main window's pixels after each action, when asked for.
     std::vector<std::vector<uint32_t>> Screens;
     // How many actions, from the first, left the screen as the run to

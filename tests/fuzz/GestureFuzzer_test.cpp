@@ -1,8 +1,8 @@
 // Action lists that once broke an invariant (or come close to the edges the
 // fuzzer is there for), replayed on a fresh main form with every check on.
 
-#include "tests/fuzz/GestureFuzzer.h"
 #include "platform/testing.h"
+#include "tests/fuzz/GestureFuzzer.h"
 
 #include "platform/winapi.h"
 
@@ -24,11 +24,12 @@ const Case Cases[] = {
     // Stale handles of deleted curves sent straight to the hook, pressed
     // and dragged with coordinates at the ends of the int range.
     { "StaleHandlesAndExtremeCoordinates",
-      "c 2 0 0 0 0; x 513 2 100 100 1; c 4 0 0 0 0; x 513 4 100 100 1; x 512 4 2147483647 -2147483648 1; x 512 5 -2147483648 2147483647 1;"
-      "x 514 4 0 0 0; x 515 12 5 5 0; x 512 0 -2147483648 -2147483648 0;" },
+        "c 2 0 0 0 0; x 513 2 100 100 1; c 4 0 0 0 0; x 513 4 100 100 1; x 512 4 2147483647 -2147483648 1; x 512 5 -2147483648 2147483647 "
+        "1;"
+        "x 514 4 0 0 0; x 515 12 5 5 0; x 512 0 -2147483648 -2147483648 0;" },
 };
 
-class Regression : public testing::TestWithParam<Case> {};
+class Regression : public testing::TestWithParam<Case> { };
 
 TEST_P(Regression, Replays)
 {
@@ -36,7 +37,8 @@ TEST_P(Regression, Replays)
     EXPECT_TRUE(r.Ok) << "action " << r.FailedAt << ": " << r.Failure;
 }
 
-INSTANTIATE_TEST_SUITE_P(GestureFuzzer, Regression, testing::ValuesIn(Cases), [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    GestureFuzzer, Regression, testing::ValuesIn(Cases), [](const auto& info) { return std::string(info.param.Name); });
 
 // Seeds that once reached two faults in drawing and coordinates: raw seed 0
 // stretched a curve until one redraw took minutes, raw seed 1 dragged a
@@ -53,7 +55,7 @@ const Seeded KnownFaults[] = {
     { "CoordinatesPastTheRange", fuzz::Mode::Raw, 1, 300 },
 };
 
-class KnownFault : public testing::TestWithParam<Seeded> {};
+class KnownFault : public testing::TestWithParam<Seeded> { };
 
 TEST_P(KnownFault, Replays)
 {
@@ -61,7 +63,8 @@ TEST_P(KnownFault, Replays)
     EXPECT_TRUE(r.Ok) << "action " << r.FailedAt << ": " << r.Failure;
 }
 
-INSTANTIATE_TEST_SUITE_P(GestureFuzzer, KnownFault, testing::ValuesIn(KnownFaults), [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    GestureFuzzer, KnownFault, testing::ValuesIn(KnownFaults), [](const auto& info) { return std::string(info.param.Name); });
 
 // The layer's savings and its own windows leave the screen and the hook's
 // messages exactly as plain work on Qt widgets does, after every action of

@@ -89,14 +89,14 @@ int main(int argc, char** argv)
                 ++failures;
             }
             if ((seed - first + 1) % 50 == 0) {
-                std::printf("... %s seeds %llu..%llu: %zu actions so far, %d failing\n", m == fuzz::Mode::Real ? "real" : "raw",
-                            first, seed, total, failures);
+                std::printf("... %s seeds %llu..%llu: %zu actions so far, %d failing\n", m == fuzz::Mode::Real ? "real" : "raw", first,
+                    seed, total, failures);
                 std::fflush(stdout);
             }
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%zu actions, %zu hook messages, seeds %llu..%llu, mode %s: %d failing, %.1f s\n", total, messages, first,
-                first + count - 1, mode.c_str(), failures, seconds);
+        first + count - 1, mode.c_str(), failures, seconds);
     return failures ? 1 : 0;
 }

@@ -34,8 +34,8 @@ std::string Slurp(const std::filesystem::path& p)
 
 // Pieces the reader treats specially, so that mutations reach its checks
 // sooner than random bytes would.
-const char* const Tokens[] = { " ", "\n", "\r\n", "-", "0", "1000000000", "-1000000001", "99999999999999999999", "end", "end 0",
-    "line", "arc", "bezier", "curve-drawing 1", "\t", "\xff", "\xc0\xaf", "\xed\xa0\x80", "\xe2\x82" };
+const char* const Tokens[] = { " ", "\n", "\r\n", "-", "0", "1000000000", "-1000000001", "99999999999999999999", "end", "end 0", "line",
+    "arc", "bezier", "curve-drawing 1", "\t", "\xff", "\xc0\xaf", "\xed\xa0\x80", "\xe2\x82" };
 
 std::string Mutate(std::string s, std::mt19937_64& rng)
 {
