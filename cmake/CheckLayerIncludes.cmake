@@ -311,8 +311,8 @@ foreach(unit app curve document editor geometry handles session)
 endforeach()
 
 # The document model stands without windows: its code includes no Qt and of
-# the layer only the plain types and the XML pull reader, and none of the
-# editor's units, so that it compiles and is tested alone.
+# the layer only the plain types, the line clipping and the XML pull reader,
+# and none of the editor's units, so that it compiles and is tested alone.
 file(GLOB_RECURSE sources ${SOURCE_DIR}/document/*.h ${SOURCE_DIR}/document/*.cpp)
 foreach(source ${sources})
   if(source MATCHES "_test\\.cpp$")
@@ -321,7 +321,7 @@ foreach(source ${sources})
   file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+[\"<]")
   foreach(line ${includes})
     if(line MATCHES "[\"<]Q[A-Za-z]*[\">]" OR line MATCHES "\"(app|curve|editor|geometry|handles|session)/"
-       OR (line MATCHES "\"platform/" AND NOT line MATCHES "\"platform/(winapi|vcl_xml)\\.h\""))
+       OR (line MATCHES "\"platform/" AND NOT line MATCHES "\"platform/(winapi|vcl_xml|clip)\\.h\""))
       file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
       list(APPEND failures "${shown} is the document model but includes ${line}")
     endif()

@@ -1,5 +1,7 @@
 #include "document/SvgWriter.h"
 
+#include "platform/clip.h"
+
 #include "document/SvgReader.h"
 
 #include <algorithm>
@@ -88,30 +90,7 @@ struct TPathWriter {
 
 // The segment cut to the near box (Liang and Barsky); false when nothing
 // of it is inside.
-bool ClipLine(const TClip& c, TPointL& a, TPointL& b)
-{
-    LD t0 = 0, t1 = 1;
-    const LD dx = b.x - a.x, dy = b.y - a.y;
-    const LD p[4] = { -dx, dx, -dy, dy };
-    const LD q[4] = { a.x - c.Left, c.Right - a.x, a.y - c.Top, c.Bottom - a.y };
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return false;
-            continue;
-        }
-        const LD t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    const TPointL from { a.x + t0 * dx, a.y + t0 * dy }, to { a.x + t1 * dx, a.y + t1 * dy };
-    a = from, b = to;
-    return true;
-}
+bool ClipLine(const TClip& c, TPointL& a, TPointL& b) { return clip::SegmentToBox(a.x, a.y, b.x, b.y, c.Left, c.Top, c.Right, c.Bottom); }
 
 // A cubic cut to the clip box: halves that miss it are dropped, halves that
 // lie within the far box are written, the rest halved again.

@@ -1,5 +1,7 @@
 #include "raster/raster.h"
 
+#include "../clip.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -277,30 +279,14 @@ namespace {
         phase = static_cast<int>((phase + SpanLength(s) % DashCycle) % DashCycle);
     }
 
-    // Liang–Barsky: the part of the segment a–b inside r, false when none.
+    // The part of the segment a–b inside r, false when none.
     bool ClipSegment(QPointF& a, QPointF& b, const QRectF& r)
     {
-        double t0 = 0, t1 = 1;
-        const double dx = b.x() - a.x(), dy = b.y() - a.y();
-        const double p[4] = { -dx, dx, -dy, dy };
-        const double q[4] = { a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y() };
-        for (int i = 0; i < 4; ++i) {
-            if (p[i] == 0) {
-                if (q[i] < 0)
-                    return false;
-                continue;
-            }
-            const double t = q[i] / p[i];
-            if (p[i] < 0)
-                t0 = std::max(t0, t);
-            else
-                t1 = std::min(t1, t);
-            if (t0 > t1)
-                return false;
-        }
-        const QPointF from = a;
-        a = from + t0 * QPointF(dx, dy);
-        b = from + t1 * QPointF(dx, dy);
+        double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+        if (!clip::SegmentToBox(ax, ay, bx, by, r.left(), r.top(), r.right(), r.bottom()))
+            return false;
+        a = QPointF(ax, ay);
+        b = QPointF(bx, by);
         return true;
     }
 
