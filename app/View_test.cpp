@@ -13,12 +13,6 @@
 #include "tests/RealInput.h"
 #include "tests/TestSupport.h"
 
-#include <QApplication>
-#include <QTest>
-#include <QWheelEvent>
-#include <QWidget>
-#include <QWindow>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -215,23 +209,19 @@ TEST(PanelView, KeysAndTheWheelMoveTheViewAndCtrlZeroGivesBackTheStart)
         EXPECT_NEAR(w.View().Scale(), 1.2599, 1e-4);
         // Ctrl and the wheel zoom about the pointer: the drawing's pixel
         // under it stays there.
-        QWidget* panel = platform::WidgetOf(w.Form->Panel1);
-        ASSERT_NE(panel, nullptr);
         const TPoint at(300, 200);
         const TPoint under = w.View().ToDrawing(at);
-        auto wheel = [&](int delta, Qt::KeyboardModifiers keys) {
-            QWheelEvent e(QPointF(at.x, at.y), QPointF(panel->mapToGlobal(QPoint(at.x, at.y))), QPoint(), QPoint(0, delta), Qt::NoButton,
-                keys, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(panel, &e);
+        auto wheel = [&](int delta, bool ctrl, bool shift) {
+            w.Input->Wheel(w.Form->Panel1, at, delta, ctrl, shift);
             w.Input->Settle();
         };
-        wheel(240, Qt::ControlModifier);
+        wheel(240, true, false);
         EXPECT_NEAR(w.View().Scale(), 2, 1e-9);
         EXPECT_EQ(w.View().ToDrawing(at), under);
         const TViewMap zoomed = w.View();
-        wheel(-120, Qt::NoModifier);
+        wheel(-120, false, false);
         EXPECT_EQ(w.View(), zoomed.Scrolled(0, 40));
-        wheel(-120, Qt::ShiftModifier);
+        wheel(-120, false, true);
         EXPECT_EQ(w.View(), zoomed.Scrolled(40, 40));
         w.Input->Type("Ctrl+Right");
         EXPECT_EQ(w.View(), zoomed.Scrolled(40 + w.Form->Panel1->ClientWidth / 10, 40));
@@ -346,27 +336,24 @@ TEST(PanelView, AMiddleButtonDragPansWithAHand)
         w.Drag(TPoint(80, 80), TPoint(0, 0));
         const std::vector<TCurveRecord> drawing = Editor->Records();
         w.Form->View->Set(TViewMap(2, 0, 0));
-        QWidget* form = platform::WidgetOf(w.Form);
-        QWidget* panel = platform::WidgetOf(w.Form->Panel1);
-        ASSERT_TRUE(form && panel);
-        QWindow* window = form->windowHandle();
+        void* panel = test::RealInput::WidgetOf(w.Form->Panel1);
+        ASSERT_NE(panel, nullptr);
         // On the panel, then on the end point's window.
         for (int start = 0; start < 2; ++start) {
             const TViewMap before = w.View();
             const TPoint from = start == 0 ? TPoint(300, 300) : before.ToScreen(drawing[0].Points[1]);
-            auto local = [&](TPoint p) { return window->mapFromGlobal(panel->mapToGlobal(QPoint(p.x, p.y))); };
-            QTest::mousePress(window, Qt::MiddleButton, {}, local(from));
-            QWidget* under = QApplication::widgetAt(panel->mapToGlobal(QPoint(from.x, from.y)));
+            w.Input->MiddlePress(w.OnScreen(from));
+            void* under = w.Input->WidgetAt(w.OnScreen(from));
             ASSERT_NE(under, nullptr);
             if (start == 1 && windows == platform::WindowBackEnd::QtWidgets) {
                 EXPECT_NE(under, panel) << "the press is the point window's";
             }
-            EXPECT_EQ(under->cursor().shape(), Qt::ClosedHandCursor);
-            QTest::mouseMove(window, local(TPoint(from.x - 30, from.y - 20)));
-            QTest::mouseRelease(window, Qt::MiddleButton, {}, local(TPoint(from.x - 30, from.y - 20)));
+            EXPECT_TRUE(test::RealInput::ShowsClosedHand(under));
+            w.Input->Move(w.OnScreen(TPoint(from.x - 30, from.y - 20)));
+            w.Input->MiddleRelease(w.OnScreen(TPoint(from.x - 30, from.y - 20)));
             w.Input->Settle();
             EXPECT_EQ(w.View(), before.Scrolled(30, 20)) << from.x << "," << from.y;
-            EXPECT_NE(under->cursor().shape(), Qt::ClosedHandCursor);
+            EXPECT_FALSE(test::RealInput::ShowsClosedHand(under));
         }
         EXPECT_EQ(Editor->Records(), drawing);
     }

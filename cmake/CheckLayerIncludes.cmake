@@ -310,6 +310,19 @@ foreach(unit app curve document editor geometry handles session)
   endforeach()
 endforeach()
 
+# No Qt in the editor's units, their tests included: they speak to the layer,
+# and tests drive Qt through tests/RealInput.h.
+foreach(unit app curve document editor geometry handles session)
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/${unit}/*.h ${SOURCE_DIR}/${unit}/*.cpp)
+  foreach(source ${sources})
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+<Q[A-Za-z]*>")
+    foreach(line ${includes})
+      file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
+      list(APPEND failures "${shown} is the editor's but includes Qt: ${line}")
+    endforeach()
+  endforeach()
+endforeach()
+
 # The document model stands without windows: its code includes no Qt and of
 # the layer only the plain types, the line clipping and the XML pull reader,
 # and none of the editor's units, so that it compiles and is tested alone.

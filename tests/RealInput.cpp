@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
@@ -37,6 +39,30 @@ RealInput::RealInput(TForm* form)
 void RealInput::Press(TPoint screen) { QTest::mousePress(WindowOf(Window), Qt::LeftButton, {}, Local(Window, screen)); }
 void RealInput::Move(TPoint screen) { QTest::mouseMove(WindowOf(Window), Local(Window, screen)); }
 void RealInput::Release(TPoint screen) { QTest::mouseRelease(WindowOf(Window), Qt::LeftButton, {}, Local(Window, screen)); }
+
+void RealInput::MiddlePress(TPoint screen) { QTest::mousePress(WindowOf(Window), Qt::MiddleButton, {}, Local(Window, screen)); }
+void RealInput::MiddleRelease(TPoint screen) { QTest::mouseRelease(WindowOf(Window), Qt::MiddleButton, {}, Local(Window, screen)); }
+
+void RealInput::Wheel(TWinControl* control, TPoint client, int delta, bool ctrl, bool shift)
+{
+    QWidget* widget = platform::WidgetOf(control);
+    if (!widget)
+        return;
+    Qt::KeyboardModifiers keys;
+    if (ctrl)
+        keys |= Qt::ControlModifier;
+    if (shift)
+        keys |= Qt::ShiftModifier;
+    const QPoint at(client.x, client.y);
+    QWheelEvent e(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, keys, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &e);
+}
+
+void* RealInput::WidgetAt(TPoint screen) const { return QApplication::widgetAt(QPoint(screen.x, screen.y)); }
+
+void* RealInput::WidgetOf(TControl* control) { return platform::WidgetOf(control); }
+
+bool RealInput::ShowsClosedHand(void* widget) { return widget && static_cast<QWidget*>(widget)->cursor().shape() == Qt::ClosedHandCursor; }
 
 void RealInput::DoubleClick(TPoint screen) { QTest::mouseDClick(WindowOf(Window), Qt::LeftButton, {}, Local(Window, screen)); }
 

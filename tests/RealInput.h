@@ -21,6 +21,18 @@ public:
     void Press(TPoint screen);
     void Move(TPoint screen);
     void Release(TPoint screen);
+    // The middle button, pressed and released at a screen position.
+    void MiddlePress(TPoint screen);
+    void MiddleRelease(TPoint screen);
+    // A turn of the wheel by Delta (120 a notch, positive away from the
+    // user) over a pixel of the control, with Ctrl or Shift held if asked.
+    void Wheel(TWinControl* control, TPoint client, int delta, bool ctrl = false, bool shift = false);
+    // The widget the window system finds at a screen position (null for
+    // none), the widget of a control, and whether a widget shows the
+    // closed hand that a pan shows.
+    void* WidgetAt(TPoint screen) const;
+    static void* WidgetOf(TControl* control);
+    static bool ShowsClosedHand(void* widget);
     // Two clicks close enough in time and place to make a double click.
     void DoubleClick(TPoint screen);
     // Puts the pointer at a screen position at once, while its move is still
